@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zqv/link/read_thread.h"
+
+namespace zqv {
+namespace {
+
+// A read thread that is never started: its decoder is fed bytes as reads would deliver them.
+class ReceivePath : public testing::Test {
+ protected:
+  ReceivePath() {
+    reader.FStopEvent = &stop;
+    reader.FCodeEvent = &code;
+    reader.FResponseEvent = &response;
+    reader.FCommandModeEvent = &commandMode;
+    reader.FTransmitEvent = &transmit;
+    reader.FRingEvent = &ring;
+  }
+  void Feed(const std::string& bytes) {
+    reader.HandleBlock(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  void ResetEvents() {
+    for (TEvent* e : {&code, &response, &commandMode, &transmit, &ring}) e->Reset();
+  }
+
+  TEvent stop, code, response, commandMode{true}, transmit, ring;
+  TReadThread reader;
+};
+
+TEST_F(ReceivePath, EchoAndResultInOneReadGiveOneResponse) {
+  Feed("AT\r\r\nOK\r\n");
+  EXPECT_TRUE(response.IsSet());
+  EXPECT_EQ(reader.TakeResponse(), "AT\r\r\nOK\r\n");
+  EXPECT_EQ(reader.TakeResponse(), "");
+  EXPECT_TRUE(reader.FLine.empty());
+}
+
+TEST_F(ReceivePath, ResultSplitOverReadsIsRecognisedAtItsLastByte) {
+  Feed("\r\nVCON\r");
+  EXPECT_FALSE(response.IsSet());
+  EXPECT_EQ(reader.TakeResponse(), "");
+  Feed("\n");
+  EXPECT_TRUE(response.IsSet());
+  EXPECT_EQ(reader.TakeResponse(), "\r\nVCON\r\n");
+}
+
+TEST_F(ReceivePath, TextWithoutResultWaitsForTheNextResult) {
+  Feed("+FCO\r\n");
+  EXPECT_FALSE(response.IsSet());
+  Feed("\r\nOK\r\n");
+  EXPECT_EQ(reader.TakeResponse(), "+FCO\r\n\r\nOK\r\n");
+}
+
+TEST_F(ReceivePath, ResultCodesMoveTheModesAndEvents) {
+  struct Case {
+    const char* name;
+    std::uint8_t modeBefore;
+    std::uint8_t pendingBefore;
+    const char* bytes;
+    std::uint8_t mode;
+    std::uint8_t pending;
+    bool commandMode;
+    bool transmit;
+    bool ring;
+  } cases[] = {
+      {"OK", 2, 2, "\r\nOK\r\n", 0, 0, true, false, false},
+      {"VCON", 2, 1, "\r\nVCON\r\n", 0, 0, true, false, false},
+      {"RING", 2, 2, "\r\nRING\r\n", 2, 0, true, false, true},
+      {"ERROR", 0, 1, "\r\nERROR\r\n", 0, 0, true, false, false},
+      {"BUSY", 0, 2, "\r\nBUSY\r\n", 0, 0, true, false, false},
+      {"NO CARRIER in transmit", 2, 2, "\r\nNO CARRIER\r\n", 2, 0, true, false, false},
+      {"NO DIAL TONE", 0, 0, "\r\nNO DIAL TONE\r\n", 0, 0, true, false, false},
+      {"NO DIALTONE", 0, 0, "\r\nNO DIALTONE\r\n", 0, 0, true, false, false},
+      {"CONNECT, nothing pending", 0, 0, "\r\nCONNECT\r\n", 0, 0, false, false, false},
+      {"CONNECT for a receive", 0, 1, "\r\nCONNECT\r\n", 1, 1, false, false, false},
+      {"CONNECT for a transmit", 0, 2, "\r\nCONNECT\r\n", 2, 2, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reader.FMode = c.modeBefore;
+    reader.FPendingMode = c.pendingBefore;
+    ResetEvents();
+    commandMode.Set();
+    Feed(c.bytes);
+    EXPECT_EQ(reader.FMode, c.mode);
+    EXPECT_EQ(reader.FPendingMode, c.pending);
+    EXPECT_EQ(commandMode.IsSet(), c.commandMode);
+    EXPECT_EQ(transmit.IsSet(), c.transmit);
+    EXPECT_EQ(ring.IsSet(), c.ring);
+    EXPECT_TRUE(response.IsSet());
+    EXPECT_EQ(reader.TakeResponse(), c.bytes);
+  }
+}
+
+TEST_F(ReceivePath, VoiceReceiveStoresDataAndOnlyDleEtxEndsIt) {
+  reader.FMode = kModeReceive;
+  Feed(std::string("a\x10\x10") + "b\x10\x1a" + "\r\nRING\r\n");
+  EXPECT_FALSE(response.IsSet());
+  EXPECT_FALSE(ring.IsSet());
+  EXPECT_EQ(reader.ReceivedData(), std::string("a\x10") + "b\x10\x10" + "\r\nRING\r\n");
+  EXPECT_EQ(reader.ReceivedSize(), 13u);
+  Feed("\x10\x03");
+  EXPECT_EQ(reader.FMode, kModeCommand);
+  EXPECT_TRUE(commandMode.IsSet());
+  EXPECT_TRUE(code.IsSet());
+  Feed("\r\nOK\r\n");
+  EXPECT_EQ(reader.TakeResponse(), "\r\nOK\r\n");
+}
+
+TEST_F(ReceivePath, CodesAreCollectedAndDleEtxDropsThoseNotTaken) {
+  Feed("\x10" "1\x10" "2");
+  EXPECT_TRUE(code.IsSet());
+  EXPECT_EQ(reader.TakeCodes(), "12");
+  Feed("\x10" "3\x10" "#");
+  reader.FMode = kModeTransmit;
+  reader.FPendingMode = kModeTransmit;
+  commandMode.Reset();
+  Feed("\x10\x03");
+  EXPECT_EQ(reader.TakeCodes(), "\x03");
+  EXPECT_EQ(reader.FMode, kModeCommand);
+  EXPECT_EQ(reader.FPendingMode, kModeCommand);
+  EXPECT_TRUE(commandMode.IsSet());
+}
+
+TEST_F(ReceivePath, DleAtTheEndOfOneReadPairsWithTheNextRead) {
+  Feed("\x10");
+  EXPECT_FALSE(code.IsSet());
+  Feed("5");
+  EXPECT_EQ(reader.TakeCodes(), "5");
+  reader.FMode = kModeReceive;
+  Feed("\x10");
+  Feed("\x10");
+  EXPECT_EQ(reader.ReceivedData(), "\x10");
+}
+
+TEST_F(ReceivePath, NulAmongOtherBytesIsData) {
+  reader.FMode = kModeReceive;
+  Feed(std::string("\0x", 2));
+  EXPECT_EQ(reader.ReceivedSize(), 2u);
+}
+
+TEST_F(ReceivePath, ExtraPatternEqualToOkAlwaysReportsOk) {
+  // Index 10 is never reached while the extra pattern is "\r\nOK\r\n": the mode ends either way.
+  reader.FMode = kModeTransmit;
+  Feed("\r\nOK\r\n");
+  EXPECT_EQ(reader.FMode, kModeCommand);
+}
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "modemsim/pty_peer.h"
+#include "tests/support/ports_dir.h"
+#include "zqv/link/control_thread.h"
+#include "zqv/link/link_messages.h"
+#include "zqv/link/modem.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PrivateLockDir;
+using testing_support::PrivatePortsDir;
+
+// The control thread's chunking, without its thread: chunks land in a queue the test reads.
+class Chunking : public testing::Test {
+ protected:
+  Chunking() {
+    control.FWriteThreadId = writes;
+    control.FResponseEvent = &response;
+  }
+  void Load(const std::string& bytes) {
+    TMemoryStream data;
+    data.Write(bytes.data(), bytes.size());
+    control.FillSendData(data);
+    control.FSending = true;
+  }
+  std::string NextChunk() {
+    control.NextChunk();
+    auto m = writes->Take();
+    if (!m) return "<none>";
+    EXPECT_EQ(m->Block.size(), m->WParam + 1);
+    EXPECT_EQ(m->Block.back(), 0);
+    return std::string(reinterpret_cast<const char*>(m->Block.data()), m->WParam);
+  }
+
+  std::shared_ptr<TMessageQueue> writes = std::make_shared<TMessageQueue>();
+  TEvent response;
+  TControlThread control;
+};
+
+TEST_F(Chunking, DleBytesAreDoubledAndTheLastChunkCarriesTheTerminator) {
+  Load(std::string(4096, '\x10') + "A\x10");
+  EXPECT_EQ(NextChunk(), std::string(8192, '\x10'));
+  EXPECT_EQ(NextChunk(), std::string("A\x10\x10\x10\x03"));
+  EXPECT_FALSE(control.FSending);
+  EXPECT_EQ(NextChunk(), "<none>");
+}
+
+TEST_F(Chunking, AFullLastChunkEndsTheStreamWithoutAnotherChunk) {
+  control.FTerminator = '.';
+  Load(std::string(4096, '\x10'));
+  const std::string chunk = NextChunk();
+  EXPECT_EQ(chunk.size(), 8194u);
+  EXPECT_EQ(chunk.substr(8192), "\x10.");
+  EXPECT_EQ(NextChunk(), "<none>");
+}
+
+TEST_F(Chunking, MovingTheDataToItsEndMakesTheNextChunkJustTheTerminator) {
+  Load(std::string(10000, 'x'));
+  EXPECT_EQ(NextChunk().size(), 4096u);
+  control.MoveSendDataToEnd();
+  EXPECT_EQ(NextChunk(), "\x10\x03");
+}
+
+TEST_F(Chunking, EmptyDataStillEndsWithTheTerminator) {
+  Load("");
+  EXPECT_EQ(NextChunk(), "\x10\x03");
+}
+
+// The link against a pseudo-terminal peer registered as COM<n>.
+class LinkWire : public testing::Test {
+ protected:
+  LinkWire() : peer(PrivatePortsDir(), 7), modem(PrivateLockDir()) {
+    modem.FPortName = "COM7";
+    modem.SetSettings("38400,n,8,1");
+  }
+  sim::PtyPeer peer;
+  TModem modem;
+};
+
+TEST_F(LinkWire, CommandsGoOutUnchangedAndEmptyOnesNotAtAll) {
+  ASSERT_TRUE(modem.Open());
+  modem.Send("");
+  modem.Send("ATD5551234\r");
+  modem.Send("AT");
+  EXPECT_EQ(peer.ReadExactly(13, 2s).value_or("<timeout>"), "ATD5551234\rAT");
+  EXPECT_EQ(peer.ReadFor(50ms), "");
+}
+
+TEST_F(LinkWire, TransmitStreamsAfterConnectWithStuffingAndTerminator) {
+  ASSERT_TRUE(modem.Open());
+  std::string data;
+  for (int i = 0; i < 9000; ++i) data.push_back(static_cast<char>(i % 251));
+  modem.FTransmitData.Write(data.data(), data.size());
+  modem.FControlThread->FTerminator = ETX;
+  modem.StartTransmit("AT#VTX");
+  EXPECT_FALSE(modem.FCommandModeEvent.IsSet());
+  EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VTX\r");
+  EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing streams before CONNECT";
+  peer.Send("\r\nCONNECT\r\n");
+  std::string expected;
+  for (char c : data) {
+    expected.push_back(c);
+    if (c == '\x10') expected.push_back(c);
+  }
+  expected += "\x10\x03";
+  EXPECT_EQ(peer.ReadExactly(expected.size(), 5s).value_or("<timeout>"), expected);
+  EXPECT_EQ(modem.FTransmitData.Size(), data.size()) << "the prepared data is kept";
+}
+
+TEST_F(LinkWire, TransmitWithoutDataSendsNothing) {
+  ASSERT_TRUE(modem.Open());
+  modem.StartTransmit("AT#VTX");
+  EXPECT_FALSE(modem.FCommandModeEvent.IsSet());
+  EXPECT_EQ(peer.ReadFor(100ms), "");
+}
+
+TEST_F(LinkWire, ReceiveEmptiesTheTransmitDataAndSendsItsCommand) {
+  ASSERT_TRUE(modem.Open());
+  modem.FTransmitData.Write("x", 1);
+  modem.StartReceive("AT#VRX");
+  EXPECT_EQ(modem.FTransmitData.Size(), 0u);
+  EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VRX\r");
+  peer.Send("\r\nCONNECT\r\n\x10\x10\x01\x02");
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (modem.FReadThread->ReceivedSize() < 3 && std::chrono::steady_clock::now() < deadline) {
+    WaitForObjects({&modem.FCodeEvent}, 10);
+  }
+  EXPECT_EQ(modem.FReadThread->ReceivedData(), "\x10\x01\x02");
+  EXPECT_EQ(modem.FReadThread->FMode, kModeReceive);
+  modem.AbortReceive();
+  EXPECT_EQ(peer.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+}
+
+TEST_F(LinkWire, StopReceiveDoesNotResetTheResponseEventButACommandDoes) {
+  ASSERT_TRUE(modem.Open());
+  modem.FResponseEvent.Set();
+  modem.AbortReceive();
+  EXPECT_EQ(peer.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+  EXPECT_TRUE(modem.FResponseEvent.IsSet());
+  modem.Send("ATH\r");
+  EXPECT_EQ(peer.ReadExactly(4, 2s).value_or("<timeout>"), "ATH\r");
+  EXPECT_FALSE(modem.FResponseEvent.IsSet());
+}
+
+TEST_F(LinkWire, ResponsesArriveThroughTheReadThread) {
+  ASSERT_TRUE(modem.Open());
+  modem.Send("AT\r");
+  ASSERT_TRUE(peer.ReadExactly(3, 2s));
+  peer.SendBytewise("AT\r\r\nOK\r\n", 1ms);
+  ASSERT_EQ(WaitForObjects({&modem.FResponseEvent}, 2000), 0);
+  EXPECT_EQ(modem.TakeResponse(), "AT\r\r\nOK\r\n");
+  EXPECT_EQ(modem.TakeResponse(), "");
+  peer.Send(std::string(1, '\0'));
+  std::this_thread::sleep_for(50ms);  // let the NUL arrive as a read of its own
+  peer.Send("\r\nRING\r\n");
+  ASSERT_EQ(WaitForObjects({&modem.FRingEvent}, 2000), 0);
+  EXPECT_EQ(modem.TakeResponse(), "\r\nRING\r\n") << "a lone NUL read is dropped";
+}
+
+}  // namespace
+}  // namespace zqv

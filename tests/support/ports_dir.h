@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace zqv::testing_support {
+
+// A private ports directory for this test process, made once and named in ZQV_PORTS, so that
+// tests run in parallel and never touch real ports.
+inline const std::filesystem::path& PrivatePortsDir() {
+  static const std::filesystem::path dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zqv-ports-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    std::filesystem::path path = made ? made : pattern;
+    setenv("ZQV_PORTS", path.c_str(), 1);
+    return path;
+  }();
+  return dir;
+}
+
+// A private lock directory for UUCP lock files.
+inline std::filesystem::path PrivateLockDir() {
+  const std::filesystem::path dir = PrivatePortsDir() / "locks";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace zqv::testing_support

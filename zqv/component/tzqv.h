@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "zqv/component/controls.h"
+#include "zqv/link/event.h"
+#include "zqv/link/modem.h"
+#include "zqv/link/notice_window.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+
+// Operation codes the component records for its requests.
+inline constexpr std::int32_t opOpen = 1;
+inline constexpr std::int32_t opHangUp = 3;
+inline constexpr std::int32_t opPlay = 5;
+inline constexpr std::int32_t opDTMF = 6;
+inline constexpr std::int32_t opDial = 7;
+inline constexpr std::int32_t opClose = 8;
+inline constexpr std::int32_t opFaxDial = 9;
+inline constexpr std::int32_t opFaxSend = 10;
+
+// The control a host places to drive the modem. Every request is posted to the component's
+// worker and returns at once; the outcome comes back as OnComplete, on the thread that created
+// the component, when that thread pumps its notices.
+class TZQV : public TCustomControl {
+ public:
+  explicit TZQV(TComponent* owner);
+  ~TZQV() override;
+
+  void Paint() override;
+
+  // Published properties.
+  const std::string& Settings() const { return FSettings; }
+  void SetSettings(const std::string& settings);
+  std::int32_t CommPort() const { return FCommPort; }
+  void SetCommPort(std::int32_t port);
+  const TNotifyEvent& OnComplete() const { return FOnComplete; }
+  void SetOnComplete(TNotifyEvent handler) { FOnComplete = std::move(handler); }
+  const TNotifyEvent& OnRing() const { return FOnRing; }
+  void SetOnRing(TNotifyEvent handler) { FOnRing = std::move(handler); }
+  const TNotifyEvent& OnResponse() const { return FOnResponse; }
+  void SetOnResponse(TNotifyEvent handler) { FOnResponse = std::move(handler); }
+  std::int32_t LastError() const;
+  const std::string& EndOfInput() const { return FEndOfInput; }
+  void SetEndOfInput(const std::string& text) { FEndOfInput = text; }
+  const std::string& InitString() const { return FInitString; }
+  void SetInitString(const std::string& text);
+
+  // Requests.
+  void OpenPort(bool open);
+  void Dial(const std::string& number);
+  void FaxDial(const std::string& number);
+  void WaitDTMF(std::int32_t count, std::int32_t timeout);
+  void HangUp();
+  void PlayFiles(const std::string& files, std::int32_t timeout);
+  void SendFaxFiles(const std::string& files, std::int32_t timeout);
+  void Stop();
+
+  // Queries.
+  std::string GetDTMF();
+  std::string GetResponse();
+  bool IsReady() const;
+  bool IsPortOpen() const;
+  std::int32_t TakeOperation();
+  // Why the last fax request failed; read it after that request's OnComplete.
+  std::string ErrorText() const;
+
+  // The worker and its link, for hosts and tests that look inside.
+  const TFaxModem& Worker() const { return *FFaxModem; }
+  const TModem& Link() const { return *modem_; }
+
+ private:
+  void CreateWorker();
+  void FreeWorker();
+  void NoticeProc(TMessage& message);
+  void PostRequest(std::uint32_t message);
+  void LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result);
+
+  TNotifyEvent FOnRing;
+  TNotifyEvent FOnComplete;
+  TNotifyEvent FOnResponse;
+  std::string FSettings;
+  std::string FInitString;
+  std::string FEndOfInput;
+  std::string FResponse;
+  std::unique_ptr<TNoticeWindow> FWindow;
+  std::int32_t FCommPort = 1;
+  std::int32_t FOperation = 0;
+  std::unique_ptr<TEvent> stopEvent_;
+  std::unique_ptr<TModem> modem_;
+  std::unique_ptr<TFaxModem> FFaxModem;
+};
+
+}  // namespace zqv

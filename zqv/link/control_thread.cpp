@@ -1,0 +1,94 @@
+#include "zqv/link/control_thread.h"
+
+#include <cstring>
+
+#include "zqv/link/link_messages.h"
+
+namespace zqv {
+
+TControlThread::TControlThread() = default;
+
+TControlThread::~TControlThread() { WaitFor(); }
+
+void TControlThread::Execute() {
+  for (;;) {
+    const std::int32_t r = WaitForObjects({FStopEvent, FTransmitEvent, &OwnQueue()}, kInfinite);
+    if (r == 0 || r < 0) break;
+    if (r == 1) {
+      FTransmitEvent->Reset();
+      FSending = true;
+      {
+        std::lock_guard guard(sendLock_);
+        FSendData.SetPosition(0);
+      }
+      NextChunk();
+    } else if (r == 2) {
+      while (std::optional<TMessage> message = OwnQueue().Take()) Handle(*message);
+    }
+  }
+}
+
+void TControlThread::Handle(TMessage& message) {
+  switch (message.Message) {
+    case UM_STOPRECEIVE: {
+      TBlock block = MakeBlock(4);
+      std::memcpy(block.data(), "AT\r", 3);
+      FWriteThreadId->Post(TMessage{UM_WRITE, 3, 0, std::move(block)});
+      break;
+    }
+    case UM_WRITTEN:
+      NextChunk();
+      break;
+    case UM_COMMAND:
+      FResponseEvent->Reset();
+      FWriteThreadId->Post(TMessage{UM_WRITE, message.WParam, 0, std::move(message.Block)});
+      break;
+    default:
+      break;
+  }
+}
+
+void TControlThread::NextChunk() {
+  if (!FSending) return;
+  std::uint8_t data[kChunkSize];
+  std::size_t count = 0;
+  bool atEnd = false;
+  {
+    std::lock_guard guard(sendLock_);
+    count = FSendData.Read(data, sizeof data);
+    atEnd = FSendData.Position() >= FSendData.Size();
+  }
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    chunk_[length++] = data[i];
+    if (data[i] == DLE) chunk_[length++] = DLE;
+  }
+  if (atEnd) {
+    chunk_[length++] = DLE;
+    chunk_[length++] = FTerminator;
+    FSending = false;
+  }
+  TBlock block = MakeBlock(length + 1);
+  std::memcpy(block.data(), chunk_, length);
+  FWriteThreadId->Post(TMessage{UM_WRITE, length, 0, std::move(block)});
+}
+
+void TControlThread::ClearSendData() {
+  std::lock_guard guard(sendLock_);
+  FSendData.Clear();
+}
+
+void TControlThread::FillSendData(TMemoryStream& source) {
+  std::lock_guard guard(sendLock_);
+  source.SetPosition(0);
+  FSendData.Clear();
+  FSendData.CopyFrom(source, source.Size());
+  FSendData.SetPosition(0);
+}
+
+void TControlThread::MoveSendDataToEnd() {
+  std::lock_guard guard(sendLock_);
+  FSendData.Seek(0, TSeekOrigin::End);
+}
+
+}  // namespace zqv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "zqv/link/event.h"
+#include "zqv/link/memory_stream.h"
+#include "zqv/link/message_queue.h"
+#include "zqv/link/thread.h"
+
+namespace zqv {
+
+// Largest part of the transmit data taken into one chunk.
+inline constexpr std::size_t kChunkSize = 4096;
+
+// Decides what is written: forwards commands, sends "AT\r" to end a receive, and streams the
+// transmit data in DLE-stuffed chunks, one for each completed write, closed by DLE and the
+// terminator.
+class TControlThread final : public TThread {
+ public:
+  TControlThread();
+  ~TControlThread() override;
+
+  const TEvent* FStopEvent = nullptr;
+  TEvent* FTransmitEvent = nullptr;
+  TEvent* FResponseEvent = nullptr;
+  std::shared_ptr<TMessageQueue> FWriteThreadId;  // receiver of UM_WRITE
+  bool FSending = false;                          // control thread only
+  std::atomic<std::uint8_t> FTerminator{3};
+
+  // FSendData, each access one step under the send lock.
+  void ClearSendData();
+  void FillSendData(TMemoryStream& source);
+  // Moves FSendData to its end: the next chunk carries only DLE and the terminator.
+  void MoveSendDataToEnd();
+
+  void NextChunk();
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Handle(TMessage& message);
+
+  std::mutex sendLock_;
+  TMemoryStream FSendData;
+  std::uint8_t chunk_[2 * kChunkSize + 2];
+};
+
+}  // namespace zqv

@@ -1,0 +1,181 @@
+#include "zqv/link/modem.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "zqv/link/link_messages.h"
+
+namespace zqv {
+
+TModem::TModem(std::filesystem::path lockDirectory)
+    : FStopEvent(std::make_unique<TEvent>()), FCommHandle(std::move(lockDirectory)) {}
+
+TModem::~TModem() { Close(); }
+
+bool TModem::IsOpen() const {
+  std::lock_guard guard(linkLock_);
+  return FCommHandle.IsOpen();
+}
+
+void TModem::SetPortName(const std::string& name) {
+  std::lock_guard guard(linkLock_);
+  FPortName = name;
+}
+
+std::string TModem::PortName() const {
+  std::lock_guard guard(linkLock_);
+  return FPortName;
+}
+
+bool TModem::Open() {
+  std::lock_guard guard(linkLock_);
+  // Closing sets the stop event, so an open link is closed before the event is reset: the new
+  // threads must not start already told to stop.
+  if (FCommHandle.IsOpen() || FReadThread || FWriteThread || FControlThread) CloseLocked();
+  if (FStopEvent) FStopEvent->Reset();
+
+  switch (FCommHandle.Open(FPortName)) {
+    case TSerialPort::TOpenResult::Opened:
+      break;
+    case TSerialPort::TOpenResult::NotCharacterDevice:
+      throw ECommsError("File handle is not a comm handle. ");
+    case TSerialPort::TOpenResult::CannotOpen:
+      throw ECommsError("Error opening com port");
+  }
+  ApplySettingsLocked();
+  FCommandModeEvent.Set();
+  FCodeEvent.Reset();
+  if (!FStopEvent) {
+    FCommHandle.Close();
+    return false;
+  }
+  const int fd = FCommHandle.Fd();
+
+  FReadThread = std::make_unique<TReadThread>();
+  FReadThread->FCommHandle = fd;
+  FReadThread->FStopEvent = FStopEvent.get();
+  FReadThread->FCodeEvent = &FCodeEvent;
+  FReadThread->FResponseEvent = &FResponseEvent;
+  FReadThread->FCommandModeEvent = &FCommandModeEvent;
+  FReadThread->FTransmitEvent = &FTransmitEvent;
+  FReadThread->FRingEvent = &FRingEvent;
+  FReadThread->SetPriority(TThreadPriority::TimeCritical);
+  FTransmitEvent.Reset();
+
+  FWriteThread = std::make_unique<TWriteThread>();
+  FWriteThread->FCommHandle = fd;
+  FWriteThread->FStopEvent = FStopEvent.get();
+  FWriteThread->FWriteTimeoutMs = FTimeouts.WriteTotalTimeoutConstant;
+  FWriteThread->SetPriority(TThreadPriority::TimeCritical);
+
+  FControlThread = std::make_unique<TControlThread>();
+  FControlThread->FStopEvent = FStopEvent.get();
+  FControlThread->FTransmitEvent = &FTransmitEvent;
+  FControlThread->FResponseEvent = &FResponseEvent;
+  FControlThread->FWriteThreadId = FWriteThread->Queue();
+  FControlThread->SetPriority(TThreadPriority::TimeCritical);
+
+  FWriteThread->FControlThreadId = FControlThread->Queue();
+  FCommHandle.Purge(true, true);
+
+  // Threads are created when they start; a failure there is the creation failure.
+  struct Start {
+    TThread* thread;
+    const char* message;
+  };
+  for (const Start& start : {Start{FReadThread.get(), "Unable to create Read thread"},
+                             Start{FWriteThread.get(), "Unable to create Write thread"},
+                             Start{FControlThread.get(), "Unable to create write thread"}}) {
+    try {
+      start.thread->Resume();
+    } catch (const std::system_error&) {
+      throw ECommsError(start.message);
+    }
+  }
+  WaitForObjects({FStopEvent.get()}, 100);
+  return true;
+}
+
+void TModem::Close() {
+  std::lock_guard guard(linkLock_);
+  CloseLocked();
+}
+
+void TModem::CloseLocked() {
+  if (!FCommHandle.IsOpen()) return;
+  FCommHandle.Purge(true, true);
+  StopThreads();
+  FCommHandle.Close();
+}
+
+void TModem::StopThreads() {
+  if (FStopEvent) FStopEvent->Set();
+  auto stop = [](auto& thread) {
+    if (!thread) return;
+    thread->WaitFor(500);
+    thread.reset();  // waits without limit if the thread has still not ended
+  };
+  stop(FReadThread);
+  stop(FWriteThread);
+  stop(FControlThread);
+}
+
+void TModem::SetSettings(const std::string& text) {
+  std::lock_guard guard(linkLock_);
+  FSettings = text;
+  if (FCommHandle.IsOpen()) ApplySettingsLocked();
+}
+
+void TModem::ApplySettingsLocked() { FCommHandle.ApplySettings(FSettings, FFlowControl); }
+
+void TModem::Send(const std::string& text) {
+  std::lock_guard guard(linkLock_);
+  SendLocked(text);
+}
+
+void TModem::SendLocked(const std::string& text) {
+  if (text.empty() || !FControlThread) return;
+  TBlock block = MakeBlock(text.size() + 1);
+  std::memcpy(block.data(), text.data(), text.size());
+  FControlThread->Queue()->Post(TMessage{UM_COMMAND, text.size(), 0, std::move(block)});
+}
+
+void TModem::StartReceive(const std::string& command) {
+  std::lock_guard guard(linkLock_);
+  if (!FReadThread || !FControlThread) return;
+  FCommandModeEvent.Reset();
+  FTransmitData.Clear();
+  FControlThread->ClearSendData();
+  FReadThread->ClearReceived();
+  FReadThread->FPendingMode = kModeReceive;
+  SendLocked(command + "\r");
+}
+
+void TModem::StartTransmit(const std::string& command) {
+  std::lock_guard guard(linkLock_);
+  if (!FReadThread || !FControlThread) return;
+  FCommandModeEvent.Reset();
+  if (FTransmitData.Size() == 0) return;
+  FControlThread->ClearSendData();
+  FReadThread->ClearReceived();
+  FControlThread->FillSendData(FTransmitData);
+  FReadThread->FPendingMode = kModeTransmit;
+  SendLocked(command + "\r");
+}
+
+void TModem::AbortReceive() {
+  std::lock_guard guard(linkLock_);
+  if (FControlThread) FControlThread->Queue()->Post(UM_STOPRECEIVE);
+}
+
+std::string TModem::TakeResponse() {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->TakeResponse() : std::string();
+}
+
+std::string TModem::TakeCodes() {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->TakeCodes() : std::string();
+}
+
+}  // namespace zqv

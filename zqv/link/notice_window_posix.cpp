@@ -1,0 +1,116 @@
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <mutex>
+
+#include "zqv/link/notice_window.h"
+
+namespace zqv {
+
+// The notices waiting for one host thread. Its descriptor is readable exactly while the queue
+// holds something.
+class THostQueue {
+ public:
+  THostQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~THostQueue() {
+    if (fd_ >= 0) close(fd_);
+  }
+  THostQueue(const THostQueue&) = delete;
+  THostQueue& operator=(const THostQueue&) = delete;
+
+  int Fd() const { return fd_; }
+
+  void Post(std::shared_ptr<TNoticeTarget> target, TMessage message) {
+    std::lock_guard guard(mutex_);
+    if (notices_.empty()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+    }
+    notices_.push_back({std::move(target), std::move(message)});
+  }
+
+  bool Take(std::shared_ptr<TNoticeTarget>& target, TMessage& message) {
+    std::lock_guard guard(mutex_);
+    if (notices_.empty()) return false;
+    target = std::move(notices_.front().target);
+    message = std::move(notices_.front().message);
+    notices_.pop_front();
+    if (notices_.empty()) {
+      std::uint64_t value;
+      [[maybe_unused]] ssize_t n = read(fd_, &value, sizeof value);
+    }
+    return true;
+  }
+
+ private:
+  struct Notice {
+    std::shared_ptr<TNoticeTarget> target;
+    TMessage message;
+  };
+  int fd_;
+  std::mutex mutex_;
+  std::deque<Notice> notices_;
+};
+
+struct TNoticeTarget {
+  std::shared_ptr<THostQueue> queue;
+  TNoticeWindow::THandler handler;
+  bool alive = true;  // host thread only
+};
+
+namespace {
+
+const std::shared_ptr<THostQueue>& CurrentHostQueue() {
+  thread_local std::shared_ptr<THostQueue> queue = std::make_shared<THostQueue>();
+  return queue;
+}
+
+}  // namespace
+
+bool TNoticeWindowHandle::Post(TMessage message) const {
+  std::shared_ptr<TNoticeTarget> target = target_.lock();
+  if (!target) return false;
+  std::shared_ptr<THostQueue> queue = target->queue;
+  queue->Post(std::move(target), std::move(message));
+  return true;
+}
+
+TNoticeWindow::TNoticeWindow(THandler handler)
+    : target_(std::make_shared<TNoticeTarget>(
+          TNoticeTarget{CurrentHostQueue(), std::move(handler), true})) {}
+
+TNoticeWindow::~TNoticeWindow() { target_->alive = false; }
+
+TNoticeWindowHandle TNoticeWindow::Handle() const { return TNoticeWindowHandle(target_); }
+
+int ProcessMessages() {
+  const std::shared_ptr<THostQueue> queue = CurrentHostQueue();
+  int count = 0;
+  std::shared_ptr<TNoticeTarget> target;
+  TMessage message;
+  while (queue->Take(target, message)) {
+    // A notice for a window that has gone since it was posted is dropped.
+    if (target->alive && target->handler) {
+      target->handler(message);
+      ++count;
+    }
+    target.reset();
+  }
+  return count;
+}
+
+bool WaitMessage(std::int32_t timeoutMs) {
+  pollfd fd{CurrentHostQueue()->Fd(), POLLIN, 0};
+  for (;;) {
+    const int n = poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+int MessageQueueFd() { return CurrentHostQueue()->Fd(); }
+
+}  // namespace zqv

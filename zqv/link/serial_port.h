@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "zqv/link/comm_settings.h"
+
+namespace zqv {
+
+// Flow-control choices of the link.
+inline constexpr std::uint8_t kFlowHardware = 0;  // RTS/CTS handshake
+inline constexpr std::uint8_t kFlowXonXoff = 1;   // XON/XOFF both ways
+
+// Where a port name such as "COM2" leads: the ports directory's entry of that name if it has
+// one, otherwise /dev/ttyS(n-1) for "COMn" with n >= 1; empty when the name leads nowhere.
+std::filesystem::path ResolvePortName(const std::string& portName);
+// The ports directory: $ZQV_PORTS, or ${XDG_CONFIG_HOME:-$HOME/.config}/zqv/ports.
+std::filesystem::path PortsDirectory();
+
+// An open serial device, held exclusively: TIOCEXCL, flock, and a UUCP lock file as other
+// modem programs on Linux keep them. Reads and writes never block.
+class TSerialPort {
+ public:
+  explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");
+  ~TSerialPort();
+  TSerialPort(const TSerialPort&) = delete;
+  TSerialPort& operator=(const TSerialPort&) = delete;
+
+  enum class TOpenResult { Opened, CannotOpen, NotCharacterDevice };
+  TOpenResult Open(const std::string& portName);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+  // Applies settings text and flow control over the current line state; a text that does not
+  // parse, or a call the device refuses, changes nothing and reports nothing. DTR is raised.
+  void ApplySettings(const std::string& text, std::uint8_t flowControl);
+  void Purge(bool output, bool input);
+  std::size_t BytesWaiting() const;
+
+ private:
+  bool TakeLockFile(const std::filesystem::path& device);
+
+  std::filesystem::path lockDirectory_;
+  std::filesystem::path lockFile_;
+  int fd_ = -1;
+};
+
+}  // namespace zqv

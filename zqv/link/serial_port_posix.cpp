@@ -1,0 +1,257 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "zqv/link/serial_port.h"
+
+namespace zqv {
+namespace {
+
+speed_t SpeedOf(std::uint32_t baud) {
+  switch (baud) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    default: return B0;
+  }
+}
+
+std::uint32_t BaudOf(speed_t speed) {
+  for (std::uint32_t baud : {50u, 75u, 110u, 134u, 150u, 200u, 300u, 600u, 1200u, 1800u, 2400u,
+                             4800u, 9600u, 19200u, 38400u, 57600u, 115200u, 230400u, 460800u}) {
+    if (SpeedOf(baud) == speed) return baud;
+  }
+  return 57600;
+}
+
+TCommSettings CurrentSettings(const termios& tio) {
+  TCommSettings s;
+  s.Baud = BaudOf(cfgetospeed(&tio));
+  switch (tio.c_cflag & CSIZE) {
+    case CS5: s.DataBits = 5; break;
+    case CS6: s.DataBits = 6; break;
+    case CS7: s.DataBits = 7; break;
+    default: s.DataBits = 8; break;
+  }
+  s.StopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+  if (!(tio.c_cflag & PARENB)) {
+    s.Parity = 'n';
+  } else if (tio.c_cflag & CMSPAR) {
+    s.Parity = (tio.c_cflag & PARODD) ? 'm' : 's';
+  } else {
+    s.Parity = (tio.c_cflag & PARODD) ? 'o' : 'e';
+  }
+  return s;
+}
+
+// A UUCP lock file holds the owner's PID in ASCII; a lock whose owner is gone is stale.
+bool LockIsLive(const std::filesystem::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return false;
+  char text[32] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  std::string_view s(text, n);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
+  if (ec != std::errc() || pid <= 0) return false;
+  if (pid == static_cast<long>(getpid())) return true;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+std::filesystem::path PortsDirectory() {
+  if (const char* dir = std::getenv("ZQV_PORTS"); dir != nullptr && *dir != '\0') return dir;
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return base / "zqv" / "ports";
+}
+
+std::filesystem::path ResolvePortName(const std::string& portName) {
+  if (portName.empty() || portName.find('/') != std::string::npos || portName == "." ||
+      portName == "..") {
+    return {};
+  }
+  const std::filesystem::path dir = PortsDirectory();
+  std::error_code ec;
+  if (!dir.empty()) {
+    const std::filesystem::path entry = dir / portName;
+    if (std::filesystem::exists(std::filesystem::symlink_status(entry, ec))) return entry;
+  }
+  if (portName.size() > 3 && portName.compare(0, 3, "COM") == 0) {
+    int n = 0;
+    const char* first = portName.data() + 3;
+    const char* last = portName.data() + portName.size();
+    const auto [end, err] = std::from_chars(first, last, n);
+    if (err == std::errc() && end == last && n >= 1 && *first != '0') {
+      return "/dev/ttyS" + std::to_string(n - 1);
+    }
+  }
+  return {};
+}
+
+TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
+    : lockDirectory_(std::move(lockDirectory)) {}
+
+TSerialPort::~TSerialPort() { Close(); }
+
+TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
+  Close();
+  const std::filesystem::path path = ResolvePortName(portName);
+  if (path.empty()) return TOpenResult::CannotOpen;
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return TOpenResult::CannotOpen;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    close(fd);
+    return TOpenResult::NotCharacterDevice;
+  }
+  // Exclusive: another open of the same device, in this process or another, is refused.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return TOpenResult::CannotOpen;
+  }
+  std::error_code ec;
+  const std::filesystem::path device = std::filesystem::canonical(path, ec);
+  if (!TakeLockFile(ec ? path : device)) {
+    close(fd);
+    return TOpenResult::CannotOpen;
+  }
+  ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  return TOpenResult::Opened;
+}
+
+bool TSerialPort::TakeLockFile(const std::filesystem::path& device) {
+  // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
+  std::string name = device.lexically_relative("/dev").string();
+  if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  const std::filesystem::path file = lockDirectory_ / ("LCK.." + name);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (lock >= 0) {
+      char text[16];
+      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+      const bool written = write(lock, text, static_cast<std::size_t>(n)) == n;
+      close(lock);
+      if (!written) {
+        unlink(file.c_str());
+        return true;  // an unwritable lock directory leaves the port unlocked, not unopenable
+      }
+      lockFile_ = file;
+      return true;
+    }
+    if (errno != EEXIST) return true;  // no writable lock directory: nothing to honour or make
+    if (LockIsLive(file)) return false;
+    unlink(file.c_str());  // stale
+  }
+  return false;
+}
+
+void TSerialPort::Close() {
+  if (fd_ < 0) return;
+  ioctl(fd_, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
+  close(fd_);
+  fd_ = -1;
+  if (!lockFile_.empty()) {
+    unlink(lockFile_.c_str());
+    lockFile_.clear();
+  }
+}
+
+void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowControl) {
+  if (fd_ < 0) return;
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return;
+  const auto settings = ParseCommSettings(text, CurrentSettings(tio));
+  if (!settings) return;
+  cfmakeraw(&tio);
+  tio.c_cflag |= CREAD | CLOCAL;
+  tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  switch (settings->DataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    default: tio.c_cflag |= CS8; break;
+  }
+  if (settings->StopBits == 2) tio.c_cflag |= CSTOPB;
+  switch (settings->Parity) {
+    case 'e': tio.c_cflag |= PARENB; break;
+    case 'o': tio.c_cflag |= PARENB | PARODD; break;
+    case 'm': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 's': tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (flowControl == kFlowHardware) {
+    tio.c_cflag |= CRTSCTS;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  } else if (flowControl == kFlowXonXoff) {
+    tio.c_cflag &= ~CRTSCTS;
+    tio.c_iflag |= IXON | IXOFF;
+  }
+  // Reads return at once with what has arrived; readiness comes from poll.
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  const speed_t speed = SpeedOf(settings->Baud);
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  tcsetattr(fd_, TCSANOW, &tio);
+  int dtr = TIOCM_DTR;
+  ioctl(fd_, TIOCMBIS, &dtr);
+}
+
+void TSerialPort::Purge(bool output, bool input) {
+  if (fd_ < 0) return;
+  if (output && input) {
+    tcflush(fd_, TCIOFLUSH);
+  } else if (output) {
+    tcflush(fd_, TCOFLUSH);
+  } else if (input) {
+    tcflush(fd_, TCIFLUSH);
+  }
+}
+
+std::size_t TSerialPort::BytesWaiting() const {
+  int count = 0;
+  if (fd_ < 0 || ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
+}  // namespace zqv

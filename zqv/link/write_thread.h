@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "zqv/link/event.h"
+#include "zqv/link/message_queue.h"
+#include "zqv/link/thread.h"
+
+namespace zqv {
+
+// The only writer to the port: writes each posted block whole, in posting order, and reports
+// every completed block to the control thread.
+class TWriteThread final : public TThread {
+ public:
+  TWriteThread();
+  ~TWriteThread() override;
+
+  int FCommHandle = -1;
+  const TEvent* FStopEvent = nullptr;
+  std::shared_ptr<TMessageQueue> FControlThreadId;  // receiver of UM_WRITTEN
+  // Longest single wait for the port to take more bytes; the rest is then written on.
+  std::int64_t FWriteTimeoutMs = 65000;
+
+  // True when the whole block was written and UM_WRITTEN posted; false when the write failed
+  // or the link is stopping.
+  bool WriteBlock(const std::uint8_t* block, std::size_t length);
+
+ protected:
+  void Execute() override;
+};
+
+}  // namespace zqv

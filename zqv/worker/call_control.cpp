@@ -1,0 +1,83 @@
+#include <algorithm>
+
+#include "zqv/link/clock.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+
+namespace {
+constexpr std::int64_t kDigitSliceMs = 60000;
+}
+
+bool TFaxModem::InitModem() {
+  try {
+    if (!FPortOpen) FPortOpen = FModem->Open();
+    if (!FPortOpen) return false;
+    Pause(100);
+    if (Command(FInitString + "\r", 1000) == kWaitStopped) return false;
+    FLastResponse = ReadResponse();
+    return !FLastResponse.empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+void TFaxModem::ClosePort() {
+  if (!FPortOpen) return;
+  FPortOpen = false;
+  try {
+    FModem->Close();
+  } catch (...) {
+  }
+}
+
+bool TFaxModem::Answer() {
+  if (Command("ATA\r", 3000) != kWaitDone) return false;
+  FLastResponse = ReadResponse();
+  if (!Holds(FLastResponse, "\r\nVCON\r\n") && Holds(FLastResponse, "\r\nRING\r\n")) {
+    WaitResponse(6000);
+    FLastResponse = ReadResponse();
+  }
+  return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+}
+
+bool TFaxModem::Dial() {
+  // A control byte in the number would end the dial command early and start another one.
+  if (!IsDialableNumber(FNumber)) return false;
+  if (Command("ATD" + FNumber + "\r", 60000) != kWaitDone) return false;
+  FLastResponse = ReadResponse();
+  return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+}
+
+bool TFaxModem::HangUp() {
+  if (Command("ATH\r", 2000) != kWaitDone) return false;
+  FLastResponse = ReadResponse();
+  const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
+  if (Command(FInitString + "\r", 1000) == kWaitDone) FLastResponse = ReadResponse();
+  return ok;
+}
+
+bool TFaxModem::WaitDigits() {
+  CollectDigits(FTimeout);
+  return static_cast<std::int64_t>(Digits().size()) >= FMaxDigits;
+}
+
+void TFaxModem::CollectDigits(std::int64_t limitMs) {
+  TakeDigits();
+  std::int64_t remaining = limitMs;
+  std::int64_t before = MonotonicMs();
+  while (remaining > 0) {
+    const std::int32_t r =
+        WaitForObjects({FStopEvent, &FModem->FCodeEvent}, std::min(remaining, kDigitSliceMs));
+    const std::int64_t now = MonotonicMs();
+    remaining -= now - before;
+    before = now;
+    if (r == 0) break;
+    if (r == 1) CollectCodes();
+    const std::string digits = Digits();
+    if (static_cast<std::int64_t>(digits.size()) >= FMaxDigits) break;
+    if (!FEndOfInput.empty() && Holds(digits, FEndOfInput)) break;
+  }
+}
+
+}  // namespace zqv

@@ -1,0 +1,204 @@
+#include "zqv/worker/fax_modem.h"
+
+#include <algorithm>
+
+#include "zqv/link/clock.h"
+#include "zqv/link/read_thread.h"
+
+namespace zqv {
+
+namespace {
+
+constexpr std::int64_t kTransferSliceMs = 300000;
+constexpr std::int64_t kNoDataMs = 60000;
+
+std::int32_t WaitOutcome(std::int32_t index) {
+  if (index == 0) return kWaitStopped;
+  if (index == 1) return kWaitDone;
+  return kWaitTimedOut;
+}
+
+}  // namespace
+
+TFaxModem::TFaxModem() = default;
+
+TFaxModem::~TFaxModem() { WaitFor(); }
+
+void TFaxModem::Execute() {
+  for (;;) {
+    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
+    if (r == 1) {
+      FWindow.Post(TMessage{UM_RING, 0, 0, {}});
+      FLastResponse = ReadResponse();
+      FModem->FRingEvent.Reset();
+    } else if (r == 2) {
+      // One request a pass, so that a stop or a ring is seen between queued requests.
+      if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(message->Message);
+    } else {
+      break;
+    }
+  }
+  if (FPortOpen) {
+    try {
+      FModem->Close();
+    } catch (...) {
+    }
+  }
+}
+
+void TFaxModem::DoOperation(std::uint32_t number) {
+  FReady = false;
+  FResult = false;
+  bool result = false;
+  try {
+    switch (number) {
+      case UM_INIT: result = InitModem(); break;
+      case UM_CLOSE: ClosePort(); break;
+      case UM_RECORD: result = Record(); break;
+      case UM_PLAY: result = Play(); break;
+      case UM_ANSWER: result = Answer(); break;
+      case UM_HANGUP: result = HangUp(); break;
+      case UM_GETDTMF: result = WaitDigits(); break;
+      case UM_DIAL: result = Dial(); break;
+      case UM_FAXDIAL: result = FaxDial(); break;
+      case UM_FAXSEND: result = FaxSend(); break;
+      default: break;
+    }
+  } catch (...) {
+    // A failing routine fails its request; the worker goes on.
+    result = false;
+  }
+  FResult = result;
+  FReady = true;
+  FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}});
+}
+
+std::string TFaxModem::ReadResponse() {
+  std::string text = FModem->TakeResponse();
+  if (FWindow && !text.empty()) {
+    TBlock block(text.begin(), text.end());
+    FWindow.Post(TMessage{UM_RESPONSE, text.size(), 0, std::move(block)});
+  }
+  return text;
+}
+
+std::int32_t TFaxModem::Command(const std::string& text, std::int64_t limitMs) {
+  FModem->FResponseEvent.Reset();
+  FModem->Send(text);
+  return AwaitResponse(limitMs);
+}
+
+std::int32_t TFaxModem::WaitResponse(std::int64_t limitMs) {
+  FModem->FResponseEvent.Reset();
+  return AwaitResponse(limitMs);
+}
+
+std::int32_t TFaxModem::AwaitResponse(std::int64_t limitMs) {
+  const std::int32_t index =
+      WaitForObjects({FStopEvent, &FModem->FResponseEvent}, std::max<std::int64_t>(limitMs, 0));
+  FModem->FResponseEvent.Set();
+  return WaitOutcome(index);
+}
+
+bool TFaxModem::Pause(std::int64_t limitMs) {
+  return WaitForObjects({FStopEvent}, limitMs) == 0;
+}
+
+std::uint8_t TFaxModem::LinkMode() const {
+  return FModem->FReadThread ? FModem->FReadThread->FMode.load() : kModeCommand;
+}
+
+std::size_t TFaxModem::ReceivedSize() const {
+  return FModem->FReadThread ? FModem->FReadThread->ReceivedSize() : 0;
+}
+
+void TFaxModem::AppendDigit(char code) {
+  std::lock_guard guard(digitsLock_);
+  FDigits.push_back(code);
+}
+
+void TFaxModem::CollectCodes() {
+  FModem->FCodeEvent.Reset();
+  const std::string codes = FModem->TakeCodes();
+  for (const char code : codes) {
+    if (static_cast<std::uint8_t>(code) <= 31) continue;
+    AppendDigit(code);
+    if (code != 'b') continue;
+    // A busy tone cuts the data phase short.
+    if (LinkMode() == kModeReceive) {
+      FModem->AbortReceive();
+    } else if (FModem->FControlThread) {
+      FModem->FControlThread->MoveSendDataToEnd();
+    }
+  }
+}
+
+std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
+  std::int32_t result = kWaitDone;
+  std::int64_t remaining = limitMs;
+  std::int64_t before = MonotonicMs();
+  while (remaining > 0) {
+    const std::size_t size0 = ReceivedSize();
+    const std::int32_t r =
+        WaitForObjects({FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent},
+                       std::min(remaining, kTransferSliceMs));
+    const std::int64_t now = MonotonicMs();
+    const std::int64_t elapsed = now - before;
+    before = now;
+    bool last = ReceivedSize() == size0 && LinkMode() == kModeReceive && elapsed >= kNoDataMs;
+    remaining -= elapsed;
+    if (r == 0) {
+      result = kWaitStopped;
+      last = true;
+    } else if (r == 1) {
+      result = kWaitDone;
+      last = true;
+    } else if (r == 2) {
+      CollectCodes();
+      const std::string digits = Digits();
+      if (!digits.empty() && LinkMode() == kModeReceive) {
+        const char c = digits.back();
+        if (c == 'b' || c == 'c' || c == 'e' || c == 's') {
+          result = kWaitDone;
+          last = true;
+        }
+      }
+    } else {
+      result = kWaitTimedOut;
+    }
+    if (last) break;
+  }
+  FModem->FCommandModeEvent.Set();
+  return result;
+}
+
+std::string TFaxModem::TakeDigits() {
+  std::lock_guard guard(digitsLock_);
+  std::string digits;
+  digits.swap(FDigits);
+  return digits;
+}
+
+std::string TFaxModem::Digits() const {
+  std::lock_guard guard(digitsLock_);
+  return FDigits;
+}
+
+void TFaxModem::SetTransmitData(TMemoryStream& stream) {
+  TMemoryStream& data = FModem->FTransmitData;
+  data.Clear();
+  stream.SetPosition(0);
+  data.CopyFrom(stream, stream.Size());
+  data.SetPosition(0);
+}
+
+void TFaxModem::SetPort(std::int32_t number) { FModem->SetPortName("COM" + std::to_string(number)); }
+
+bool IsDialableNumber(const std::string& number) {
+  return std::none_of(number.begin(), number.end(), [](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte < 32 || byte == 127;
+  });
+}
+
+}  // namespace zqv

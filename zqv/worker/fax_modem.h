@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "zqv/link/event.h"
+#include "zqv/link/memory_stream.h"
+#include "zqv/link/modem.h"
+#include "zqv/link/notice_window.h"
+#include "zqv/link/thread.h"
+#include "zqv/worker/messages.h"
+
+namespace zqv {
+
+// The operation worker: one thread per component that runs one modem request at a time and
+// reports each completion, ring and response to the component's notice window. Its owner makes
+// FModem and FStopEvent and releases them after the thread has ended.
+class TFaxModem final : public TThread {
+ public:
+  TFaxModem();
+  ~TFaxModem() override;
+
+  std::atomic<bool> FPortOpen{false};
+  std::string FLastResponse;
+  const TEvent* FStopEvent = nullptr;
+  TNoticeWindowHandle FWindow;
+  TModem* FModem = nullptr;
+  std::string FInitString;
+  std::string FNumber;
+  std::string FEndOfInput = "#";
+  std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
+  std::atomic<bool> FReady{true};
+  std::string FErrorText;
+  std::atomic<bool> FResult{false};
+  std::int32_t FMaxDigits = 4;
+  std::int32_t FTimeout = 0;
+
+  // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
+  void DoOperation(std::uint32_t number);
+
+  // Shared routines.
+  std::string ReadResponse();
+  std::int32_t Command(const std::string& text, std::int64_t limitMs);
+  std::int32_t WaitResponse(std::int64_t limitMs);
+  void CollectCodes();
+  std::int32_t WaitTransfer(std::int64_t limitMs);
+
+  // Called on the component's thread.
+  std::string TakeDigits();
+  void SetTransmitData(TMemoryStream& stream);
+  void SetPort(std::int32_t number);
+
+  // The printable DLE codes collected so far (a copy).
+  std::string Digits() const;
+
+  // Operations.
+  bool InitModem();
+  void ClosePort();
+  bool Answer();
+  bool Dial();
+  bool HangUp();
+  bool WaitDigits();
+  void CollectDigits(std::int64_t limitMs);
+  bool Play();
+  bool Record();
+  bool FaxDial();
+  bool FaxSend();
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Waits for a result code without resetting FResponseEvent first: callers reset it before
+  // they hand their command to the link, so that an answer can never come before the reset.
+  std::int32_t AwaitResponse(std::int64_t limitMs);
+  bool Pause(std::int64_t limitMs);
+  std::uint8_t LinkMode() const;
+  std::size_t ReceivedSize() const;
+  void AppendDigit(char code);
+
+  mutable std::mutex digitsLock_;
+  std::string FDigits;
+};
+
+// True when a number to dial holds only bytes that cannot end or split the dial command.
+bool IsDialableNumber(const std::string& number);
+
+// Whether text holds the given piece anywhere, byte for byte.
+inline bool Holds(std::string_view text, std::string_view piece) {
+  return text.find(piece) != std::string_view::npos;
+}
+
+}  // namespace zqv

@@ -1,0 +1,78 @@
+#include "zqv/worker/fax_modem.h"
+#include "zqv/worker/hangup_status.h"
+
+namespace zqv {
+
+namespace {
+constexpr std::uint8_t kFaxTerminator = '.';
+}
+
+bool TFaxModem::FaxDial() {
+  // A control byte in the number would end the dial command early and start another one.
+  if (!IsDialableNumber(FNumber)) {
+    FErrorText = "Invalid character in number";
+    return false;
+  }
+  if (Command("AT#CLS=2.0\r", 500) != kWaitDone) return false;
+  std::string text = ReadResponse();
+  if (Holds(text, "\r\nERROR\r\n")) {
+    FErrorText = "CLASS 2.0 not supported";
+    return false;
+  }
+  if (Command(FFaxSetup + "\r", 500) != kWaitDone) return false;
+  text = ReadResponse();  // an ERROR to the set-up does not stop the call
+
+  const std::int32_t r =
+      Command(FNumber.empty() ? std::string("ATX0D\r") : "ATD" + FNumber + "\r", 70000);
+  text = ReadResponse();
+  if (HangupCode(text) != 0) {
+    FErrorText = HangupText(text);
+    return false;
+  }
+  if (r != kWaitDone) return false;
+  if (Holds(text, "\r\nOK\r\n")) {
+    text = ReadResponse();
+    if (HangupCode(text) != 0) {
+      FErrorText = HangupText(text);
+      return false;
+    }
+    if (Holds(text, "\r\nNO CARRIER\r\n")) {
+      FErrorText = "No carrier";
+      return false;
+    }
+    return true;
+  }
+  if (Holds(text, "\r\nNO DIALTONE\r\n") || Holds(text, "\r\nNO DIAL TONE\r\n")) {
+    FErrorText = "No dial tone";
+  } else if (Holds(text, "\r\nBUSY\r\n")) {
+    FErrorText = "Busy";
+  } else {
+    FErrorText = "Call failed";
+  }
+  return false;
+}
+
+bool TFaxModem::FaxSend() {
+  if (FModem->FControlThread) FModem->FControlThread->FTerminator = kFaxTerminator;
+  FModem->FResponseEvent.Reset();
+  FModem->StartTransmit("AT+FDT");
+  if (AwaitResponse(60000) != kWaitDone) {
+    FErrorText = HangupText(ReadResponse());
+    return false;
+  }
+  std::string text = ReadResponse();
+  if (!Holds(text, "\r\nCONNECT\r\n")) {
+    FErrorText = HangupText(text);
+    return false;
+  }
+  if (WaitTransfer(FTimeout) != kWaitDone) return false;
+  text = ReadResponse();
+  const std::int32_t status = HangupCode(text);
+  if (status > 0) FErrorText = HangupText(text);
+  if (!Holds(text, "\r\nOK\r\n")) return false;
+  if (status == 0) return true;
+  FErrorText = HangupText(text);
+  return false;
+}
+
+}  // namespace zqv

@@ -1,0 +1,40 @@
+#include "zqv/link/link_messages.h"
+#include "zqv/link/read_thread.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+
+bool TFaxModem::Play() {
+  if (FModem->FControlThread) FModem->FControlThread->FTerminator = ETX;
+  FModem->FResponseEvent.Reset();
+  FModem->StartTransmit("AT#VTX");
+  if (AwaitResponse(1000) != kWaitDone) return false;
+  FLastResponse = ReadResponse();
+  if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
+  WaitTransfer(FTimeout);
+  FLastResponse = ReadResponse();
+  if (!Holds(FLastResponse, "\r\nVCON\r\n")) WaitResponse(1000);
+  FLastResponse = ReadResponse();
+  return true;
+}
+
+bool TFaxModem::Record() {
+  Pause(200);
+  FModem->FResponseEvent.Reset();
+  FModem->StartReceive("AT#VRX");
+  if (AwaitResponse(5000) != kWaitDone) return false;
+  FLastResponse = ReadResponse();
+  FModem->FCodeEvent.Reset();
+  if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
+  WaitTransfer(FTimeout);
+  if (LinkMode() == kModeReceive) {
+    FModem->FResponseEvent.Reset();
+    FModem->AbortReceive();
+    AwaitResponse(2000);
+    FLastResponse = ReadResponse();
+  }
+  FLastResponse = ReadResponse();
+  return true;
+}
+
+}  // namespace zqv
