@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/worker_fixture.h"
+#include "zqv/link/clock.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WorkerFixture;
+
+class CallControl : public WorkerFixture {
+ protected:
+  void SetUp() override {
+    Start();
+    OpenPort();
+  }
+  // Sends DLE codes as the modem reports digits and tones.
+  void Press(const std::string& codes) {
+    std::string bytes;
+    for (char c : codes) {
+      bytes.push_back('\x10');
+      bytes.push_back(c);
+    }
+    peer.Send(bytes);
+  }
+};
+
+TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
+  for (const char* answer : {"\r\nERROR\r\n", "\r\nOK\r\n"}) {
+    worker.Queue()->Post(UM_INIT);
+    EXPECT_EQ(NextCommand(), "ATZ\r");
+    peer.Send(answer);
+    ASSERT_TRUE(AwaitComplete());
+    EXPECT_TRUE(worker.FResult) << answer;
+  }
+  worker.FInitString = "";
+  worker.Queue()->Post(UM_INIT);
+  EXPECT_EQ(NextCommand(), "\r");
+  peer.Send("\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(CallControl, InitWithoutAnyAnswerFailsButKeepsThePortOpen) {
+  SetTimeScale(10);
+  worker.Queue()->Post(UM_INIT);
+  EXPECT_EQ(NextCommand(), "ATZ\r");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_TRUE(worker.FPortOpen);
+}
+
+TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
+  struct Case {
+    const char* answer;
+    bool result;
+  } cases[] = {
+      {"\r\nVCON\r\n", true},     {"\r\nOK\r\n", true},          {"\r\nBUSY\r\n", false},
+      {"\r\nCONNECT\r\n", false}, {"\r\nNO CARRIER\r\n", false}, {"\r\nNO DIAL TONE\r\n", false},
+      {"\r\nERROR\r\n", false},
+  };
+  worker.FNumber = "5551234";
+  for (const Case& c : cases) {
+    worker.Queue()->Post(UM_DIAL);
+    EXPECT_EQ(NextCommand(), "ATD5551234\r");
+    peer.Send(c.answer);
+    ASSERT_TRUE(AwaitComplete());
+    EXPECT_EQ(worker.FResult, c.result) << c.answer;
+  }
+  worker.FNumber = "";
+  worker.Queue()->Post(UM_DIAL);
+  EXPECT_EQ(NextCommand(), "ATD\r");
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(CallControl, ANumberWithControlBytesIsRefusedAndNothingIsSent) {
+  for (const char* number : {"123\rATH", "1\n2", "12\x7f", "\x01"}) {
+    worker.FNumber = number;
+    worker.Queue()->Post(UM_DIAL);
+    ASSERT_TRUE(AwaitComplete(2s));
+    EXPECT_FALSE(worker.FResult);
+  }
+  EXPECT_EQ(peer.ReadFor(100ms), "");
+  worker.FNumber = "*31# ,W\xe9";
+  worker.Queue()->Post(UM_DIAL);
+  EXPECT_EQ(NextCommand(), "ATD*31# ,W\xe9\r");
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
+  worker.Queue()->Post(UM_ANSWER);
+  EXPECT_EQ(NextCommand(), "ATA\r");
+  peer.Send("\r\nRING\r\n");
+  std::this_thread::sleep_for(50ms);
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
+  SetTimeScale(10);
+  worker.Queue()->Post(UM_ANSWER);
+  EXPECT_EQ(NextCommand(), "ATA\r");
+  peer.Send("\r\nRING\r\n\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+}
+
+TEST_F(CallControl, HangUpSendsAthThenTheInitString) {
+  SetTimeScale(10);
+  worker.Queue()->Post(UM_HANGUP);
+  EXPECT_EQ(NextCommand(), "ATH\r");
+  peer.Send("\r\nOK\r\n");
+  EXPECT_EQ(NextCommand(), "ATZ\r");  // left unanswered: the hang-up still succeeds
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+
+  worker.Queue()->Post(UM_HANGUP);
+  EXPECT_EQ(NextCommand(), "ATH\r");  // unanswered: nothing more is sent
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(peer.ReadFor(100ms), "");
+}
+
+TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
+  struct Case {
+    const char* codes;
+    std::int32_t maxDigits;
+    const char* endOfInput;
+    bool result;
+    const char* digits;
+  } cases[] = {
+      {"12#", 4, "#", false, "12#"},
+      {"1234", 4, "#", true, "1234"},
+      {"1b3", 3, "#", true, "1b3"},  // a busy tone counts as a code
+      {"7", 0, "#", true, "7"},
+      {"12*", 3, "", true, "12*"},  // an empty end of input matches nothing
+  };
+  for (const Case& c : cases) {
+    worker.FMaxDigits = c.maxDigits;
+    worker.FEndOfInput = c.endOfInput;
+    worker.FTimeout = 10000;
+    worker.Queue()->Post(UM_GETDTMF);
+    std::this_thread::sleep_for(20ms);
+    Press(c.codes);
+    ASSERT_TRUE(AwaitComplete());
+    EXPECT_EQ(worker.FResult, c.result) << c.codes;
+    EXPECT_EQ(worker.TakeDigits(), c.digits) << c.codes;
+  }
+}
+
+TEST_F(CallControl, DigitWaitLimits) {
+  SetTimeScale(1000);
+  worker.FMaxDigits = 1;
+  worker.FTimeout = 0;  // no wait at all
+  Press("5");
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Run(UM_GETDTMF) == false);
+  EXPECT_EQ(worker.TakeDigits(), "");
+  worker.FMaxDigits = 0;
+  EXPECT_TRUE(Run(UM_GETDTMF));
+
+  worker.FMaxDigits = 4;
+  worker.FTimeout = 300000;  // five slices of a minute, on the test clock
+  const std::int64_t before = MonotonicMs();
+  EXPECT_FALSE(Run(UM_GETDTMF));
+  EXPECT_GE(MonotonicMs() - before, 300000);
+  EXPECT_LT(MonotonicMs() - before, 300000 + 30000);
+}
+
+TEST_F(CallControl, AClosedPortMakesCommandsRunOutTheirLimit) {
+  SetTimeScale(100);
+  ASSERT_FALSE(Run(UM_CLOSE));
+  EXPECT_FALSE(worker.FPortOpen);
+  worker.FNumber = "1";
+  const std::int64_t before = MonotonicMs();
+  EXPECT_FALSE(Run(UM_DIAL));
+  EXPECT_GE(MonotonicMs() - before, 60000);
+  EXPECT_FALSE(Run(UM_CLOSE)) << "closing a closed port changes nothing";
+}
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/support/worker_fixture.h"
+#include "zqv/link/clock.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WorkerFixture;
+
+using Protocol = WorkerFixture;
+
+TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
+  Start();
+  OpenPort();
+  notices.clear();
+  pumped = 0;
+  // Three requests posted at once: the hang-up runs, the unknown and the close wait their turn.
+  worker.Queue()->Post(UM_HANGUP);
+  worker.Queue()->Post(4242);
+  worker.Queue()->Post(UM_CLOSE);
+  EXPECT_EQ(NextCommand(), "ATH\r");
+  peer.Send("\r\nOK\r\n");
+  EXPECT_EQ(NextCommand(), "ATZ\r");
+  peer.Send("\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);  // the unknown request
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);  // the close, although it closed
+  EXPECT_FALSE(worker.FPortOpen);
+  EXPECT_FALSE(modem.IsOpen());
+  const std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_COMPLETE,
+                                               UM_COMPLETE};
+  EXPECT_EQ(Messages(), expected);
+  EXPECT_EQ(notices[0].text, "\r\nOK\r\n");
+  EXPECT_TRUE(worker.FReady);
+}
+
+TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
+  Start();
+  OpenPort();
+  EXPECT_EQ(notices.front(), (testing_support::Notice{UM_RESPONSE, "\r\nOK\r\n"}));
+  worker.FNumber = "5551234";
+  worker.Queue()->Post(UM_DIAL);
+  EXPECT_EQ(NextCommand(), "ATD5551234\r");
+  peer.Send("ATD5551234\r\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  EXPECT_EQ(notices.back(), (testing_support::Notice{UM_COMPLETE, ""}));
+  EXPECT_EQ(notices[notices.size() - 2],
+            (testing_support::Notice{UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
+  EXPECT_EQ(worker.FLastResponse, "ATD5551234\r\r\nVCON\r\n");
+}
+
+TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
+  Start();
+  OpenPort();
+  notices.clear();
+  pumped = 0;
+  peer.Send("\r\nRING\r\n");
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (notices.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    if (WaitMessage(100)) ProcessMessages();
+  }
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].message, UM_RING);
+  EXPECT_EQ(notices[1], (testing_support::Notice{UM_RESPONSE, "\r\nRING\r\n"}));
+  EXPECT_FALSE(modem.FRingEvent.IsSet());
+
+  notices.clear();
+  pumped = 0;
+  worker.Queue()->Post(UM_ANSWER);
+  EXPECT_EQ(NextCommand(), "ATA\r");
+  peer.Send("\r\nRING\r\n");
+  std::this_thread::sleep_for(50ms);
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  while (notices.back().message != UM_RING && WaitMessage(2000)) ProcessMessages();
+  ASSERT_FALSE(notices.empty());
+  std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_RING};
+  while (WaitMessage(100)) ProcessMessages();
+  std::vector<std::uint32_t> got = Messages();
+  got.resize(std::min(got.size(), expected.size()));
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(Protocol, StopAndRingTogetherEndAnIdleWorkerWithoutRing) {
+  stop.Set();
+  modem.FRingEvent.Set();
+  Start();
+  EXPECT_TRUE(worker.WaitFor(1000));
+  ProcessMessages();
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
+  Start();
+  OpenPort();
+  worker.FNumber = "1";
+  worker.Queue()->Post(UM_DIAL);  // waits up to 60000 ms for its answer
+  EXPECT_EQ(NextCommand(), "ATD1\r");
+  const auto start = std::chrono::steady_clock::now();
+  stop.Set();
+  EXPECT_TRUE(worker.WaitFor(2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_FALSE(modem.IsOpen());
+  ProcessMessages();
+  EXPECT_EQ(notices.back().message, UM_COMPLETE);
+  EXPECT_FALSE(worker.FResult);
+}
+
+TEST_F(Protocol, WaitResponseAfterAStopGivesStoppedAndWithNoTimeGivesTimedOut) {
+  ASSERT_TRUE(modem.Open());
+  modem.FResponseEvent.Set();
+  EXPECT_EQ(worker.WaitResponse(0), kWaitTimedOut);
+  EXPECT_TRUE(modem.FResponseEvent.IsSet()) << "set again after every wait";
+  stop.Set();
+  EXPECT_EQ(worker.WaitResponse(1000), kWaitStopped);
+  modem.FCommandModeEvent.Reset();
+  EXPECT_EQ(worker.WaitTransfer(0), kWaitDone);
+  EXPECT_TRUE(modem.FCommandModeEvent.IsSet());
+  modem.Close();
+}
+
+TEST_F(Protocol, SetPortAndTransmitDataHandOver) {
+  worker.SetPort(12);
+  EXPECT_EQ(modem.PortName(), "COM12");
+  worker.SetPort(-3);
+  EXPECT_EQ(modem.PortName(), "COM-3");
+  TMemoryStream data;
+  data.Write("abc", 3);
+  worker.SetTransmitData(data);
+  EXPECT_EQ(modem.FTransmitData.Size(), 3u);
+  EXPECT_EQ(modem.FTransmitData.Position(), 0u);
+  EXPECT_EQ(data.Size(), 3u);
+}
+
+// An answer that comes before the worker starts waiting must still count: thousands of
+// commands against a peer that answers at once, with every core busy.
+TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
+  SetTimeScale(20);  // a lost answer would show as a 3 s wait, not a minute
+  Start();
+  OpenPort();
+  std::atomic<bool> done{false};
+  std::thread answerer([&] {
+    // An instant modem: the answer beats every normal thread, the worker included, where the
+    // process may use a real-time policy.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_RR);
+    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+    while (!done) {
+      if (auto line = peer.ReadUntil("\r", 100ms)) peer.Send("\r\nVCON\r\n");
+    }
+  });
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < 4 * std::max(2u, std::thread::hardware_concurrency()); ++i) {
+    load.emplace_back([&] {
+      volatile std::uint64_t x = 0;
+      while (!done) x = x + 1;
+    });
+  }
+  constexpr int kCommands = 2000;
+  int failed = 0;
+  worker.FNumber = "5551234";
+  for (int i = 0; i < kCommands; ++i) {
+    worker.Queue()->Post(UM_DIAL);
+    if (!AwaitComplete(30s) || !worker.FResult) ++failed;
+  }
+  done = true;
+  answerer.join();
+  for (auto& t : load) t.join();
+  EXPECT_EQ(failed, 0);
+}
+
+}  // namespace
+}  // namespace zqv
