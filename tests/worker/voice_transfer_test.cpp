@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/worker_fixture.h"
+#include "zqv/link/clock.h"
+#include "zqv/link/read_thread.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WorkerFixture;
+
+std::string Stuffed(const std::string& data) {
+  std::string out;
+  for (char c : data) {
+    out.push_back(c);
+    if (c == '\x10') out.push_back(c);
+  }
+  return out;
+}
+
+class VoiceTransfer : public WorkerFixture {
+ protected:
+  void SetUp() override {
+    Start();
+    OpenPort();
+  }
+  void Prepare(const std::string& data) {
+    TMemoryStream stream;
+    stream.Write(data.data(), data.size());
+    worker.SetTransmitData(stream);
+  }
+};
+
+TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 7));
+  Prepare(data);
+  worker.FTimeout = 30000;
+  worker.Queue()->Post(UM_PLAY);
+  EXPECT_EQ(NextCommand(), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  const std::string wire = Stuffed(data) + "\x10\x03";
+  EXPECT_EQ(peer.ReadExactly(wire.size(), 5s).value_or("<timeout>"), wire);
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  EXPECT_EQ(worker.FLastResponse, "") << "VCON was read in step 6; nothing came after";
+}
+
+TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
+  SetTimeScale(10);
+  Prepare("abc");
+  worker.Queue()->Post(UM_PLAY);
+  EXPECT_EQ(NextCommand(), "AT#VTX\r");
+  peer.Send("\r\nERROR\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing is streamed";
+
+  Prepare("");
+  const std::int64_t before = MonotonicMs();
+  EXPECT_FALSE(Run(UM_PLAY));
+  EXPECT_GE(MonotonicMs() - before, 1000);
+  EXPECT_EQ(peer.ReadFor(50ms), "") << "no data: not even the command";
+}
+
+TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
+  const std::string data(200000, 'v');
+  Prepare(data);
+  worker.FTimeout = 30000;
+  worker.Queue()->Post(UM_PLAY);
+  EXPECT_EQ(NextCommand(), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  ASSERT_TRUE(peer.ReadExactly(4096, 5s));
+  peer.Send("\x10" "b");
+  const auto rest = peer.ReadUntil("\x10\x03", 5s);
+  ASSERT_TRUE(rest);
+  EXPECT_LT(4096 + rest->size(), data.size() / 2);
+  EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing after the terminator";
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  EXPECT_EQ(worker.TakeDigits(), "b");
+}
+
+TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
+  SetTimeScale(10);
+  Prepare(std::string(100000, 'v'));
+  worker.FTimeout = 2000;
+  worker.Queue()->Post(UM_PLAY);
+  EXPECT_EQ(NextCommand(), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  ASSERT_TRUE(AwaitComplete());  // the peer reads nothing: the stream is stuck
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
+  worker.FTimeout = 30000;
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  peer.Send(std::string("\xfe\xfe\x10\x10\x01\x10\x1a\x02", 8) + "\r\nOK\r\n");
+  std::this_thread::sleep_for(50ms);
+  peer.Send("\x10" "1\x10" "s");
+  EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
+  peer.Send("\x10\x03\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  EXPECT_EQ(modem.FReadThread->ReceivedData(),
+            std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7) + "\r\nOK\r\n");
+  EXPECT_EQ(worker.TakeDigits(), "1s");
+  EXPECT_EQ(peer.ReadFor(100ms), "") << "the receive is asked to end once";
+}
+
+TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
+  worker.FTimeout = 30000;
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  peer.Send("\r\nCONNECT\r\nxyz");
+  std::this_thread::sleep_for(50ms);
+  peer.Send("\x10" "b");
+  EXPECT_EQ(peer.ReadExactly(6, 5s).value_or("<timeout>"), "AT\rAT\r");
+  peer.Send("\x10\x03\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
+  SetTimeScale(10);
+  worker.FTimeout = 0;
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
+  ASSERT_TRUE(AwaitComplete());  // the modem never ends it: 2000 ms, then true
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
+  SetTimeScale(1000);
+  worker.FTimeout = 600000;
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  const std::int64_t before = MonotonicMs();
+  peer.Send("\r\nCONNECT\r\n");
+  EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
+  const std::int64_t waited = MonotonicMs() - before;
+  EXPECT_GE(waited, 290000);
+  EXPECT_LT(waited, 400000);
+  peer.Send("\x10\x03\r\nOK\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+TEST_F(VoiceTransfer, RecordFailsWithoutConnect) {
+  SetTimeScale(10);
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  peer.Send("\r\nERROR\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+  Prepare("data");
+  worker.Queue()->Post(UM_RECORD);
+  EXPECT_EQ(NextCommand(), "AT#VRX\r");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(modem.FTransmitData.Size(), 0u) << "a receive empties the data to play";
+}
+
+}  // namespace
+}  // namespace zqv
