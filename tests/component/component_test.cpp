@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/component_fixture.h"
+#include "zqv/link/clock.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ComponentFixture;
+
+TEST(Component, StateRightAfterCreate) {
+  TZQV zqv(nullptr);
+  EXPECT_TRUE(zqv.IsReady());
+  EXPECT_FALSE(zqv.IsPortOpen());
+  EXPECT_EQ(zqv.TakeOperation(), 0);
+  EXPECT_EQ(zqv.LastError(), -1);
+  EXPECT_EQ(zqv.GetResponse(), "");
+  EXPECT_EQ(zqv.EndOfInput(), "");
+  EXPECT_EQ(zqv.Settings(), "38400,n,8,1");
+  EXPECT_EQ(zqv.Link().FSettings, "57600,n,8,1");
+  EXPECT_EQ(zqv.Link().PortName(), "COM1");
+  EXPECT_EQ(zqv.InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
+  EXPECT_EQ(zqv.Worker().FInitString, "AT&H1&R2&I0#CLS=8#VLS=0");
+  EXPECT_EQ(zqv.Worker().FEndOfInput, "#");
+  EXPECT_EQ(zqv.Worker().FFaxSetup, "AT+FCC=1,3,0,2,0");
+  EXPECT_EQ(zqv.Worker().FMaxDigits, 4);
+  EXPECT_EQ(zqv.CommPort(), 1);
+  EXPECT_FALSE(zqv.OnComplete());
+  EXPECT_EQ(zqv.Width(), 28);
+  EXPECT_EQ(zqv.Height(), 28);
+  EXPECT_FALSE(zqv.Visible());
+  using F = TControlStyleFlag;
+  EXPECT_EQ(zqv.ControlStyle(), TControlStyle({F::csFramed, F::csSetCaption, F::csFixedWidth,
+                                                F::csFixedHeight, F::csNoStdEvents}));
+}
+
+TEST(Component, PropertiesReachTheWorkerAndTheLink) {
+  TZQV zqv(nullptr);
+  zqv.SetSettings("9600,n,8,1");
+  EXPECT_EQ(zqv.Link().FSettings, "9600,n,8,1");
+  zqv.SetCommPort(12);
+  EXPECT_EQ(zqv.Link().PortName(), "COM12");
+  zqv.SetInitString("ATM0");
+  EXPECT_EQ(zqv.Worker().FInitString, "ATM0");
+  zqv.SetEndOfInput("*");
+  EXPECT_EQ(zqv.Worker().FEndOfInput, "#") << "the worker gets it at the next WaitDTMF";
+}
+
+TEST(Component, PaintDrawsTheBuiltInPicture) {
+  TZQV zqv(nullptr);
+  zqv.Paint();
+  TBitmap picture;
+  picture.LoadFromResourceName("TZQV");
+  ASSERT_EQ(picture.Width(), 28);
+  ASSERT_EQ(picture.Height(), 28);
+  int differentPixels = 0;
+  std::uint32_t first = picture.Pixel(0, 0);
+  for (int y = 0; y < 28; ++y) {
+    for (int x = 0; x < 28; ++x) {
+      EXPECT_EQ(zqv.Canvas().Pixel(x, y), picture.Pixel(x, y));
+      differentPixels += picture.Pixel(x, y) != first;
+    }
+  }
+  EXPECT_GT(differentPixels, 100) << "a real picture, not a blank";
+  EXPECT_THROW(picture.LoadFromResourceName("NOPE"), EResNotFound);
+}
+
+using Requests = ComponentFixture;
+
+TEST_F(Requests, EachRequestRecordsItsCodeOnceAndMarksTheWorkerBusy) {
+  SetTimeScale(50);  // the closed port makes each request run out its limit
+  struct Case {
+    std::int32_t code;
+    std::function<void()> request;
+  } cases[] = {
+      {opHangUp, [&] { zqv.HangUp(); }},
+      {opPlay, [&] { zqv.PlayFiles("", 1000); }},
+      {opDTMF, [&] { zqv.WaitDTMF(1, 100); }},
+      {opDial, [&] { zqv.Dial("1"); }},
+      {opClose, [&] { zqv.OpenPort(false); }},
+      {opFaxDial, [&] { zqv.FaxDial("1"); }},
+      {opFaxSend, [&] { zqv.SendFaxFiles("", 1000); }},
+  };
+  for (const Case& c : cases) {
+    c.request();
+    EXPECT_FALSE(zqv.IsReady());
+    EXPECT_EQ(zqv.TakeOperation(), c.code);
+    EXPECT_EQ(zqv.TakeOperation(), 0);
+    completions.clear();
+    ASSERT_TRUE(AwaitCompletions(1, 20s)) << c.code;
+    EXPECT_TRUE(readyInComplete.back());
+    EXPECT_EQ(zqv.LastError(), -1);
+  }
+}
+
+TEST_F(Requests, OpenDialHangUpAndClose) {
+  Open();
+  EXPECT_TRUE(zqv.IsPortOpen());
+  EXPECT_EQ(completions, std::vector<std::int32_t>{opOpen});
+  EXPECT_EQ(responses, std::vector<std::string>{"\r\nOK\r\n"});
+  zqv.Dial("5551234");
+  EXPECT_EQ(NextCommand(), "ATD5551234\r");
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitCompletions(2));
+  EXPECT_EQ(zqv.LastError(), 0);
+  zqv.SetCommPort(3);  // only the next open uses it
+  zqv.HangUp();
+  EXPECT_EQ(NextCommand(), "ATH\r");
+  peer.Send("\r\nOK\r\n");
+  EXPECT_EQ(NextCommand(), "ATZ\r");
+  peer.Send("\r\nOK\r\n");
+  ASSERT_TRUE(AwaitCompletions(3));
+  EXPECT_EQ(zqv.LastError(), 0);
+  zqv.OpenPort(false);
+  ASSERT_TRUE(AwaitCompletions(4));
+  EXPECT_FALSE(zqv.IsPortOpen());
+  EXPECT_EQ(zqv.LastError(), -1) << "the close sets no result";
+  EXPECT_EQ(completions, (std::vector<std::int32_t>{opOpen, 0, 0, 0}))
+      << "the handler took each code";
+}
+
+TEST_F(Requests, DtmfDigitsLoseOneTrailingEndOfInputCharacter) {
+  Open();
+  struct Case {
+    const char* endOfInput;
+    const char* pressed;
+    std::int32_t count;
+    const char* digits;
+  } cases[] = {
+      {"#", "12#", 3, "12"}, {"#", "1#2", 3, "1#2"}, {"#", "#", 3, ""},
+      {"", "12#", 3, "12#"}, {"#*", "12#", 3, "12"}, {"*#", "12#", 3, "12#"},
+  };
+  for (const Case& c : cases) {
+    zqv.SetEndOfInput(c.endOfInput);
+    const std::size_t before = completions.size();
+    zqv.WaitDTMF(c.count, 10000);
+    EXPECT_EQ(zqv.Worker().FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
+    std::this_thread::sleep_for(20ms);
+    std::string bytes;
+    for (const char* p = c.pressed; *p; ++p) bytes += std::string("\x10") + *p;
+    peer.Send(bytes);
+    ASSERT_TRUE(AwaitCompletions(before + 1));
+    EXPECT_EQ(zqv.GetDTMF(), c.digits) << c.pressed << " with " << c.endOfInput;
+    EXPECT_EQ(zqv.GetDTMF(), "");
+  }
+}
+
+TEST_F(Requests, StopWithTheLinkClosedOrIdleChangesNothing) {
+  zqv.Stop();
+  EXPECT_TRUE(zqv.IsReady());
+  EXPECT_EQ(zqv.TakeOperation(), 0);
+  Open();
+  zqv.Stop();
+  EXPECT_EQ(peer.ReadFor(50ms), "");
+}
+
+TEST_F(Requests, StopEndsAPlayAfterTheChunkInProgress) {
+  Open();
+  const std::string name = testing::TempDir() + "zqv_stop.raw";
+  {
+    std::ofstream out(name, std::ios::binary);
+    const std::string frame(33, '\xd5');
+    for (int i = 0; i < 3000; ++i) out << frame;
+  }
+  zqv.PlayFiles(name, 30000);
+  EXPECT_EQ(NextCommand(), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  ASSERT_TRUE(peer.ReadExactly(4096, 5s));
+  zqv.Stop();
+  const auto rest = peer.ReadUntil("\x10\x03", 5s);
+  ASSERT_TRUE(rest);
+  EXPECT_LT(rest->size(), 3000u * 38 / 2);
+  EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing after the terminator";
+  peer.Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitCompletions(2));
+  EXPECT_EQ(zqv.LastError(), 0);
+  std::remove(name.c_str());
+}
+
+TEST_F(Requests, DestroyingTheComponentDuringADialReturnsWithinASecond) {
+  auto other = std::make_unique<TZQV>(nullptr);
+  other->SetCommPort(kCom);
+  other->SetInitString("ATZ");
+  other->OpenPort(true);
+  ASSERT_EQ(NextCommand(), "ATZ\r");
+  peer.Send("\r\nOK\r\n");
+  other->Dial("5551234");  // no answer: it would wait 60000 ms
+  ASSERT_EQ(NextCommand(), "ATD5551234\r");
+  const auto start = std::chrono::steady_clock::now();
+  other.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  // Its notices were for a window that is gone: nothing runs, nothing crashes.
+  ProcessMessages();
+}
+
+TEST_F(Requests, AWorkerThatDoesNotEndInASecondIsReleasedBeforeItsLinkAndStopEvent) {
+  auto other = std::make_unique<TZQV>(nullptr);
+  other->SetCommPort(kCom);
+  // Hold the link lock from another thread, so that the worker's open is stuck in it.
+  std::unique_lock<std::mutex> held;
+  std::thread holder;
+  {
+    std::mutex ready;
+    std::condition_variable cv;
+    bool locked = false;
+    holder = std::thread([&, link = &other->Link()] {
+      auto lock = link->LockLink();
+      {
+        std::lock_guard g(ready);
+        locked = true;
+      }
+      cv.notify_one();
+      std::this_thread::sleep_for(1500ms);
+    });
+    std::unique_lock g(ready);
+    cv.wait(g, [&] { return locked; });
+  }
+  other->OpenPort(true);
+  const auto start = std::chrono::steady_clock::now();
+  other.reset();  // waits 1000 ms, then for the worker's end
+  const auto took = std::chrono::steady_clock::now() - start;
+  holder.join();
+  EXPECT_GE(took, 1000ms);
+  ProcessMessages();
+}
+
+}  // namespace
+}  // namespace zqv

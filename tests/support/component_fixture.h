@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "modemsim/pty_peer.h"
+#include "tests/support/ports_dir.h"
+#include "zqv/zqv.h"
+
+namespace zqv::testing_support {
+
+// A component on this thread, its port a scripted pseudo-terminal peer registered as COM<n>.
+class ComponentFixture : public testing::Test {
+ protected:
+  static constexpr int kCom = 6;
+
+  ComponentFixture() : peer(PrivatePortsDir(), kCom) {
+    zqv.SetSettings("38400,n,8,1");
+    zqv.SetCommPort(kCom);
+    zqv.SetInitString("ATZ");
+    zqv.SetOnComplete([this](TObject*) {
+      completions.push_back(zqv.TakeOperation());
+      readyInComplete.push_back(zqv.IsReady());
+    });
+    zqv.SetOnResponse([this](TObject*) { responses.push_back(zqv.GetResponse()); });
+    zqv.SetOnRing([this](TObject*) { ++rings; });
+  }
+
+  // Pumps until `count` completions have been seen in all.
+  bool AwaitCompletions(std::size_t count,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (completions.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
+    }
+    return true;
+  }
+
+  std::string NextCommand(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return peer.ReadUntil("\r", limit).value_or("<timeout>");
+  }
+
+  void Open() {
+    zqv.OpenPort(true);
+    ASSERT_EQ(NextCommand(), "ATZ\r");
+    peer.Send("\r\nOK\r\n");
+    ASSERT_TRUE(AwaitCompletions(completions.size() + 1));
+    ASSERT_EQ(zqv.LastError(), 0);
+  }
+
+  sim::PtyPeer peer;
+  TZQV zqv{nullptr};
+  std::vector<std::int32_t> completions;
+  std::vector<bool> readyInComplete;
+  std::vector<std::string> responses;
+  int rings = 0;
+};
+
+}  // namespace zqv::testing_support
