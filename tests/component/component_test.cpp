@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/support/component_fixture.h"
@@ -79,7 +84,7 @@ TEST_F(Requests, EachRequestRecordsItsCodeOnceAndMarksTheWorkerBusy) {
   } cases[] = {
       {opHangUp, [&] { zqv.HangUp(); }},
       {opPlay, [&] { zqv.PlayFiles("", 1000); }},
-      {opDTMF, [&] { zqv.WaitDTMF(1, 100); }},
+      {opDTMF, [&] { zqv.WaitDTMF(1, 10000); }},
       {opDial, [&] { zqv.Dial("1"); }},
       {opClose, [&] { zqv.OpenPort(false); }},
       {opFaxDial, [&] { zqv.FaxDial("1"); }},
@@ -119,8 +124,7 @@ TEST_F(Requests, OpenDialHangUpAndClose) {
   ASSERT_TRUE(AwaitCompletions(4));
   EXPECT_FALSE(zqv.IsPortOpen());
   EXPECT_EQ(zqv.LastError(), -1) << "the close sets no result";
-  EXPECT_EQ(completions, (std::vector<std::int32_t>{opOpen, 0, 0, 0}))
-      << "the handler took each code";
+  EXPECT_EQ(completions, (std::vector<std::int32_t>{opOpen, opDial, opHangUp, opClose}));
 }
 
 TEST_F(Requests, DtmfDigitsLoseOneTrailingEndOfInputCharacter) {

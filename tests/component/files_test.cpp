@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tests/support/component_fixture.h"
+#include "zqv/link/clock.h"
 
 namespace zqv {
 namespace {

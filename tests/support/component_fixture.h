@@ -8,6 +8,7 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/link/clock.h"
 #include "zqv/zqv.h"
 
 namespace zqv::testing_support {
@@ -28,6 +29,7 @@ class ComponentFixture : public testing::Test {
     zqv.SetOnResponse([this](TObject*) { responses.push_back(zqv.GetResponse()); });
     zqv.SetOnRing([this](TObject*) { ++rings; });
   }
+  ~ComponentFixture() override { SetTimeScale(1); }
 
   // Pumps until `count` completions have been seen in all.
   bool AwaitCompletions(std::size_t count,
