@@ -93,7 +93,9 @@ TEST_F(Requests, EachRequestRecordsItsCodeOnceAndMarksTheWorkerBusy) {
   for (const Case& c : cases) {
     c.request();
     // A close of a closed port may already be done; every other request here waits a while.
-    if (c.code != opClose) EXPECT_FALSE(zqv.IsReady()) << c.code;
+    if (c.code != opClose) {
+      EXPECT_FALSE(zqv.IsReady()) << c.code;
+    }
     EXPECT_EQ(zqv.TakeOperation(), c.code);
     EXPECT_EQ(zqv.TakeOperation(), 0);
     completions.clear();
