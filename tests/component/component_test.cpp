@@ -208,21 +208,19 @@ TEST_F(Requests, AWorkerThatDoesNotEndInASecondIsReleasedBeforeItsLinkAndStopEve
   auto other = std::make_unique<TZQV>(nullptr);
   other->SetCommPort(kCom);
   // Hold the link lock from another thread, so that the worker's open is stuck in it.
-  std::unique_lock<std::mutex> held;
-  std::thread holder;
-  {
-    std::mutex ready;
-    std::condition_variable cv;
-    bool locked = false;
-    holder = std::thread([&, link = &other->Link()] {
-      auto lock = link->LockLink();
-      {
-        std::lock_guard g(ready);
-        locked = true;
-      }
+  std::mutex ready;
+  std::condition_variable cv;
+  bool locked = false;
+  std::thread holder([&, link = &other->Link()] {
+    auto lock = link->LockLink();
+    {
+      std::lock_guard g(ready);
+      locked = true;
       cv.notify_one();
-      std::this_thread::sleep_for(1500ms);
-    });
+    }
+    std::this_thread::sleep_for(1500ms);
+  });
+  {
     std::unique_lock g(ready);
     cv.wait(g, [&] { return locked; });
   }

@@ -81,12 +81,10 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
   worker.Queue()->Post(UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
-  std::this_thread::sleep_for(50ms);
+  while (notices.empty() && WaitMessage(2000)) ProcessMessages();  // the RING was read
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  while (notices.back().message != UM_RING && WaitMessage(2000)) ProcessMessages();
-  ASSERT_FALSE(notices.empty());
   std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_RING};
   while (WaitMessage(100)) ProcessMessages();
   std::vector<std::uint32_t> got = Messages();
