@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modemsim/sim_modem.h"
+#include "tests/support/ports_dir.h"
+#include "zqv/link/clock.h"
+#include "zqv/zqv.h"
+
+namespace zqv::testing_support {
+
+// A component on this thread and a simulated modem registered as its port.
+class CallFixture : public testing::Test {
+ protected:
+  static constexpr int kCom = 2;
+
+  explicit CallFixture(sim::Scenario scenario = {})
+      : sim(std::make_unique<sim::SimModem>(std::move(scenario),
+                                            sim::PortOptions{PrivatePortsDir(), kCom})) {
+    zqv.SetSettings("38400,n,8,1");
+    zqv.SetCommPort(kCom);
+    zqv.SetEndOfInput("#");
+    zqv.SetInitString("ATM0&H1&R2&I0#CLS=8#VLS=0");
+    zqv.SetOnComplete([this](TObject*) { completions.push_back(zqv.TakeOperation()); });
+    zqv.SetOnResponse([this](TObject*) { responses += zqv.GetResponse(); });
+  }
+  ~CallFixture() override { SetTimeScale(1); }
+
+  // Runs one request to its completion; false when it failed or did not complete in time.
+  bool Run(const std::function<void()>& request,
+           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const std::size_t before = completions.size();
+    request();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (completions.size() == before) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ADD_FAILURE() << "no completion";
+        return false;
+      }
+      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
+    }
+    // Exactly one completion per request.
+    while (WaitMessage(20)) ProcessMessages();
+    EXPECT_EQ(completions.size(), before + 1);
+    return zqv.LastError() == 0;
+  }
+
+  bool Open() { return Run([&] { zqv.OpenPort(true); }); }
+  bool Close() { return Run([&] { zqv.OpenPort(false); }); }
+
+  std::string Sample(const std::string& name) const {
+    return std::string(ZQV_SAMPLES_DIR) + "/" + name;
+  }
+
+  std::unique_ptr<sim::SimModem> sim;
+  TZQV zqv{nullptr};
+  std::vector<std::int32_t> completions;
+  std::string responses;
+};
+
+}  // namespace zqv::testing_support
