@@ -41,6 +41,11 @@ void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {
   if (patterns_.empty()) {
     patterns_ = std::string(ResultPatterns) + FExtraPattern;
     longestPattern_ = LongestPattern(patterns_);
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+      if (patterns_[i] != '|' && (i + 1 == patterns_.size() || patterns_[i + 1] == '|')) {
+        endsPattern_[static_cast<std::uint8_t>(patterns_[i])] = true;
+      }
+    }
   }
   std::lock_guard guard(dataLock_);
   for (std::size_t i = 0; i < count; ++i) DecodeByte(bytes[i]);
@@ -73,8 +78,10 @@ void TReadThread::HandleDataByte(std::uint8_t byte) {
     return;
   }
   FLine.push_back(static_cast<char>(byte));
-  // The line held no result code before this byte, so a new one ends here: only the tail can
-  // hold it, which keeps a long line without result codes linear.
+  // The line held no result code before this byte, so a new one ends here, with this byte:
+  // only a byte that ends a pattern can complete one, and only the tail can hold it. That keeps
+  // a long line without result codes linear.
+  if (!endsPattern_[byte]) return;
   const std::size_t tail = std::min(FLine.size(), longestPattern_);
   const std::int32_t k =
       MatchResultCode(patterns_, std::string_view(FLine).substr(FLine.size() - tail));

@@ -69,6 +69,7 @@ class TReadThread final : public TThread {
   std::atomic<std::size_t> receivedSize_{0};
   std::string patterns_;
   std::size_t longestPattern_ = 0;
+  bool endsPattern_[256] = {};  // bytes that end some pattern
 };
 
 }  // namespace zqv
