@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/call_fixture.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::CallFixture;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Every fault must end the request within its limit, with one completion, without a spinning
+// thread; the port must close, and a fresh modem must open on the same name afterwards.
+class Faults : public CallFixture {
+ protected:
+  Faults() {
+    SetTimeScale(20);  // the minute-long limits in seconds; the modem keeps real time
+    file = testing::TempDir() + "zqv_fault.gsm";
+    std::ofstream(file, std::ios::binary) << std::string(33 * 3000, '\xd5');
+  }
+  ~Faults() override { std::remove(file.c_str()); }
+
+  void ExpectQuietThenRecover() {
+    const double cpu = ProcessCpuSeconds();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 0.1) << "a thread spins";
+    EXPECT_FALSE(Close());
+    EXPECT_FALSE(zqv.IsPortOpen());
+    sim.reset();
+    sim = std::make_unique<sim::SimModem>(sim::Scenario{},
+                                          sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
+    EXPECT_TRUE(Open()) << "a live modem opens after the fault";
+  }
+
+  std::string file;
+};
+
+TEST_F(Faults, ModemVanishesDuringEachOperation) {
+  struct Case {
+    const char* name;
+    sim::Anchor anchor;
+    std::function<void()> before;  // scripting and opening before the faulty request
+    std::function<void()> request;
+    bool result;
+  };
+  const Case cases[] = {
+      {"open", sim::Anchor::Now,
+       [&] { sim->Update([](sim::Scenario& s) { s.silent = true; }); },
+       [&] { zqv.OpenPort(true); }, false},
+      {"dial", sim::Anchor::Now,
+       [&] {
+         sim->QueueDial({10s, std::nullopt});
+         ASSERT_TRUE(Open());
+       },
+       [&] { zqv.Dial("5551234"); }, false},
+      {"dtmf", sim::Anchor::Now, [&] { ASSERT_TRUE(Open()); }, [&] { zqv.WaitDTMF(3, 10000); },
+       false},
+      {"play", sim::Anchor::TransmitStart, [&] { ASSERT_TRUE(Open()); },
+       [&] { zqv.PlayFiles(file, 30000); }, true},
+      {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
+       [&] {
+         const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 30000;
+         zqv.Worker().Queue()->Post(UM_RECORD);
+       },
+       true},
+      {"fax dial", sim::Anchor::Now,
+       [&] {
+         sim->QueueDial({10s, std::nullopt});
+         ASSERT_TRUE(Open());
+       },
+       [&] { zqv.FaxDial("5551234"); }, false},
+      {"page send", sim::Anchor::PageStart,
+       [&] {
+         ASSERT_TRUE(Open());
+         ASSERT_TRUE(Run([&] { zqv.FaxDial("5551234"); }));
+         sim->At(sim::Anchor::PageStart, 0ms, sim::Action::Stall());  // the page stays unsent
+       },
+       [&] { zqv.SendFaxFiles(Sample("test.fax"), 20000); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Update([](sim::Scenario& s) { s.framePeriod = std::chrono::milliseconds(20); });
+    c.before();
+    sim->At(c.anchor, 50ms, sim::Action::Unplug());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(c.request, 30s), c.result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    ExpectQuietThenRecover();
+    ASSERT_TRUE(Close() == false);
+  }
+}
+
+TEST_F(Faults, GarbageBytewiseAndSilentModems) {
+  sim->SetAnswerFault({sim::AnswerFault::Kind::Bytewise, -1, {}, {}, 1ms});
+  EXPECT_TRUE(Open()) << "answers a byte at a time";
+  EXPECT_TRUE(Run([&] { zqv.Dial("5551234"); }));
+  sim->SetAnswerFault({sim::AnswerFault::Kind::Split, -1, {}, {1, 3, 5}, 5ms});
+  EXPECT_TRUE(Run([&] { zqv.HangUp(); })) << "answers split at odd places";
+  sim::AnswerFault garbage;
+  garbage.kind = sim::AnswerFault::Kind::Garbage;
+  garbage.count = 1;
+  sim->SetAnswerFault(garbage);
+  EXPECT_FALSE(Run([&] { zqv.Dial("5551234"); })) << "garbage is no answer";
+  sim->SetAnswerFault(sim::AnswerFault{});
+  sim->Update([](sim::Scenario& s) { s.silent = true; });
+  EXPECT_FALSE(Run([&] { zqv.OpenPort(true); })) << "a silent modem fails the init";
+  EXPECT_TRUE(zqv.IsPortOpen()) << "the port itself opened";
+  ExpectQuietThenRecover();
+}
+
+TEST_F(Faults, AFloodOfTextWithoutAResultCode) {
+  ASSERT_TRUE(Open());
+  std::string flood;
+  flood.reserve(10 << 20);
+  while (flood.size() < (10u << 20)) flood += "+FLOOD some text that never ends a result code\r";
+  sim->At(sim::Anchor::Now, 0ms, sim::Action::Raw(flood));
+  EXPECT_TRUE(Run([&] { zqv.Dial("5551234"); }, 60s));
+  EXPECT_GE(responses.size(), flood.size());
+  ExpectQuietThenRecover();
+}
+
+TEST_F(Faults, AModemThatStopsReadingDuringAPlay) {
+  ASSERT_TRUE(Open());
+  sim->At(sim::Anchor::TransmitStart, 50ms, sim::Action::Stall());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Run([&] { zqv.PlayFiles(file, 40000); }, 30s)) << "CONNECT came";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  zqv.Stop();
+  ExpectQuietThenRecover();
+}
+
+}  // namespace
+}  // namespace zqv
