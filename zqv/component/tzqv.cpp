@@ -42,6 +42,7 @@ void TZQV::CreateWorker() {
   worker.FReady = true;
   stopEvent_ = std::make_unique<TEvent>(false);
   worker.FStopEvent = stopEvent_.get();
+  worker.SetName("zqv-worker");
   worker.Resume();
 }
 

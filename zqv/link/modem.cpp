@@ -60,6 +60,7 @@ bool TModem::Open() {
   FReadThread->FTransmitEvent = &FTransmitEvent;
   FReadThread->FRingEvent = &FRingEvent;
   FReadThread->SetPriority(TThreadPriority::TimeCritical);
+  FReadThread->SetName("zqv-read");
   FTransmitEvent.Reset();
 
   FWriteThread = std::make_unique<TWriteThread>();
@@ -67,6 +68,7 @@ bool TModem::Open() {
   FWriteThread->FStopEvent = FStopEvent.get();
   FWriteThread->FWriteTimeoutMs = FTimeouts.WriteTotalTimeoutConstant;
   FWriteThread->SetPriority(TThreadPriority::TimeCritical);
+  FWriteThread->SetName("zqv-write");
 
   FControlThread = std::make_unique<TControlThread>();
   FControlThread->FStopEvent = FStopEvent.get();
@@ -74,6 +76,7 @@ bool TModem::Open() {
   FControlThread->FResponseEvent = &FResponseEvent;
   FControlThread->FWriteThreadId = FWriteThread->Queue();
   FControlThread->SetPriority(TThreadPriority::TimeCritical);
+  FControlThread->SetName("zqv-control");
 
   FWriteThread->FControlThreadId = FControlThread->Queue();
   FCommHandle.Purge(true, true);

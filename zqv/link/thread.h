@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "zqv/link/event.h"
@@ -26,6 +27,8 @@ class TThread {
   void Resume();
   // Time-critical tries a real-time policy and quietly keeps the normal one when not permitted.
   void SetPriority(TThreadPriority priority) { priority_ = priority; }
+  // A name the system shows for the thread (at most 15 bytes), set when it starts.
+  void SetName(std::string name) { name_ = std::move(name); }
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
@@ -47,6 +50,7 @@ class TThread {
   std::shared_ptr<TMessageQueue> queue_;
   std::atomic<bool> terminated_{false};
   TThreadPriority priority_ = TThreadPriority::Normal;
+  std::string name_;
   TEvent finished_;
   std::thread thread_;
   bool started_ = false;

@@ -16,6 +16,7 @@ void TThread::Resume() {
 }
 
 void TThread::Run() {
+  if (!name_.empty()) pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   if (priority_ == TThreadPriority::TimeCritical) {
     // Round-robin at the lowest real-time level: above every normal thread, and a runaway
     // thread still leaves the kernel's real-time throttling to the rest of the system.
