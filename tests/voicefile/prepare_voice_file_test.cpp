@@ -16,9 +16,13 @@ struct TCase {
   TBytes Output;
 };
 
-void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
-TBytes Unchanged(const TBytes& input) { return input; }
+TBytes Unchanged(const TBytes& input) {
+  return input;
+}
 
 const TBytes Payload130 = Noise(130, 1);
 
@@ -51,8 +55,8 @@ std::vector<TCase> Cases() {
   TBytes cutToZero = RiffWithDataAt(800, 0x01000000, {});
   cutToZero.resize(806);
   // The first "data" counts, even inside another chunk.
-  const TBytes early = Join({RiffWithDataAt(20, 65, Noise(65, 7)), Text("data"), Little32(130),
-                             Payload130});
+  const TBytes early =
+      Join({RiffWithDataAt(20, 65, Noise(65, 7)), Text("data"), Little32(130), Payload130});
   const TBytes trailing =
       Join({RiffWithDataAt(52, 70, Noise(70, 8)), Text("LIST"), Little32(4), Text("INFO")});
 
@@ -95,11 +99,13 @@ TEST_P(PrepareVoiceFileTest, ConvertsInPlace) {
   stream.SetPosition(stream.Size());  // it starts from 0 whatever the caller left
   ASSERT_EQ(PrepareVoiceFile(stream), c.Result);
   EXPECT_EQ(stream.Bytes(), c.Output);
-  if (c.Result == 0) EXPECT_EQ(stream.Position(), 0u);
+  if (c.Result == 0) {
+    EXPECT_EQ(stream.Position(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, PrepareVoiceFileTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& param) { return param.param.Name; });
 
 TEST(PrepareVoiceFileSizes, FollowTheFrameArithmetic) {
   // 66 headerless bytes: two frames; a RIFF chunk of 130: four frames.

@@ -20,7 +20,9 @@ inline TBytes Join(std::initializer_list<TBytes> parts) {
   return joined;
 }
 
-inline TBytes Text(std::string_view text) { return TBytes(text.begin(), text.end()); }
+inline TBytes Text(std::string_view text) {
+  return TBytes(text.begin(), text.end());
+}
 
 inline TBytes Little32(std::uint32_t value) {
   return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),

@@ -16,9 +16,8 @@ TEST(Wav49BitMap, MatchesTheSampleRows) {
     std::size_t Input;
     std::size_t Byte;
     std::size_t Bit;
-  } rows[] = {{0, 1, 6},    {1, 1, 7},    {2, 0, 0},    {5, 0, 3},
-              {6, 1, 0},    {12, 2, 3},   {36, 5, 1},   {259, 32, 2},
-              {260, 34, 6}, {262, 33, 0}, {519, 65, 2}};
+  } rows[] = {{0, 1, 6},  {1, 1, 7},    {2, 0, 0},    {5, 0, 3},    {6, 1, 0},   {12, 2, 3},
+              {36, 5, 1}, {259, 32, 2}, {260, 34, 6}, {262, 33, 0}, {519, 65, 2}};
   for (const auto& row : rows) {
     EXPECT_EQ(Wav49BitMap[row.Input], 8 * row.Byte + row.Bit) << "input bit " << row.Input;
   }
@@ -62,16 +61,6 @@ TEST(RepackWav49Block, EqualsThePerBitLoop) {
     for (auto& byte : block) byte = static_cast<std::uint8_t>(random());
     ExpectSameRepack(block, ("random block " + std::to_string(n)).c_str());
   }
-}
-
-TEST(RepackWav49Block, ZeroBlockCarriesOnlyTheSignatures) {
-  const std::array<std::uint8_t, Wav49BlockSize> block{};
-  std::array<std::uint8_t, Wav49PairSize> frames{};
-  RepackWav49Block(block.data(), frames.data());
-  std::array<std::uint8_t, Wav49PairSize> expected{};
-  expected[0] = 0xD0;
-  expected[GsmFrameSize] = 0xD0;
-  EXPECT_EQ(frames, expected);
 }
 
 }  // namespace

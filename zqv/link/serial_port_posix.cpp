@@ -82,7 +82,9 @@ bool LockIsLive(const std::filesystem::path& file) {
   long pid = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
   if (ec != std::errc() || pid <= 0) return false;
-  if (pid == static_cast<long>(getpid())) return true;
+  // This process holds the device's flock, so a lock naming it is left from a process that had
+  // the same number before.
+  if (pid == static_cast<long>(getpid())) return false;
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 

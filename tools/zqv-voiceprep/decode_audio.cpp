@@ -1,0 +1,115 @@
+#include <gsm.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "modes.h"
+#include "partial_output.h"
+#include "progress.h"
+#include "sound_file.h"
+#include "tool_error.h"
+#include "zqv/voicefile/voice_file.h"
+
+namespace zqv::voiceprep {
+namespace {
+
+constexpr int ModemRate = 8000;
+constexpr int FrameSamples = 160;
+constexpr sf_count_t BlockFrames = 4096;
+// Inputs of at least this many seconds show a progress line.
+constexpr sf_count_t LongSeconds = 30;
+
+struct TGsmDeleter {
+  void operator()(gsm_state* state) const { gsm_destroy(state); }
+};
+
+SF_INFO Pcm16Wav(int rate, int channels) {
+  SF_INFO format{};
+  format.samplerate = rate;
+  format.channels = channels;
+  format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  return format;
+}
+
+bool LooksLikeVoiceData(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFE;
+}
+
+void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& bytes,
+                     const std::string& output) {
+  if (bytes.size() % VoiceFrameSize != 0) {
+    throw TToolError(input + ": not voice data: " + std::to_string(bytes.size()) +
+                     " bytes is not a whole number of 38-byte frames");
+  }
+  std::unique_ptr<gsm_state, TGsmDeleter> decoder(gsm_create());
+  if (!decoder) throw TToolError("libgsm: cannot create a decoder");
+
+  TSoundFile out = TSoundFile::OpenWrite(output, Pcm16Wav(ModemRate, 1));
+  TPartialOutput partial(output);
+  const std::size_t frames = bytes.size() / VoiceFrameSize;
+  TProgress progress("decoding " + input, static_cast<std::int64_t>(frames) * FrameSamples,
+                     LongSeconds * ModemRate);
+  std::array<gsm_byte, GsmFrameSize> frame;
+  std::array<gsm_signal, FrameSamples> samples;
+  for (std::size_t n = 0; n < frames; ++n) {
+    const std::uint8_t* wrapped = bytes.data() + n * VoiceFrameSize;
+    if (wrapped[0] != 0xFE || wrapped[1] != 0xFE || wrapped[35] != 0x00 || wrapped[36] != 0xA5 ||
+        wrapped[37] != 0xA5) {
+      throw TToolError(input + ": not voice data: frame " + std::to_string(n + 1) +
+                       " lacks the 0xFE 0xFE ... 0x00 0xA5 0xA5 framing");
+    }
+    std::copy(wrapped + 2, wrapped + 2 + GsmFrameSize, frame.begin());
+    if (gsm_decode(decoder.get(), frame.data(), samples.data()) != 0) {
+      throw TToolError(input + ": frame " + std::to_string(n + 1) +
+                       " holds no GSM 06.10 frame (signature nibble is not 0xD)");
+    }
+    out.WriteFrames(samples.data(), FrameSamples);
+    progress.Advance(FrameSamples);
+  }
+  out.Close();
+  partial.Keep();
+}
+
+TSoundFile OpenAudio(const std::string& input) {
+  try {
+    return TSoundFile::OpenRead(input);
+  } catch (const TSoundOpenError& error) {
+    throw TToolError(input + ": neither audio that libsndfile reads (" + error.Reason +
+                     ") nor voice data (38-byte frames that begin 0xFE 0xFE)");
+  }
+}
+
+void DecodeAudio(const std::string& input, const std::string& output) {
+  TSoundFile in = OpenAudio(input);
+  const SF_INFO& info = in.Info();
+  if (info.channels < 1 || info.samplerate < 1) {
+    throw TToolError(input + ": has no usable channels or sample rate");
+  }
+  TSoundFile out = TSoundFile::OpenWrite(output, Pcm16Wav(info.samplerate, info.channels));
+  TPartialOutput partial(output);
+  TProgress progress("decoding " + input, info.frames, LongSeconds * info.samplerate);
+  std::vector<short> block(static_cast<std::size_t>(BlockFrames * info.channels));
+  while (const sf_count_t got = in.ReadFrames(block.data(), BlockFrames)) {
+    out.WriteFrames(block.data(), got);
+    progress.Advance(got);
+  }
+  out.Close();
+  partial.Keep();
+}
+
+}  // namespace
+
+void DecodeToPcmWav(const std::string& input, const std::string& output) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(input);
+  if (LooksLikeVoiceData(bytes)) {
+    DecodeVoiceData(input, bytes, output);
+  } else {
+    DecodeAudio(input, output);
+  }
+}
+
+}  // namespace zqv::voiceprep

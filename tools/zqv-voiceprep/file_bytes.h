@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqv::voiceprep {
+
+// TToolError, with the system's reason, when the file cannot be read or written whole.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace zqv::voiceprep

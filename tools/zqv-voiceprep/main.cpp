@@ -1,0 +1,88 @@
+// zqv-voiceprep: makes the voice files the modem plays, shows what it receives, and turns
+// both back into PCM to listen to.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "modes.h"
+#include "tool_error.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: zqv-voiceprep IN OUT\n"
+    "       zqv-voiceprep --modem IN OUT\n"
+    "       zqv-voiceprep --decode IN OUT\n"
+    "\n"
+    "  IN OUT           convert any audio libsndfile reads (WAV, FLAC, Ogg, ...; any rate\n"
+    "                   and channel count) to an 8000 Hz mono Microsoft GSM 6.10 WAV file,\n"
+    "                   the voice file the component plays\n"
+    "  --modem IN OUT   write the voice data the modem receives for IN (38-byte frames)\n"
+    "  --decode IN OUT  turn a GSM 6.10 WAV or voice data back into a 16-bit PCM WAV file\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
+
+enum class TMode { Convert, Modem, Decode };
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "zqv-voiceprep: %s\n\n%s", message.c_str(), Usage);
+  return 2;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  TMode mode = TMode::Convert;
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--modem") {
+    mode = TMode::Modem;
+    args.erase(args.begin());
+  } else if (!args.empty() && args[0] == "--decode") {
+    mode = TMode::Decode;
+    args.erase(args.begin());
+  }
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option " + arg);
+  }
+  if (args.size() != 2) return UsageError("expected IN and OUT");
+  const std::string& input = args[0];
+  const std::string& output = args[1];
+  if (SameFile(input, output)) {
+    std::fprintf(stderr, "zqv-voiceprep: IN and OUT are the same file: %s\n", input.c_str());
+    return 1;
+  }
+
+  try {
+    switch (mode) {
+      case TMode::Convert:
+        zqv::voiceprep::ConvertToGsmWav(input, output);
+        break;
+      case TMode::Modem:
+        zqv::voiceprep::WriteModemData(input, output);
+        break;
+      case TMode::Decode:
+        zqv::voiceprep::DecodeToPcmWav(input, output);
+        break;
+    }
+  } catch (const zqv::voiceprep::TToolError& error) {
+    std::fprintf(stderr, "zqv-voiceprep: %s\n", error.what());
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zqv-voiceprep: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
