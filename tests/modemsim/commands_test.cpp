@@ -54,7 +54,7 @@ TEST_F(SimTest, RecordsEachCommandLineExactlyAsItArrived) {
   EXPECT_EQ(client_->ReadUntil("OK\r\n"), "noise ATZ\r\r\nOK\r\n");
   ASSERT_TRUE(client_->Write("hello\rAT\r"));
   EXPECT_EQ(client_->ReadUntil("OK\r\n"), "hello\rAT\r\r\nOK\r\n");
-  ASSERT_TRUE(modem_->WaitForCommand("AT", 1s, 3));
+  ASSERT_TRUE(modem_->WaitForCommand("AT\r", 1s));
   EXPECT_EQ(modem_->CommandLines(),
             (std::vector<std::string>{"ATH\r", "\r", "noise ATZ\r", "hello\r", "AT\r"}));
   EXPECT_EQ(modem_->Snapshot().wire, "ATH\r\rnoise ATZ\rhello\rAT\r");

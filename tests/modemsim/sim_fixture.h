@@ -28,13 +28,14 @@ inline std::string Stuff(std::string_view data) {
 
 // A simulated modem with a plain termios client on its terminal.
 class SimTest : public ::testing::Test {
- protected:
+ public:
   static Scenario Fast() {
     Scenario s;
     s.framePeriod = std::chrono::milliseconds(5);
     return s;
   }
 
+ protected:
   void Start(Scenario scenario = Fast(), PortOptions port = {}) {
     modem_.emplace(std::move(scenario), std::move(port));
     client_.emplace(modem_->DevicePath());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace zqv::sim {
+
+// The scan lines in T.4 page data: the end-of-line codes (eleven or more 0 bits and a 1) with
+// each byte's bits taken least significant first, as they go on the line. At least 1, since
+// senders divide by it.
+int CountFaxLines(std::string_view data);
+
+}  // namespace zqv::sim

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zqv::sim {
+
+using std::chrono::milliseconds;
+
+// Result texts as a verbose modem frames them.
+inline constexpr const char* kOk = "\r\nOK\r\n";
+inline constexpr const char* kError = "\r\nERROR\r\n";
+inline constexpr const char* kConnect = "\r\nCONNECT\r\n";
+inline constexpr const char* kVcon = "\r\nVCON\r\n";
+inline constexpr const char* kRing = "\r\nRING\r\n";
+inline constexpr const char* kBusy = "\r\nBUSY\r\n";
+inline constexpr const char* kNoCarrier = "\r\nNO CARRIER\r\n";
+inline constexpr const char* kNoDialTone = "\r\nNO DIAL TONE\r\n";
+
+// Fax capabilities (vr,br,wd,ln,df,ec,bf,st) the modem reports until the terminal sets others:
+// fine resolution, 14400 bit/s, A4 width, any length, 1-D coding.
+inline constexpr const char* kFaxCapabilities = "1,5,0,2,0,0,0,0";
+
+// "\r\n+FHS:nn\r\n\r\nOK\r\n": a class 2.0 hang-up status report and OK.
+std::string FaxHangup(int status);
+
+// How the modem answers one call it places (ATD) or takes (ATA), or one scripted command.
+struct CallPlan {
+  milliseconds delay{5};
+  // The whole answer text; nullopt for the usual one (VCON for voice, the connection reports
+  // and OK for fax); an empty text for no answer at all.
+  std::optional<std::string> answer;
+};
+
+// Moments that scripted actions hang on. Each action waits for the next time its moment
+// comes, then runs `after` later, once.
+enum class Anchor {
+  Now,            // when scripted
+  DialAnswer,     // the answer to ATD went out
+  Answer,         // the answer to ATA went out
+  TransmitStart,  // CONNECT of a voice transmit went out
+  ReceiveStart,   // CONNECT of a voice receive went out
+  PageStart,      // CONNECT of a fax page went out
+};
+
+struct Action {
+  enum class Kind {
+    Codes,          // DLE codes: text holds one character per code ('0'-'9' '*' '#' 'b' 'c' ...)
+    Raw,            // bytes as they are (garbage, a stray result code)
+    Ring,           // "\r\nRING\r\n" count times, interval apart; ATA then answers the call
+    StallReading,   // stop reading the terminal (its writes back up) ...
+    ResumeReading,  // ... and read again
+    Vanish,         // close the modem's side of the terminal for good
+  };
+  Kind kind = Kind::Codes;
+  std::string text;
+  int count = 1;
+  milliseconds interval{0};  // between codes or rings
+
+  static Action Codes(std::string codes, milliseconds gap = milliseconds(0)) {
+    return {Kind::Codes, std::move(codes), 1, gap};
+  }
+  static Action Raw(std::string bytes) { return {Kind::Raw, std::move(bytes), 1, {}}; }
+  static Action Ring(int n = 1, milliseconds gap = milliseconds(20)) {
+    return {Kind::Ring, {}, n, gap};
+  }
+  static Action Stall() { return {Kind::StallReading, {}, 1, {}}; }
+  static Action Resume() { return {Kind::ResumeReading, {}, 1, {}}; }
+  static Action Unplug() { return {Kind::Vanish, {}, 1, {}}; }
+};
+
+// A fault in how answers (result texts, not echo or data) go out. Applies to the next `count`
+// answers, or to all with a negative count.
+struct AnswerFault {
+  enum class Kind { None, Silent, Garbage, Split, Bytewise };
+  Kind kind = Kind::None;
+  int count = -1;
+  std::string garbage = "\x7f\xfe~#\x80+F\r";  // sent in place of the answer
+  std::vector<std::size_t> cuts;               // Split: offsets into the answer text
+  milliseconds gap{20};                        // Split, Bytewise: pause between pieces
+};
+
+// The modem's standing behaviour. Per-call outcomes are queued on the SimModem.
+struct Scenario {
+  bool echo = true;                              // until ATE0
+  bool silent = false;                           // never answers anything, echo included
+  milliseconds commandDelay{0};                  // before every immediate answer
+  std::chrono::microseconds framePeriod{20000};  // line pace of one 38-byte voice frame
+  std::size_t transmitBuffer = 1024;             // voice bytes held before it stops reading
+
+  CallPlan dial;    // ATD when no per-call plan is queued
+  CallPlan answer;  // ATA likewise
+  // DLE codes sent after every answered dial: dialDigitsDelay after the answer, spaced apart.
+  std::string dialDigits;
+  milliseconds dialDigitsDelay{100};
+  milliseconds dialDigitsGap{0};
+  // Abandoning a call that has not been answered yet, because the terminal sent something.
+  std::string dialAbortAnswer = kNoCarrier;
+
+  std::string transmitAnswer = kConnect;  // AT#VTX; anything but CONNECT starts no transmit
+  std::string receiveAnswer = kConnect;   // AT#VRX likewise
+  std::string receiveVoice;               // bytes played by a voice receive, then silence
+  bool receiveUseSub = false;             // DLE DLE in received voice sent as DLE SUB
+
+  bool faxClass20 = true;             // false: AT#CLS=2.0 and AT+FCLASS=2.0 answer ERROR
+  bool faxClass2 = true;              // likewise for class 2
+  std::string pageAnswer;             // after a fax page; empty for the usual page status
+  std::string sendAnswer = kConnect;  // AT+FDT
+  char faxReadyByte = 0;              // sent after the CONNECT of AT+FDT when not 0 (DC2 = 18)
+  bool faxPaced = false;              // page data taken no faster than the session's bit rate
+
+  std::filesystem::path playedWav;  // rewritten with all decoded voice after each transmit
+  std::filesystem::path pageFile;   // rewritten with all fax page bytes after each page
+};
+
+}  // namespace zqv::sim

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zqv::sim {
+
+// Voice data (38-byte frames) for a voice receive, from a file: a 16-bit PCM WAV at 8000 Hz is
+// GSM-encoded; data that starts with 0xFE 0xFE is taken as frames already; anything else as
+// 33-byte GSM frames. Throws std::runtime_error with the reason when it cannot.
+std::string LoadVoiceData(const std::filesystem::path& path);
+
+}  // namespace zqv::sim

@@ -1,0 +1,183 @@
+#include "test/test.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <exception>
+
+#include "test/dialog_font.h"
+#include "test/memo_text.h"
+#include "test/show_exception.h"
+#include "test/str_to_int.h"
+#include "ui_test.h"
+
+namespace {
+
+// Texts from the edits go out as the platform's byte strings.
+std::string Bytes(const QLineEdit* edit) {
+  return edit->text().toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+  ui_->setupUi(this);
+  setFont(DialogFont());
+  // Labels size themselves to their captions, whatever face the font falls back to.
+  for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5}) {
+    label->adjustSize();
+  }
+  // A fixed dialog frame: title and close button, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(size());
+  // Centred on the screen in place of the stored position.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  LoadZQV1();
+  ConnectButtons();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LoadZQV1() {
+  // ZQV1 is made after the form's controls and given the form's stored values, in this order.
+  ZQV1_ = std::make_unique<zqv::TZQV>(nullptr);
+  ZQV1_->SetSettings("38400,n,8,1");
+  ZQV1_->SetCommPort(2);
+  ZQV1_->SetOnComplete([this](zqv::TObject*) { Guarded([this] { ZQV1Complete(); }); });
+  ZQV1_->SetOnResponse([this](zqv::TObject*) { Guarded([this] { ZQV1Response(); }); });
+  ZQV1_->SetEndOfInput("#");
+  ZQV1_->SetInitString("ATM0&H1&R2&I0#CLS=8#VLS=0");
+}
+
+void TForm1::ConnectButtons() {
+  const auto bind = [this](QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  };
+  bind(ui_->OpenButton, &TForm1::OpenButtonClick);
+  bind(ui_->HangUpButton, &TForm1::HangUpButtonClick);
+  bind(ui_->CloseButton, &TForm1::CloseButtonClick);
+  bind(ui_->PlayButton, &TForm1::PlayButtonClick);
+  bind(ui_->DialButton, &TForm1::DialButtonClick);
+  bind(ui_->DTMFButton, &TForm1::DTMFButtonClick);
+  bind(ui_->StopButton, &TForm1::StopButtonClick);
+  bind(ui_->FaxDialButton, &TForm1::FaxDialButtonClick);
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(this, QString::fromLocal8Bit(error.what()));
+  }
+}
+
+void TForm1::OpenButtonClick() {
+  ui_->Memo1->clear();
+  if (ui_->Edit1->text().isEmpty()) ui_->Edit1->setText("2");
+  ZQV1_->SetInitString(Bytes(ui_->Edit4));
+  ZQV1_->SetCommPort(StrToInt(Bytes(ui_->Edit1)));
+  ZQV1_->OpenPort(true);
+}
+
+void TForm1::ZQV1Response() {
+  QTextCursor end(ui_->Memo1->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(MemoText(ZQV1_->GetResponse()));
+  CaretToEnd();
+}
+
+void TForm1::HangUpButtonClick() {
+  ZQV1_->HangUp();
+  UpdateButtons();
+}
+
+void TForm1::ZQV1Complete() {
+  switch (ZQV1_->TakeOperation()) {
+    case zqv::opOpen:
+      if (ZQV1_->LastError() != 0) {
+        ZQV1_->OpenPort(false);
+        // Modal: the close's completion still reaches this form while the box is up.
+        QMessageBox box(QMessageBox::Critical, "Error", "Can`t initialize modem", QMessageBox::Ok,
+                        this);
+        box.exec();
+      }
+      break;
+    case zqv::opDTMF:
+      if (const std::string digits = ZQV1_->GetDTMF(); !digits.empty()) {
+        AddMemoLine("DTMF: " + QString::fromLatin1(digits.data(), qsizetype(digits.size())));
+      }
+      break;
+    case zqv::opFaxDial:
+      if (ZQV1_->LastError() == 0) ZQV1_->SendFaxFiles(Bytes(ui_->Edit5), 300000);
+      break;
+    case zqv::opFaxSend:
+      if (ZQV1_->LastError() == 0) AddMemoLine("Page sended");
+      break;
+    default:
+      break;
+  }
+  UpdateButtons();
+}
+
+void TForm1::CloseButtonClick() {
+  ZQV1_->OpenPort(false);
+}
+
+void TForm1::PlayButtonClick() {
+  ZQV1_->PlayFiles(Bytes(ui_->Edit3), 30000);
+  UpdateButtons();
+}
+
+void TForm1::DialButtonClick() {
+  if (ui_->Edit2->text().isEmpty()) return;
+  ZQV1_->Dial(Bytes(ui_->Edit2));
+  UpdateButtons();
+}
+
+void TForm1::DTMFButtonClick() {
+  ZQV1_->WaitDTMF(3, 10000);
+  UpdateButtons();
+}
+
+void TForm1::StopButtonClick() {
+  ZQV1_->Stop();
+}
+
+void TForm1::FaxDialButtonClick() {
+  ZQV1_->FaxDial(Bytes(ui_->Edit2));
+  UpdateButtons();
+}
+
+void TForm1::UpdateButtons() {
+  const auto open = [this] { return ZQV1_->IsPortOpen(); };
+  const auto ready = [this] { return ZQV1_->IsReady(); };
+  ui_->OpenButton->setEnabled(!open());
+  ui_->CloseButton->setEnabled(open());
+  ui_->HangUpButton->setEnabled(open() && ready());
+  ui_->PlayButton->setEnabled(open() && ready());
+  ui_->DialButton->setEnabled(open() && ready());
+  ui_->FaxDialButton->setEnabled(open() && ready());
+  ui_->DTMFButton->setEnabled(open() && ready());
+  ui_->StopButton->setEnabled(open() && !ready());
+}
+
+void TForm1::AddMemoLine(const QString& line) {
+  // A new line of its own, as a memo adds one: after a break if the text does not end in one.
+  QString text = line + '\n';
+  const QString current = ui_->Memo1->toPlainText();
+  if (!current.isEmpty() && !current.endsWith('\n')) text.prepend('\n');
+  QTextCursor end(ui_->Memo1->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(text);
+  CaretToEnd();
+}
+
+void TForm1::CaretToEnd() {
+  // Caret at the end with nothing selected; the memo scrolls to show it.
+  ui_->Memo1->moveCursor(QTextCursor::End);
+  ui_->Memo1->ensureCursorVisible();
+}

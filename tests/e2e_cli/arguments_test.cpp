@@ -1,0 +1,65 @@
+// What the program does before any call: bad arguments, help, files that are not there.
+
+#include "tests/e2e_cli/cli_fixture.h"
+
+namespace zqv::cli::testing {
+namespace {
+
+struct BadArguments {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+using ArgumentsTest = CliFixture;
+
+TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
+  const std::vector<BadArguments> cases = {
+      {{}, "no steps given"},
+      {{"dial"}, "dial needs NUMBER"},
+      {{"dial", "12\r3"}, "NUMBER must not hold control characters"},
+      {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
+      {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
+      {{"play"}, "play needs FILES"},
+      {{"play", ",,"}, "play: FILES names no file"},
+      {{"fax", "5551234"}, "fax needs FILES"},
+      {{"stop-after", "100", "dial", "1"}, "stop-after must come right before a play or fax"},
+      {{"jump"}, "unknown step 'jump'"},
+      {{"open", "--port", "3"}, "options go before the steps"},
+      {{"--bogus", "open"}, "unknown option '--bogus'"},
+      {{"--port", "0", "open"}, "--port needs a port number from 1 up"},
+      {{"--port", "3", "--simulate", "open"}, "--port and --simulate exclude each other"},
+      {{"--settings"}, "--settings needs a value"},
+  };
+  for (const BadArguments& c : cases) {
+    SCOPED_TRACE(c.message);
+    CliProcess cli(c.args, {});
+    EXPECT_EQ(cli.Finish(10s), 2) << Printed(cli);
+    EXPECT_NE(cli.Err().find("zqv: " + c.message), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("usage: zqv"), std::string::npos) << cli.Err();
+    EXPECT_EQ(cli.Out(), "");
+  }
+}
+
+TEST_F(ArgumentsTest, HelpDocumentsTheExitStatuses) {
+  CliProcess cli({"--help"}, {});
+  EXPECT_EQ(cli.Finish(10s), 0) << Printed(cli);
+  EXPECT_TRUE(LinesInOrder(cli.Out(), {"usage: zqv", "Exit status:", "10+K", "130 for Ctrl-C"}));
+}
+
+TEST_F(ArgumentsTest, MissingFileIsReportedBeforeTheCallStarts) {
+  StartModem();
+  const std::string voice = VoiceFile(5);
+  const std::string missing = (Dir() / "missing.wav").string();
+  auto cli = Start({"open", "dial", "5551234", "play", voice + "," + missing});
+
+  EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
+  EXPECT_NE(
+      cli->Err().find("step 3 (play " + voice + "," + missing + "): cannot read '" + missing + "'"),
+      std::string::npos)
+      << cli->Err();
+  EXPECT_EQ(cli->Out(), "");
+  EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+}
+
+}  // namespace
+}  // namespace zqv::cli::testing

@@ -1,0 +1,172 @@
+// The program against the simulated modem: how each kind of call ends, on stdout, on stderr
+// and in its exit status.
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "tests/e2e_cli/cli_fixture.h"
+
+namespace zqv::cli::testing {
+namespace {
+
+bool Sent(const sim::SimModem& modem, const std::string& line) {
+  const auto lines = modem.CommandLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool SentStartingWith(const sim::SimModem& modem, const std::string& prefix) {
+  const auto lines = modem.CommandLines();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.starts_with(prefix); });
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+using GoodCallTest = CliFixture;
+
+TEST_F(GoodCallTest, VoiceCallPlaysCollectsDigitsAndHangsUp) {
+  StartModem();
+  const std::string voice = VoiceFile(25);
+  auto cli = Start({"open", "dial", "5551234", "play", voice, "dtmf", "3", "hangup", "close"});
+  // The caller presses the digits once the greeting has been played.
+  ASSERT_TRUE(cli->WaitForOut("step 3 play", 10s)) << Printed(*cli);
+  modem->SendCodes("123", sim::Anchor::Now, 0ms, 20ms);
+
+  EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {
+                                           "modem: AT&H1&R2&I0#CLS=8#VLS=0<CR>",
+                                           "step 1 open: ok, digits \"\"",
+                                           "<CR><LF>VCON<CR><LF>",
+                                           "step 2 dial 5551234: ok, digits \"\"",
+                                           "<CR><LF>CONNECT<CR><LF>",
+                                           "step 3 play " + voice + ": ok",
+                                           "step 4 dtmf 3: ok, digits \"123\"",
+                                           "<CR><LF>OK<CR><LF>",
+                                           "step 5 hangup: ok",
+                                           "step 6 close: ok",
+                                       }));
+  EXPECT_EQ(cli->Out().find("on the way out"), std::string::npos) << "nothing left to clean up";
+  const sim::Recording record = modem->Snapshot();
+  ASSERT_EQ(record.transmits.size(), 1u);
+  EXPECT_EQ(record.transmits[0].goodFrames, 25);
+  EXPECT_EQ(record.transmits[0].badFrames, 0);
+  EXPECT_TRUE(Sent(*modem, "ATD5551234\r"));
+  EXPECT_TRUE(Sent(*modem, "ATH\r"));
+}
+
+TEST_F(GoodCallTest, FaxSendsThePageBytesUnchanged) {
+  StartModem();
+  const std::string page = PageFile(3000);
+  auto cli = Start({"open", "fax", "5551234", page, "close"});
+  EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(
+      cli->Out(), {"<CR><LF>CONNECT<CR><LF>", "step 2 fax 5551234 " + page + ": ok, digits \"\"",
+                   "step 3 close: ok"}));
+  const sim::Recording record = modem->Snapshot();
+  ASSERT_EQ(record.pages.size(), 1u);
+  EXPECT_EQ(record.pages[0].data, FileBytes(page));
+}
+
+TEST_F(GoodCallTest, CallLeftUpIsHungUpAndClosedOnTheWayOut) {
+  StartModem();
+  auto cli = Start({"open", "dial", "5551234"});
+  EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 2 dial 5551234: ok", "on the way out, hangup: ok",
+                                        "on the way out, close: ok"}));
+  EXPECT_TRUE(Sent(*modem, "ATH\r"));
+}
+
+// A line that is busy, for a voice call and for a fax.
+struct BusyCase {
+  const char* name;
+  bool fax;
+  std::string failedEnd;  // how the dial's step line ends
+};
+
+class BusyLineTest : public CliFixture, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(BusyLineTest, StopsAtTheDialWithItsStepInTheExitStatus) {
+  StartModem();
+  modem->QueueDial({5ms, std::string(sim::kBusy)});
+  const std::string voice = VoiceFile(5);
+  const std::string page = PageFile(100);
+  const bool fax = GetParam().fax;
+  auto cli = Start(
+      fax ? std::vector<std::string>{"open", "fax", "5551234", page, "close"}
+          : std::vector<std::string>{"open", "dial", "5551234", "play", voice, "hangup", "close"});
+
+  EXPECT_EQ(cli->Finish(10s), 12) << Printed(*cli);
+  const std::string failed =
+      "step 2 " + (fax ? "fax 5551234 " + page : "dial 5551234") + GetParam().failedEnd;
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"<CR><LF>BUSY<CR><LF>", failed,
+                                        "on the way out, hangup:", "on the way out, close: ok"}));
+  EXPECT_EQ(cli->Out().find("step 3"), std::string::npos) << "the call stops at the failed step";
+  EXPECT_NE(cli->Err().find("zqv: step 2 ("), std::string::npos) << cli->Err();
+  EXPECT_FALSE(SentStartingWith(*modem, "AT#VTX"));
+  EXPECT_FALSE(SentStartingWith(*modem, "AT+FDT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, BusyLineTest,
+                         ::testing::Values(BusyCase{"Voice", false, ": failed, digits \"\""},
+                                           BusyCase{"Fax", true,
+                                                    ": failed, digits \"\", error \"Busy\""}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+using NoAnswerTest = CliFixture;
+
+TEST_F(NoAnswerTest, SilentModemFailsTheOpenAndThePortIsClosed) {
+  sim::Scenario scenario = FastScenario();
+  scenario.silent = true;
+  StartModem(scenario);
+  auto cli = Start({"open", "dial", "5551234", "hangup"}, 10);
+
+  EXPECT_EQ(cli->Finish(10s), 11) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: failed", "on the way out, close: ok"}));
+  EXPECT_EQ(cli->Out().find("on the way out, hangup"), std::string::npos) << "no call was made";
+  EXPECT_NE(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
+  EXPECT_FALSE(SentStartingWith(*modem, "ATD"));
+}
+
+TEST_F(NoAnswerTest, UnansweredDialFailsAfterItsLimitAndIsHungUp) {
+  StartModem();
+  modem->QueueDial({5ms, std::string()});  // the modem never reports on the dial
+  auto cli = Start({"open", "dial", "5551234", "hangup", "close"}, 30);
+
+  EXPECT_EQ(cli->Finish(15s), 12) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: ok", "step 2 dial 5551234: failed",
+                                        "on the way out, hangup:", "on the way out, close: ok"}));
+  EXPECT_TRUE(Sent(*modem, "ATH\r"));
+}
+
+using VanishedModemTest = CliFixture;
+
+TEST_F(VanishedModemTest, ModemGoneAfterTheDialFailsTheNextStepWithoutHanging) {
+  StartModem();
+  modem->At(sim::Anchor::DialAnswer, 30ms, sim::Action::Unplug());
+  const std::string voice = VoiceFile(25);
+  auto cli = Start({"open", "dial", "5551234", "play", voice, "dtmf", "3", "close"}, 10);
+
+  EXPECT_EQ(cli->Finish(10s), 13) << Printed(*cli);
+  EXPECT_TRUE(
+      LinesInOrder(cli->Out(), {"step 2 dial 5551234: ok", "step 3 play " + voice + ": failed"}));
+  EXPECT_NE(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
+  EXPECT_TRUE(modem->Snapshot().vanished);
+}
+
+TEST_F(VanishedModemTest, ModemGoneBeforeTheOpenFailsIt) {
+  StartModem();
+  modem->Vanish();
+  ASSERT_TRUE(modem->WaitUntil([](const sim::Recording& r) { return r.vanished; }, 5s));
+  auto cli = Start({"open", "close"});
+
+  EXPECT_EQ(cli->Finish(10s), 11) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: failed"}));
+  EXPECT_NE(cli->Err().find("port COM7 could not be opened"), std::string::npos) << cli->Err();
+}
+
+}  // namespace
+}  // namespace zqv::cli::testing

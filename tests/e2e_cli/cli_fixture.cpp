@@ -1,0 +1,77 @@
+#include "tests/e2e_cli/cli_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace zqv::cli::testing {
+
+CliFixture::CliFixture() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zqv-cli-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+CliFixture::~CliFixture() {
+  modem.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+sim::Scenario CliFixture::FastScenario() {
+  sim::Scenario scenario;
+  scenario.framePeriod = std::chrono::microseconds(2000);
+  return scenario;
+}
+
+void CliFixture::StartModem(sim::Scenario scenario) {
+  modem = std::make_unique<sim::SimModem>(std::move(scenario), sim::PortOptions{dir_, kCom});
+}
+
+std::unique_ptr<CliProcess> CliFixture::Start(const std::vector<std::string>& steps,
+                                              int timeScale) {
+  std::vector<std::string> args{"--port", std::to_string(kCom)};
+  args.insert(args.end(), steps.begin(), steps.end());
+  return std::make_unique<CliProcess>(
+      args, std::vector<std::string>{"ZQV_PORTS=" + dir_.string(),
+                                     "ZQV_TIME_SCALE=" + std::to_string(timeScale)});
+}
+
+std::string CliFixture::VoiceFile(int frames) {
+  const std::filesystem::path path = dir_ / ("voice-" + std::to_string(frames) + ".gsm");
+  std::ofstream file(path, std::ios::binary);
+  for (int i = 0; i < frames; ++i) {
+    std::string frame(33, '\0');
+    frame[0] = static_cast<char>(0xD0);  // the signature nibble of a GSM 06.10 frame
+    frame[5] = static_cast<char>(i);
+    file << frame;
+  }
+  return path.string();
+}
+
+std::string CliFixture::PageFile(std::size_t bytes) {
+  const std::filesystem::path path = dir_ / "page.fax";
+  std::ofstream file(path, std::ios::binary);
+  for (std::size_t i = 0; i < bytes; ++i) file.put(static_cast<char>(i * 7 % 256));
+  return path.string();
+}
+
+::testing::AssertionResult LinesInOrder(const std::string& text,
+                                        const std::vector<std::string>& pieces) {
+  std::istringstream lines(text);
+  std::string line;
+  std::size_t next = 0;
+  while (next < pieces.size() && std::getline(lines, line)) {
+    if (line.find(pieces[next]) != std::string::npos) ++next;
+  }
+  if (next == pieces.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no line with \"" << pieces[next] << "\" (in order) in:\n"
+                                       << text;
+}
+
+std::string Printed(const CliProcess& cli) {
+  return "stdout:\n" + cli.Out() + "stderr:\n" + cli.Err();
+}
+
+}  // namespace zqv::cli::testing

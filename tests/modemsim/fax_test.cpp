@@ -1,0 +1,114 @@
+#include <fstream>
+#include <iterator>
+
+#include "modemsim/fax_lines.h"
+#include "sim_fixture.h"
+#include "temp_dir.h"
+
+namespace zqv::sim::testing {
+namespace {
+
+// Page data with every byte value, DLE included, as a terminal sends it.
+std::string PageBytes() {
+  std::string page;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 0; b < 256; ++b) page += static_cast<char>(b);
+  }
+  return page;
+}
+
+class FaxTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Exchange("ATE0\r");
+  }
+};
+
+TEST_F(FaxTest, Class20PageIsKeptDecodedAndAnsweredWithItsStatus) {
+  TempDir dir;
+  modem_->Update([&](Scenario& s) { s.pageFile = dir.Path() / "page.g3"; });
+  EXPECT_EQ(Exchange("AT#CLS=2.0\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FCC=1,3,0,2,0\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("ATX0D\r"), "\r\n+FCO\r\n\r\n+FCS:1,3,0,2,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  const std::string page = PageBytes();
+  ASSERT_TRUE(client_->Write(Stuff(page) + "\x10."));
+  const std::string status = client_->ReadUntil("OK\r\n").value_or("");
+  EXPECT_EQ(status.substr(0, 9), "\r\n+FPS:1,");
+  EXPECT_EQ(status.substr(status.size() - 17), "\r\n+FHS:00\r\n\r\nOK\r\n");
+  ASSERT_TRUE(modem_->WaitForPage(1s));
+  const Recording r = modem_->Snapshot();
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].data, page);
+  EXPECT_EQ(r.pages[0].endCode, '.');
+  std::ifstream file(dir.Path() / "page.g3", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), page);
+  // The call is over after the last page.
+  EXPECT_EQ(Exchange("AT+FDT\r", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(Exchange("ATH\r"), "\r\nOK\r\n");
+}
+
+TEST(FaxLines, CountsEndOfLineCodesInLineBitOrder) {
+  // EOL: eleven 0 bits and a 1, least significant bit first: 0x00 0x08.
+  const std::string line = std::string("\x00\x08", 2) + "\x10\xff";
+  EXPECT_EQ(CountFaxLines(line + line + line), 3);
+  EXPECT_EQ(CountFaxLines(std::string("\x00\x10", 2)), 1);  // 12 zeros and a 1
+  EXPECT_EQ(CountFaxLines(std::string("\x00\x04", 2)), 1);  // only 10 zeros: none, but at least 1
+  EXPECT_EQ(CountFaxLines(std::string("\x00\x80\x00\x00\x01", 5)), 2);  // runs across bytes
+}
+
+TEST_F(FaxTest, MorePagesFollowAPageEndedWithMps) {
+  Exchange("AT+FCLASS=2.0\r");
+  Exchange("ATD5551234\r");
+  for (const char* end : {"\x10,", "\x10."}) {
+    EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+    ASSERT_TRUE(client_->Write(std::string("page") + end));
+    EXPECT_NE(client_->ReadUntil("OK\r\n").value_or("").find("+FPS:1"), std::string::npos);
+  }
+  ASSERT_TRUE(modem_->WaitForPage(1s, 2));
+  EXPECT_EQ(modem_->Snapshot().AllPages(), "pagepage");
+}
+
+TEST_F(FaxTest, Class2SpellingsAndPostPageCommand) {
+  modem_->Update([](Scenario& s) { s.faxReadyByte = 18; });
+  EXPECT_EQ(Exchange("AT+FCLASS=2\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FDCC=1,5,0,2,0,0,0,0\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("ATDT123\r"), "\r\n+FCON\r\n\r\n+FDCS:1,5,0,2,0,0,0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  EXPECT_EQ(client_->ReadExactly(1), "\x12");  // ready for data
+  ASSERT_TRUE(
+      client_->Write(std::string("\x10\x10\x10\x1a"
+                                 "data\x10\x03",
+                                 10)));
+  EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FET=2\r"), "\r\n+FPTS:1\r\n\r\n+FHNG:0\r\n\r\nOK\r\n");
+  const FaxPage page = modem_->Snapshot().pages.at(0);
+  EXPECT_EQ(page.data,
+            "\x10\x10\x10"
+            "data");
+  EXPECT_EQ(page.endCode, '\x03');
+}
+
+TEST_F(FaxTest, ScriptedFailures) {
+  modem_->Update([](Scenario& s) { s.faxClass20 = false; });
+  EXPECT_EQ(Exchange("AT#CLS=2.0\r", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(Exchange("AT+FCLASS=2.0\r", "ERROR\r\n"), "\r\nERROR\r\n");
+  modem_->Update([](Scenario& s) { s.faxClass20 = true; });
+  Exchange("AT#CLS=2.0\r");
+
+  // A dial that ends in a hang-up status leaves no call to send pages in.
+  modem_->QueueDial({1ms, FaxHangup(23)});
+  EXPECT_EQ(Exchange("ATD1\r"), "\r\n+FHS:23\r\n\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FDT\r", "ERROR\r\n"), "\r\nERROR\r\n");
+
+  // A page whose end is answered with a failure status.
+  modem_->QueuePageAnswer(FaxHangup(54));
+  Exchange("ATD1\r");
+  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  ASSERT_TRUE(client_->Write("x\x10."));
+  EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\n+FHS:54\r\n\r\nOK\r\n");
+}
+
+}  // namespace
+}  // namespace zqv::sim::testing

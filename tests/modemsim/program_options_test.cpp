@@ -1,0 +1,97 @@
+#include "modemsim/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "temp_dir.h"
+
+namespace zqv::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+GetEnv Env(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](const char* name) -> const char* {
+    const auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  };
+}
+
+TEST(ProgramOptions, PortsDirectoryFollowsTheEnvironment) {
+  EXPECT_EQ(DefaultPortsDir(Env({{"ZQV_PORTS", "/p"}, {"XDG_CONFIG_HOME", "/x"}})), "/p");
+  EXPECT_EQ(DefaultPortsDir(Env({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}})), "/x/zqv/ports");
+  EXPECT_EQ(DefaultPortsDir(Env({{"ZQV_PORTS", ""}, {"HOME", "/h"}})), "/h/.config/zqv/ports");
+  EXPECT_EQ(ParseProgramOptions({"--com", "2"}, Env({{"HOME", "/h"}})).portsDir,
+            "/h/.config/zqv/ports");
+}
+
+TEST(ProgramOptions, FlagsSetTheScenario) {
+  const ProgramOptions o =
+      ParseProgramOptions({"--com", "2", "--ports=/tmp/p", "--dial", "busy", "--dial-delay", "50",
+                           "--digits", "12#", "--no-fax", "--no-echo", "--fax-ready", "dc2",
+                           "--frame-ms", "5", "--split", "2,4", "--split-gap", "7"},
+                          Env({}));
+  EXPECT_EQ(o.com, 2);
+  EXPECT_EQ(o.portsDir, "/tmp/p");
+  EXPECT_EQ(o.scenario.dial.answer, kBusy);
+  EXPECT_EQ(o.scenario.dial.delay, 50ms);
+  EXPECT_EQ(o.scenario.dialDigits, "12#");
+  EXPECT_FALSE(o.scenario.faxClass20);
+  EXPECT_FALSE(o.scenario.echo);
+  EXPECT_EQ(o.scenario.faxReadyByte, 18);
+  EXPECT_EQ(o.scenario.framePeriod, 5ms);
+  EXPECT_EQ(o.fault.kind, AnswerFault::Kind::Split);
+  EXPECT_EQ(o.fault.cuts, (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(o.fault.gap, 7ms);
+}
+
+TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
+  testing::TempDir dir;
+  const auto file = dir.Path() / "call.scenario";
+  std::ofstream(file) << "# a busy line, then digits\n"
+                         "dial = none\n"
+                         "  dial-delay 20   # trailing comment\n"
+                         "page-status = 54\n"
+                         "fax-out = "
+                      << (dir.Path() / "page.g3").string()
+                      << "\n"
+                         "silent\n";
+  const ProgramOptions o = ParseProgramOptions(
+      {"--scenario", file.string(), "--com", "4", "--dial-delay", "90"}, Env({}));
+  EXPECT_EQ(o.scenario.dial.answer, "");
+  EXPECT_EQ(o.scenario.dial.delay, 90ms);
+  EXPECT_EQ(o.scenario.pageAnswer, "\r\n+FHS:54\r\n\r\nOK\r\n");
+  EXPECT_EQ(o.scenario.pageFile, dir.Path() / "page.g3");
+  EXPECT_TRUE(o.scenario.silent);
+
+  std::ofstream(file) << "dial = maybe\n";
+  try {
+    ParseProgramOptions({"--com", "1", "--scenario", file.string()}, Env({}));
+    ADD_FAILURE() << "accepted a bad outcome";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("call.scenario:1"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ProgramOptions, RejectsWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},                                   // no --com
+      {"--com", "0"},                       // out of range
+      {"--com", "2x"},                      // not a number
+      {"--com"},                            // missing value
+      {"--com", "1", "--frobnicate", "1"},  // unknown
+      {"--com", "1", "stray"},              // not an option
+      {"--com", "1", "--fax-ready", "bell"},
+      {"--com", "1", "--record-file", "/nonexistent/voice.wav"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_THROW(ParseProgramOptions(args, Env({})), std::exception)
+        << ::testing::PrintToString(args);
+  }
+  EXPECT_TRUE(ParseProgramOptions({"--help"}, Env({})).help);
+}
+
+}  // namespace
+}  // namespace zqv::sim

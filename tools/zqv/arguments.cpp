@@ -1,0 +1,238 @@
+#include "tools/zqv/arguments.h"
+
+#include <charconv>
+#include <cstddef>
+
+namespace zqv::cli {
+namespace {
+
+// A whole decimal token from 0 up to the int32 maximum.
+std::optional<std::int32_t> ParseCount(const std::string& token) {
+  std::int32_t value = 0;
+  const char* end = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), end, value);
+  if (token.empty() || ec != std::errc() || ptr != end || value < 0) return std::nullopt;
+  return value;
+}
+
+bool HasControlBytes(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::vector<std::string>& args) : args_(args) {}
+  bool Done() const { return next_ >= args_.size(); }
+  const std::string& Peek() const { return args_[next_]; }
+  std::string Take() { return args_[next_++]; }
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;
+};
+
+struct Failure {
+  std::string message;
+};
+
+// Takes the text argument a step or option needs.
+std::string TakeText(Reader& in, const std::string& what, const std::string& name) {
+  if (in.Done()) throw Failure{what + " needs " + name};
+  return in.Take();
+}
+
+std::int32_t TakeNumber(Reader& in, const std::string& what, const std::string& name) {
+  const std::string token = TakeText(in, what, name);
+  const auto value = ParseCount(token);
+  if (!value) {
+    throw Failure{what + ": " + name + " must be a whole number from 0 to 2147483647, not '" +
+                  token + "'"};
+  }
+  return *value;
+}
+
+// A trailing time limit is taken when the next argument is a number: no step is named so.
+std::optional<std::int32_t> TakeOptionalLimit(Reader& in) {
+  if (in.Done()) return std::nullopt;
+  const auto value = ParseCount(in.Peek());
+  if (value) in.Take();
+  return value;
+}
+
+std::string TakeFiles(Reader& in, const std::string& what) {
+  std::string files = TakeText(in, what, "FILES");
+  if (SplitFileList(files).empty()) throw Failure{what + ": FILES names no file"};
+  return files;
+}
+
+std::string TakeDialNumber(Reader& in, const std::string& what) {
+  std::string number = TakeText(in, what, "NUMBER");
+  if (HasControlBytes(number)) throw Failure{what + ": NUMBER must not hold control characters"};
+  return number;
+}
+
+Step TakeStep(Reader& in) {
+  const std::string word = in.Take();
+  Step step;
+  if (word == "open") {
+    step.kind = StepKind::Open;
+  } else if (word == "close") {
+    step.kind = StepKind::Close;
+  } else if (word == "dial") {
+    step.kind = StepKind::Dial;
+    step.number = TakeDialNumber(in, word);
+  } else if (word == "hangup") {
+    step.kind = StepKind::HangUp;
+  } else if (word == "dtmf") {
+    step.kind = StepKind::Dtmf;
+    step.count = TakeNumber(in, word, "COUNT");
+    step.limitMs = TakeOptionalLimit(in);
+  } else if (word == "play") {
+    step.kind = StepKind::Play;
+    step.files = TakeFiles(in, word);
+    step.limitMs = TakeOptionalLimit(in);
+  } else if (word == "stop-after") {
+    step.kind = StepKind::StopAfter;
+    step.limitMs = TakeNumber(in, word, "MS");
+  } else if (word == "fax") {
+    step.kind = StepKind::Fax;
+    step.number = TakeDialNumber(in, word);
+    step.files = TakeFiles(in, word);
+    step.limitMs = TakeOptionalLimit(in);
+  } else if (word == "wait-ring") {
+    step.kind = StepKind::WaitRing;
+    step.limitMs = TakeOptionalLimit(in);
+  } else if (word.starts_with("-")) {
+    throw Failure{"options go before the steps: '" + word + "'"};
+  } else {
+    throw Failure{"unknown step '" + word + "'"};
+  }
+  return step;
+}
+
+// "--name VALUE" or "--name=VALUE".
+std::optional<std::string> TakeOptionValue(Reader& in, const std::string& arg,
+                                           const std::string& name) {
+  if (arg == name) return TakeText(in, name, "a value");
+  if (arg.starts_with(name + "=")) return arg.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+Options Parse(const std::vector<std::string>& args) {
+  Options options;
+  Reader in(args);
+  while (!in.Done() && in.Peek().starts_with("-")) {
+    const std::string arg = in.Take();
+    if (arg == "--") break;
+    if (arg == "--simulate") {
+      options.simulate = true;
+    } else if (auto port = TakeOptionValue(in, arg, "--port")) {
+      const auto number = ParseCount(*port);
+      if (!number || *number < 1) {
+        throw Failure{"--port needs a port number from 1 up, not '" + *port + "'"};
+      }
+      options.port = number;
+    } else if (auto settings = TakeOptionValue(in, arg, "--settings")) {
+      options.settings = *settings;
+    } else if (auto init = TakeOptionValue(in, arg, "--init")) {
+      options.initString = *init;
+    } else if (auto end = TakeOptionValue(in, arg, "--end-of-input")) {
+      options.endOfInput = *end;
+    } else {
+      throw Failure{"unknown option '" + arg + "'"};
+    }
+  }
+  if (options.simulate && options.port) throw Failure{"--port and --simulate exclude each other"};
+  while (!in.Done()) options.steps.push_back(TakeStep(in));
+  if (options.steps.empty()) throw Failure{"no steps given"};
+  for (std::size_t i = 0; i < options.steps.size(); ++i) {
+    if (options.steps[i].kind != StepKind::StopAfter) continue;
+    const bool nextIsTransfer =
+        i + 1 < options.steps.size() &&
+        (options.steps[i + 1].kind == StepKind::Play || options.steps[i + 1].kind == StepKind::Fax);
+    if (!nextIsTransfer) throw Failure{"stop-after must come right before a play or fax step"};
+  }
+  return options;
+}
+
+}  // namespace
+
+std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
+    const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return HelpWanted{};
+  }
+  try {
+    return Parse(args);
+  } catch (const Failure& failure) {
+    return ArgumentError{failure.message};
+  }
+}
+
+std::string UsageText() {
+  return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
+         "[--end-of-input TEXT] STEP...\n"
+         "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
+         "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
+         "wait-ring [TIMEOUT_MS]\n";
+}
+
+std::string HelpText() {
+  return "zqv: runs a call on a voice/fax modem as a list of steps, one after the other.\n\n" +
+         UsageText() +
+         "\n"
+         "Options:\n"
+         "  --port N             the modem on port COMN (default 1)\n"
+         "  --simulate           a simulated modem in this program: it answers, presses the\n"
+         "                       digits asked for, rings on wait-ring and takes a fax\n"
+         "  --settings TEXT      line settings, e.g. \"38400,n,8,1\"\n"
+         "  --init TEXT          the modem's init string\n"
+         "  --end-of-input TEXT  a digit that ends a dtmf wait early (its first character)\n"
+         "\n"
+         "Steps:\n"
+         "  open                 open the port and send the init string\n"
+         "  close                close the port\n"
+         "  dial NUMBER          place a voice call\n"
+         "  hangup               hang up\n"
+         "  dtmf COUNT [MS]      wait for COUNT digits (default limit " +
+         std::to_string(kDefaultDtmfMs) +
+         " ms)\n"
+         "  play FILES [MS]      play voice files, comma separated (default limit: their\n"
+         "                       length plus " +
+         std::to_string(kPlaySlackMs) +
+         " ms)\n"
+         "  stop-after MS        stop the next step (a play or fax) after MS ms\n"
+         "  fax NUMBER FILES [MS]  dial a fax call and send the page files (default limit\n"
+         "                       " +
+         std::to_string(kDefaultFaxMs) +
+         " ms for the pages); an empty NUMBER dials nothing\n"
+         "  wait-ring [MS]       wait for an incoming ring (default " +
+         std::to_string(kDefaultRingMs) +
+         " ms)\n"
+         "\n"
+         "Every modem response is printed as it arrives (control characters as <CR>, <LF>,\n"
+         "...), and after each step a line \"step K TEXT: ok|failed, digits \\\"...\\\"\"; a "
+         "failed\n"
+         "fax adds the modem's reason. The call stops at the first failed step. On the way\n"
+         "out, also after Ctrl-C, a call that is up is hung up and the port is closed.\n"
+         "\n"
+         "Exit status:\n"
+         "  0        every step succeeded\n"
+         "  1        an unexpected error in the program\n"
+         "  2        bad arguments\n"
+         "  3        a file to play or fax cannot be read (nothing was sent)\n"
+         "  4        the simulated modem did not start\n"
+         "  10+K     step K (counted from 1) failed, e.g. 12 for the second step; 254 for\n"
+         "           step 244 and later\n"
+         "  128+SIG  interrupted by a signal: 130 for Ctrl-C, 143 for SIGTERM\n"
+         "\n"
+         "Environment:\n"
+         "  ZQV_PORTS            folder whose COMn entries name the ports\n"
+         "  ZQV_TIME_SCALE       for tests: K runs every time limit K times faster\n";
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,262 @@
+#include "tools/zqv/call_runner.h"
+
+#include <algorithm>
+
+#include "tools/zqv/media_files.h"
+#include "tools/zqv/progress.h"
+#include "tools/zqv/readable_text.h"
+#include "zqv/link/clock.h"
+
+namespace zqv::cli {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The longest each operation of the component waits, in milliseconds on the layer's scale.
+constexpr std::int64_t kOpenMs = 100 + 1000;
+constexpr std::int64_t kDialMs = 60000;
+constexpr std::int64_t kHangUpMs = 2000 + 1000;
+constexpr std::int64_t kPlayEndsMs = 1000 + 1000;  // CONNECT, then VCON after the data
+constexpr std::int64_t kFaxDialMs = 500 + 500 + 70000;
+constexpr std::int64_t kFaxConnectMs = 60000;
+// Beyond an operation's own limits: a request that has not completed by then never will.
+constexpr milliseconds kCompletionSlack{5000};
+// How long a stopped transfer gets to end on the way out: the modem plays what it holds first.
+constexpr milliseconds kTransferGrace{10000};
+constexpr milliseconds kProgressEvery{200};
+constexpr const char* kConnect = "\r\nCONNECT\r\n";
+
+milliseconds Real(std::int64_t layerMs) {
+  return milliseconds(zqv::RealMs(layerMs));
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + Readable(text) + "\"";
+}
+
+}  // namespace
+
+CallRunner::CallRunner(MakeModem makeModem, Console& console, MessagePump& pump, FarEnd* farEnd)
+    : makeModem_(std::move(makeModem)), console_(console), pump_(pump), farEnd_(farEnd) {
+  Attach();
+}
+
+void CallRunner::Attach() {
+  modem_.reset();  // its end ends a request that still runs and closes the port
+  requested_ = completed_ = 0;
+  transferRunning_ = false;
+  modem_ = makeModem_();
+  modem_->SetOnComplete([this](zqv::TObject*) {
+    modem_->TakeOperation();
+    ++completed_;
+    transferRunning_ = false;
+  });
+  modem_->SetOnResponse([this](zqv::TObject*) {
+    const std::string text = modem_->GetResponse();
+    if (text.empty()) return;
+    responded_ = true;
+    if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
+    console_.Out("modem: " + Readable(text));
+  });
+  modem_->SetOnRing([this](zqv::TObject*) {
+    ++rings_;
+    console_.Out("ring");
+  });
+}
+
+CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
+  std::optional<std::int32_t> stopAfterMs;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::size_t number = i + 1;
+    if (pump_.TakePendingSignal()) {
+      return {Outcome::End::Interrupted, number, pump_.Signal()};
+    }
+    const Step& step = steps[i];
+    if (farEnd_) farEnd_->StepStarting(step);
+    responded_ = false;
+    const StepResult result = RunStep(step, stopAfterMs);
+    stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
+    Report(number, step, result);
+    if (result.end == Await::Interrupted)
+      return {Outcome::End::Interrupted, number, pump_.Signal()};
+    if (!result.ok) return {Outcome::End::StepFailed, number, 0};
+  }
+  return {};
+}
+
+CallRunner::StepResult CallRunner::RunStep(const Step& step,
+                                           std::optional<std::int32_t> stopAfterMs) {
+  StepResult result;
+  switch (step.kind) {
+    case StepKind::Open:
+      result.end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
+      result.ok = Succeeded();
+      break;
+    case StepKind::Close:
+      result.end = Request([&] { modem_->OpenPort(false); }, 0);
+      // Closing sets no result of its own: it succeeded when the port is closed.
+      result.ok = !modem_->IsPortOpen();
+      if (result.ok) callUp_ = false;
+      break;
+    case StepKind::Dial:
+      callUp_ = true;
+      result.end = Request([&] { modem_->Dial(step.number); }, kDialMs);
+      result.ok = Succeeded();
+      break;
+    case StepKind::HangUp:
+      result.end = Request([&] { modem_->HangUp(); }, kHangUpMs);
+      result.ok = Succeeded();
+      if (result.ok) callUp_ = false;
+      break;
+    case StepKind::Dtmf: {
+      const std::int32_t limit = step.limitMs.value_or(kDefaultDtmfMs);
+      result.end = Request([&] { modem_->WaitDTMF(step.count, limit); }, limit);
+      result.ok = Succeeded();
+      break;
+    }
+    case StepKind::Play: {
+      const milliseconds expected = VoiceFilesLength(step.files);
+      // A limit of our own covers the whole length at the line's pace, whatever the scale.
+      const std::int64_t ownLimit = (expected.count() + kPlaySlackMs) * zqv::TimeScale();
+      const auto limit = static_cast<std::int32_t>(step.limitMs.value_or(
+          static_cast<std::int32_t>(std::min<std::int64_t>(ownLimit, INT32_MAX))));
+      const Transfer transfer{"play", expected, stopAfterMs};
+      result.end =
+          Request([&] { modem_->PlayFiles(step.files, limit); }, kPlayEndsMs + limit, &transfer);
+      result.ok = Succeeded();
+      break;
+    }
+    case StepKind::StopAfter:
+      result.ok = true;
+      break;
+    case StepKind::Fax:
+      result = Fax(step, stopAfterMs);
+      break;
+    case StepKind::WaitRing:
+      result = WaitRing(step);
+      break;
+  }
+  if (result.end == Await::TimedOut) {
+    console_.Note("zqv: the modem did not complete '" + step.Text() + "' in time");
+    result.ok = false;
+  }
+  return result;
+}
+
+CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int32_t> stopAfterMs) {
+  StepResult result;
+  callUp_ = true;
+  result.end = Request([&] { modem_->FaxDial(step.number); }, kFaxDialMs);
+  result.ok = result.end == Await::Completed && Succeeded();
+  if (result.ok) {
+    const std::int32_t limit = step.limitMs.value_or(kDefaultFaxMs);
+    const Transfer transfer{"fax page", FaxFilesLength(step.files), stopAfterMs};
+    result.end =
+        Request([&] { modem_->SendFaxFiles(step.files, limit); }, kFaxConnectMs + limit, &transfer);
+    result.ok = Succeeded();
+  }
+  if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
+  return result;
+}
+
+CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
+  StepResult result;
+  const int before = rings_;
+  const auto deadline = Clock::now() + Real(step.limitMs.value_or(kDefaultRingMs));
+  const auto end = pump_.Until([&] { return rings_ > before; }, deadline);
+  result.ok = end == MessagePump::End::Done;
+  result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
+  return result;
+}
+
+CallRunner::Await CallRunner::Request(const std::function<void()>& post, std::int64_t limitMs,
+                                      const Transfer* transfer) {
+  transferStart_.reset();
+  transferRunning_ = transfer != nullptr;
+  const std::size_t target = ++requested_;
+  post();
+  const auto deadline = Clock::now() + Real(limitMs) + kCompletionSlack;
+  bool stopped = false;
+  MessagePump::WakeFn wake;
+  if (transfer) {
+    wake = [&](Clock::time_point now) -> std::optional<Clock::time_point> {
+      if (!transferStart_) return std::nullopt;
+      std::optional<Clock::time_point> next;
+      if (transfer->stopAfterMs && !stopped) {
+        const auto stopAt = *transferStart_ + Real(*transfer->stopAfterMs);
+        if (now >= stopAt) {
+          modem_->Stop();
+          stopped = true;
+        } else {
+          next = stopAt;
+        }
+      }
+      if (console_.ShowsStatus()) {
+        const auto elapsed = std::chrono::duration_cast<milliseconds>(now - *transferStart_);
+        console_.Status(ProgressLine(transfer->label, elapsed, transfer->expected));
+        next = next ? std::min(*next, now + kProgressEvery) : now + kProgressEvery;
+      }
+      return next;
+    };
+  }
+  const auto end = pump_.Until([&] { return completed_ >= target; }, deadline, wake);
+  console_.ClearStatus();
+  switch (end) {
+    case MessagePump::End::Done:
+      return Await::Completed;
+    case MessagePump::End::TimedOut:
+      return Await::TimedOut;
+    case MessagePump::End::Interrupted:
+      return Await::Interrupted;
+  }
+  return Await::TimedOut;
+}
+
+void CallRunner::Report(std::size_t number, const Step& step, const StepResult& result) {
+  const char* outcome = result.end == Await::Interrupted ? "interrupted"
+                        : result.ok                      ? "ok"
+                                                         : "failed";
+  std::string line = "step " + std::to_string(number) + " " + step.Text() + ": " + outcome +
+                     ", digits " + Quoted(modem_->GetDTMF());
+  if (result.error) line += ", error " + Quoted(*result.error);
+  console_.Out(line);
+  if (result.ok || result.end == Await::Interrupted) return;
+  if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
+    console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened");
+  } else if (!responded_ && step.kind != StepKind::WaitRing) {
+    console_.Note("zqv: no response from the modem");
+  }
+}
+
+void CallRunner::Finish() {
+  if (completed_ < requested_ && transferRunning_) {
+    modem_->Stop();
+    console_.Note("zqv: stopping the transfer (Ctrl-C again to quit at once)");
+    const auto end =
+        pump_.Until([&] { return completed_ >= requested_; }, Clock::now() + kTransferGrace);
+    if (end == MessagePump::End::Interrupted) return;
+  }
+  if (completed_ < requested_) {
+    // Nothing but the component's end cuts a dial or a digit wait short; a fresh component
+    // on the same port then hangs up.
+    Attach();
+    if (!callUp_) return;
+    const Await end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
+    const bool open = end == Await::Completed && modem_->IsPortOpen();
+    console_.Out(std::string("on the way out, open: ") + (open ? "ok" : "failed"));
+    if (!open) return;
+  }
+  if (!modem_->IsPortOpen()) return;
+  if (callUp_) {
+    const Await end = Request([&] { modem_->HangUp(); }, kHangUpMs);
+    console_.Out(std::string("on the way out, hangup: ") +
+                 (end == Await::Completed && Succeeded() ? "ok" : "failed"));
+    if (end != Await::Completed) return;
+    callUp_ = false;
+  }
+  const Await end = Request([&] { modem_->OpenPort(false); }, 0);
+  console_.Out(std::string("on the way out, close: ") +
+               (end == Await::Completed && !modem_->IsPortOpen() ? "ok" : "failed"));
+}
+
+}  // namespace zqv::cli

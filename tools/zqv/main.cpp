@@ -1,0 +1,153 @@
+// zqv: runs a call as a list of steps through one TZQV, for scripts and machines without a
+// display.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/zqv/arguments.h"
+#include "tools/zqv/call_runner.h"
+#include "tools/zqv/console.h"
+#include "tools/zqv/exit_status.h"
+#include "tools/zqv/media_files.h"
+#include "tools/zqv/message_pump.h"
+#include "tools/zqv/signal_watch.h"
+#include "tools/zqv/simulated_line.h"
+#include "zqv/link/clock.h"
+#include "zqv/zqv.h"
+
+namespace {
+
+using namespace zqv::cli;
+
+bool TakesFiles(const Step& step) {
+  return step.kind == StepKind::Play || step.kind == StepKind::Fax;
+}
+
+// The component skips a file it cannot read without a word: say so before the call starts.
+bool FilesReadable(const std::vector<Step>& steps, Console& console) {
+  bool readable = true;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!TakesFiles(steps[i])) continue;
+    for (const std::string& name : SplitFileList(steps[i].files)) {
+      if (const auto reason = UnreadableReason(name)) {
+        console.Note("zqv: step " + std::to_string(i + 1) + " (" + steps[i].Text() +
+                     "): cannot read '" + name + "': " + *reason);
+        readable = false;
+      }
+    }
+  }
+  return readable;
+}
+
+void WarnUnconvertible(const std::vector<Step>& steps, Console& console) {
+  for (const Step& step : steps) {
+    if (step.kind != StepKind::Play) continue;
+    std::vector<std::string> names;
+    VoiceFilesLength(step.files, &names);
+    for (const std::string& name : names) {
+      console.Note("zqv: warning: '" + name +
+                   "' is not a GSM 6.10 voice file; it goes to the modem as it is");
+    }
+  }
+}
+
+// With --simulate, the sample files can be named as they are: greeting.wav, test.fax.
+void UseSamples(std::vector<Step>& steps, Console& console) {
+  for (Step& step : steps) {
+    if (!TakesFiles(step)) continue;
+    const std::string resolved = ResolveInFolder(step.files, ZQV_SAMPLES_DIR);
+    if (resolved == step.files) continue;
+    console.Note("zqv: " + step.files + ": using " + resolved);
+    step.files = resolved;
+  }
+}
+
+void ApplyTimeScale(Console& console) {
+  const char* text = std::getenv("ZQV_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return;
+  char* end = nullptr;
+  const long scale = std::strtol(text, &end, 10);
+  if (*end != '\0' || scale < 1 || scale > 1000) {
+    console.Note("zqv: ZQV_TIME_SCALE must be a number from 1 to 1000; ignored");
+    return;
+  }
+  zqv::SetTimeScale(static_cast<std::int32_t>(scale));
+}
+
+int Main(const std::vector<std::string>& args) {
+  // Before any thread starts, so that every thread leaves the signals to the watch.
+  SignalWatch signals;
+  Console console;
+
+  auto parsed = ParseArguments(args);
+  if (std::holds_alternative<HelpWanted>(parsed)) {
+    std::fputs(HelpText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
+    console.Note("zqv: " + error->message);
+    std::fputs(UsageText().c_str(), stderr);
+    std::fputs("Try 'zqv --help' for more.\n", stderr);
+    return kExitUsage;
+  }
+  Options& options = std::get<Options>(parsed);
+  if (options.simulate) UseSamples(options.steps, console);
+  if (!FilesReadable(options.steps, console)) return kExitFile;
+  WarnUnconvertible(options.steps, console);
+  ApplyTimeScale(console);
+
+  std::unique_ptr<SimulatedLine> line;
+  if (options.simulate) {
+    try {
+      line = std::make_unique<SimulatedLine>();
+    } catch (const std::exception& e) {
+      console.Note(std::string("zqv: the simulated modem did not start: ") + e.what());
+      return kExitSimulator;
+    }
+    console.Note("zqv: simulated modem on COM" + std::to_string(SimulatedLine::kComNumber) + " (" +
+                 line->DevicePath() + ")");
+  }
+
+  // The component goes before the simulated modem, so its port is closed first.
+  auto makeModem = [&options] {
+    auto modem = std::make_unique<zqv::TZQV>(nullptr);
+    modem->SetCommPort(options.simulate ? SimulatedLine::kComNumber : options.port.value_or(1));
+    modem->SetSettings(options.settings.value_or(modem->Settings()));
+    if (options.initString) modem->SetInitString(*options.initString);
+    if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
+    return modem;
+  };
+  MessagePump pump(signals);
+  CallRunner runner(makeModem, console, pump, line.get());
+  const CallRunner::Outcome outcome = runner.Run(options.steps);
+  runner.Finish();
+
+  switch (outcome.end) {
+    case CallRunner::Outcome::End::Done:
+      return kExitOk;
+    case CallRunner::Outcome::End::StepFailed:
+      console.Note("zqv: step " + std::to_string(outcome.step) + " (" +
+                   options.steps[outcome.step - 1].Text() + ") failed");
+      return StepFailureStatus(outcome.step);
+    case CallRunner::Outcome::End::Interrupted:
+      console.Note("zqv: interrupted in step " + std::to_string(outcome.step) + " (" +
+                   options.steps[outcome.step - 1].Text() + ")");
+      return kExitSignalBase + outcome.signal;
+  }
+  return kExitInternal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zqv: %s\n", e.what());
+    return zqv::cli::kExitInternal;
+  }
+}

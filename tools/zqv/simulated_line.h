@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "modemsim/sim_modem.h"
+#include "tools/zqv/far_end.h"
+
+namespace zqv::cli {
+
+// A folder of our own, named in ZQV_PORTS so that the component finds the simulated modem
+// there and no real port is touched; removed at the end.
+class PrivatePortsDir {
+ public:
+  PrivatePortsDir();
+  ~PrivatePortsDir();
+  PrivatePortsDir(const PrivatePortsDir&) = delete;
+  PrivatePortsDir& operator=(const PrivatePortsDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// --simulate: a simulated modem in this process, registered as COM1 in a private ports
+// folder. It answers calls and takes faxes; as the far end of the call it presses the digits
+// that a dtmf step waits for and rings when a wait-ring step starts.
+class SimulatedLine final : public FarEnd {
+ public:
+  static constexpr int kComNumber = 1;
+
+  SimulatedLine();
+  std::string DevicePath() const { return modem_->DevicePath(); }
+  void StepStarting(const Step& step) override;
+
+ private:
+  PrivatePortsDir dir_;  // outlives the modem registered in it
+  std::unique_ptr<sim::SimModem> modem_;
+};
+
+// The digits the far end presses for a dtmf step that waits for `count`.
+std::string DigitsFor(int count);
+
+}  // namespace zqv::cli

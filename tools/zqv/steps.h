@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zqv::cli {
+
+enum class StepKind { Open, Close, Dial, HangUp, Dtmf, Play, StopAfter, Fax, WaitRing };
+
+// One step of a call, as given on the command line.
+struct Step {
+  StepKind kind = StepKind::Open;
+  std::string number;      // dial, fax
+  std::string files;       // play, fax: names between commas, as the component takes them
+  std::int32_t count = 0;  // dtmf
+  std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
+
+  // The step as the user wrote it, e.g. "dial 5551234".
+  std::string Text() const;
+};
+
+// Limits used when a step names none.
+inline constexpr std::int32_t kDefaultDtmfMs = 10000;
+inline constexpr std::int32_t kDefaultFaxMs = 300000;
+inline constexpr std::int32_t kDefaultRingMs = 30000;
+// A play without a limit gets its expected length plus this much.
+inline constexpr std::int32_t kPlaySlackMs = 10000;
+
+// The names in a file list, exactly as the component splits it: the text between two commas,
+// blanks included; empty names are left out.
+std::vector<std::string> SplitFileList(const std::string& files);
+
+}  // namespace zqv::cli
