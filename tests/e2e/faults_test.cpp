@@ -26,13 +26,13 @@ double ProcessCpuSeconds() {
 class Faults : public CallFixture {
  protected:
   Faults() {
-    SetTimeScale(20);  // the minute-long limits in seconds; the modem keeps real time
     file = testing::TempDir() + "zqv_fault.gsm";
     std::ofstream(file, std::ios::binary) << std::string(33 * 3000, '\xd5');
   }
   ~Faults() override { std::remove(file.c_str()); }
 
   void ExpectQuietThenRecover() {
+    SetTimeScale(1);
     const double cpu = ProcessCpuSeconds();
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(ProcessCpuSeconds() - cpu, 0.1) << "a thread spins";
@@ -54,11 +54,13 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
     std::function<void()> before;  // scripting and opening before the faulty request
     std::function<void()> request;
     bool result;
+    // Requests whose short fixed waits (a second for CONNECT) must keep real time under load.
+    bool realTime = false;
   };
   const Case cases[] = {
       {"open", sim::Anchor::Now,
        [&] { sim->Update([](sim::Scenario& s) { s.silent = true; }); },
-       [&] { zqv.OpenPort(true); }, false},
+       [&] { zqv.OpenPort(true); }, false, true},
       {"dial", sim::Anchor::Now,
        [&] {
          sim->QueueDial({10s, std::nullopt});
@@ -68,13 +70,13 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
       {"dtmf", sim::Anchor::Now, [&] { ASSERT_TRUE(Open()); }, [&] { zqv.WaitDTMF(3, 10000); },
        false},
       {"play", sim::Anchor::TransmitStart, [&] { ASSERT_TRUE(Open()); },
-       [&] { zqv.PlayFiles(file, 30000); }, true},
+       [&] { zqv.PlayFiles(file, 3000); }, true, true},
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
        [&] {
-         const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 30000;
+         const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 3000;
          zqv.Worker().Queue()->Post(UM_RECORD);
        },
-       true},
+       true, true},
       {"fax dial", sim::Anchor::Now,
        [&] {
          sim->QueueDial({10s, std::nullopt});
@@ -87,12 +89,15 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
          ASSERT_TRUE(Run([&] { zqv.FaxDial("5551234"); }));
          sim->At(sim::Anchor::PageStart, 0ms, sim::Action::Stall());  // the page stays unsent
        },
-       [&] { zqv.SendFaxFiles(Sample("test.fax"), 20000); }, false},
+       [&] { zqv.SendFaxFiles(Sample("test.fax"), 3000); }, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SetTimeScale(1);
     sim->Update([](sim::Scenario& s) { s.framePeriod = std::chrono::milliseconds(20); });
     c.before();
+    // The minute-long limits in seconds; the modem keeps real time.
+    SetTimeScale(c.realTime ? 1 : 20);
     sim->At(c.anchor, 50ms, sim::Action::Unplug());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(c.request, 30s), c.result);
@@ -112,7 +117,9 @@ TEST_F(Faults, GarbageBytewiseAndSilentModems) {
   garbage.kind = sim::AnswerFault::Kind::Garbage;
   garbage.count = 1;
   sim->SetAnswerFault(garbage);
+  SetTimeScale(20);  // the minute the dial waits, in seconds
   EXPECT_FALSE(Run([&] { zqv.Dial("5551234"); })) << "garbage is no answer";
+  SetTimeScale(1);
   sim->SetAnswerFault(sim::AnswerFault{});
   sim->Update([](sim::Scenario& s) { s.silent = true; });
   EXPECT_FALSE(Run([&] { zqv.OpenPort(true); })) << "a silent modem fails the init";
@@ -121,6 +128,7 @@ TEST_F(Faults, GarbageBytewiseAndSilentModems) {
 }
 
 TEST_F(Faults, AFloodOfTextWithoutAResultCode) {
+  // The dial waits for its answer behind ten megabytes, in real time however slow the build.
   ASSERT_TRUE(Open());
   std::string flood;
   flood.reserve(10 << 20);
@@ -135,7 +143,7 @@ TEST_F(Faults, AModemThatStopsReadingDuringAPlay) {
   ASSERT_TRUE(Open());
   sim->At(sim::Anchor::TransmitStart, 50ms, sim::Action::Stall());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(Run([&] { zqv.PlayFiles(file, 40000); }, 30s)) << "CONNECT came";
+  EXPECT_TRUE(Run([&] { zqv.PlayFiles(file, 2000); }, 30s)) << "CONNECT came";
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   zqv.Stop();
   ExpectQuietThenRecover();

@@ -16,7 +16,7 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
   const std::vector<BadArguments> cases = {
       {{}, "no steps given"},
       {{"dial"}, "dial needs NUMBER"},
-      {{"dial", "12\r3"}, "NUMBER must not hold control characters"},
+      {{"dial", "12\r3"}, "dial: NUMBER must not hold control characters"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},

@@ -139,20 +139,26 @@ TEST_F(NoAnswerTest, UnansweredDialFailsAfterItsLimitAndIsHungUp) {
   EXPECT_EQ(cli->Finish(15s), 12) << Printed(*cli);
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: ok", "step 2 dial 5551234: failed",
                                         "on the way out, hangup:", "on the way out, close: ok"}));
-  EXPECT_TRUE(Sent(*modem, "ATH\r"));
+  // The hang-up's first byte abandons the call still being placed, as on a real modem.
+  const std::string wire = modem->Snapshot().wire;
+  EXPECT_NE(wire.find("ATH\r", wire.find("ATD5551234\r")), std::string::npos) << wire;
 }
 
 using VanishedModemTest = CliFixture;
 
-TEST_F(VanishedModemTest, ModemGoneAfterTheDialFailsTheNextStepWithoutHanging) {
+TEST_F(VanishedModemTest, ModemGoneDuringAPlayFailsTheNextStepWithoutHanging) {
   StartModem();
-  modem->At(sim::Anchor::DialAnswer, 30ms, sim::Action::Unplug());
-  const std::string voice = VoiceFile(25);
-  auto cli = Start({"open", "dial", "5551234", "play", voice, "dtmf", "3", "close"}, 10);
+  modem->At(sim::Anchor::TransmitStart, 20ms, sim::Action::Unplug());
+  const std::string voice = VoiceFile(500);
+  auto cli =
+      Start({"open", "dial", "5551234", "play", voice, "2000", "dtmf", "3", "1000", "close"}, 10);
 
-  EXPECT_EQ(cli->Finish(10s), 13) << Printed(*cli);
+  // The play had its CONNECT, so the component counts it done; nothing answers after it.
+  EXPECT_EQ(cli->Finish(10s), 14) << Printed(*cli);
   EXPECT_TRUE(
-      LinesInOrder(cli->Out(), {"step 2 dial 5551234: ok", "step 3 play " + voice + ": failed"}));
+      LinesInOrder(cli->Out(), {"<CR><LF>CONNECT<CR><LF>", "step 3 play " + voice + " 2000: ok",
+                                "step 4 dtmf 3 1000: failed", "on the way out, hangup: failed",
+                                "on the way out, close: ok"}));
   EXPECT_NE(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
   EXPECT_TRUE(modem->Snapshot().vanished);
 }

@@ -90,6 +90,21 @@ TEST_F(FaxTest, Class2SpellingsAndPostPageCommand) {
   EXPECT_EQ(page.endCode, '\x03');
 }
 
+TEST_F(FaxTest, PacedPageTakesTheTimeOfItsBitRate) {
+  modem_->Update([](Scenario& s) { s.faxPaced = true; });
+  Exchange("AT+FCLASS=2.0\r");
+  Exchange("AT+FCC=1,5,0,2,0,0,0,0\r");  // 14400 bit/s: 1800 bytes a second
+  Exchange("ATD1\r");
+  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  const std::string page(500, 'p');
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client_->Write(page + "\x10."));
+  EXPECT_NE(client_->ReadUntil("OK\r\n", 3s), std::nullopt);
+  // All but the modem's small buffer had to cross the line first.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_EQ(modem_->Snapshot().pages.at(0).data, page);
+}
+
 TEST_F(FaxTest, ScriptedFailures) {
   modem_->Update([](Scenario& s) { s.faxClass20 = false; });
   EXPECT_EQ(Exchange("AT#CLS=2.0\r", "ERROR\r\n"), "\r\nERROR\r\n");

@@ -57,7 +57,9 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
                          "fax-out = "
                       << (dir.Path() / "page.g3").string()
                       << "\n"
-                         "silent\n";
+                         "silent\n"
+                         "digits = 12#    # the far end presses 1, 2, #\n"
+                         "wav-out = \"played #1.wav\"\n";
   const ProgramOptions o = ParseProgramOptions(
       {"--scenario", file.string(), "--com", "4", "--dial-delay", "90"}, Env({}));
   EXPECT_EQ(o.scenario.dial.answer, "");
@@ -65,6 +67,8 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
   EXPECT_EQ(o.scenario.pageAnswer, "\r\n+FHS:54\r\n\r\nOK\r\n");
   EXPECT_EQ(o.scenario.pageFile, dir.Path() / "page.g3");
   EXPECT_TRUE(o.scenario.silent);
+  EXPECT_EQ(o.scenario.dialDigits, "12#");
+  EXPECT_EQ(o.scenario.playedWav, "played #1.wav");
 
   std::ofstream(file) << "dial = maybe\n";
   try {

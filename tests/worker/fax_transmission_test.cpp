@@ -16,7 +16,7 @@ class FaxTransmission : public WorkerFixture {
   void SetUp() override {
     Start();
     OpenPort();
-    SetTimeScale(20);  // the 500, 60000 and 70000 ms limits, shortened
+    SetTimeScale(10);  // the 500, 60000 and 70000 ms limits, shortened
   }
   // Runs a fax dial, answering each command in turn; an empty answer is no answer.
   bool FaxDial(const std::string& number, const std::vector<std::string>& answers,

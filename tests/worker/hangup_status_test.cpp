@@ -103,7 +103,11 @@ const TTextCase TextCases[] = {
     {103, "Unable to continue after PIN or PIP"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, HangupTextKnownTest, ::testing::ValuesIn(TextCases));
+INSTANTIATE_TEST_SUITE_P(Table, HangupTextKnownTest, ::testing::ValuesIn(TextCases),
+                         [](const ::testing::TestParamInfo<TTextCase>& param) {
+                           const std::int32_t s = param.param.Status;
+                           return (s < 0 ? "minus" : "") + std::to_string(s < 0 ? -s : s);
+                         });
 
 TEST(HangupTextTest, OneDigitStatusIsDescribed) {
   EXPECT_EQ(HangupText("+FHNG:1\r\n"), "Ring Detect without successful handshake");

@@ -141,7 +141,7 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
 }
 
 TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
-  SetTimeScale(1000);
+  SetTimeScale(100);
   worker.FTimeout = 600000;
   worker.Queue()->Post(UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");

@@ -146,9 +146,9 @@ TEST_F(Protocol, SetPortAndTransmitDataHandOver) {
 // An answer that comes before the worker starts waiting must still count: thousands of
 // commands against a peer that answers at once, with every core busy.
 TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
-  SetTimeScale(20);  // a lost answer would show as a 3 s wait, not a minute
   Start();
   OpenPort();
+  SetTimeScale(20);  // a lost answer would show as a 3 s wait, not a minute
   std::atomic<bool> done{false};
   std::thread answerer([&] {
     // An instant modem: the answer beats every normal thread, the worker included, where the
