@@ -56,8 +56,8 @@ double LibraryCpuSeconds() {
   return total;
 }
 
-void Row(const std::string& figure, double value, const std::string& unit,
-         const std::string& peer, double ratio) {
+void Row(const std::string& figure, double value, const std::string& unit, const std::string& peer,
+         double ratio) {
   std::printf("ROW\t%s\t%.3f\t%s\t%s\t%.3f\n", figure.c_str(), value, unit.c_str(), peer.c_str(),
               ratio);
   std::fflush(stdout);
@@ -104,7 +104,8 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
   const auto start = std::chrono::steady_clock::now();
   for (auto& m : modems) m->PlayFiles(voice, (seconds + 30) * 1000);
   Pump(done, 3u * static_cast<std::size_t>(lines), std::chrono::seconds(seconds + 60));
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = LibraryCpuSeconds() - cpu0;
   int late = 0, bad = 0;
   long maxGapUs = 0;

@@ -25,10 +25,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
-void Row(const std::string& figure, double value, const std::string& unit,
-         const std::string& peer, double ratio) {
+void Row(const std::string& figure, double value, const std::string& unit, const std::string& peer,
+         double ratio) {
   std::printf("ROW\t%s\t%.3f\t%s\t%s\t%.3f\n", figure.c_str(), value, unit.c_str(), peer.c_str(),
               ratio);
   std::fflush(stdout);
@@ -81,7 +83,8 @@ double RawWriteSeconds(zqv::sim::PtyPeer& peer, const std::string& wire) {
   std::thread writer([&] {
     std::size_t off = 0;
     while (off < wire.size()) {
-      const ssize_t n = write(fd, wire.data() + off, std::min<std::size_t>(8194, wire.size() - off));
+      const ssize_t n =
+          write(fd, wire.data() + off, std::min<std::size_t>(8194, wire.size() - off));
       if (n > 0) {
         off += static_cast<std::size_t>(n);
       } else {
@@ -102,8 +105,8 @@ void Transmit(const std::filesystem::path& ports) {
   std::string randomData(1 << 20, '\0');
   for (char& c : randomData) c = static_cast<char>(random());
   const std::string dleData(1 << 20, '\x10');
-  for (const auto& [name, data] : {std::pair{std::string("random"), randomData},
-                                   std::pair{std::string("DLE"), dleData}}) {
+  for (const auto& [name, data] :
+       {std::pair{std::string("random"), randomData}, std::pair{std::string("DLE"), dleData}}) {
     double link = 1e9, raw = 1e9;
     for (int round = 0; round < 3; ++round) {
       {

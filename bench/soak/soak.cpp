@@ -73,12 +73,18 @@ int main(int argc, char** argv) {
     split.cuts = {random() % 4, 4 + random() % 4, 8 + random() % 8};
     split.gap = std::chrono::milliseconds(random() % 2);
     sim.SetAnswerFault(split);
-    const bool ok = run("open", [&] { modem.OpenPort(true); }, true) &&
-                    run("dial", [&] { modem.Dial("5551234"); }, true) &&
-                    run("dtmf", [&] { modem.WaitDTMF(3, 10000); }, true) &&
-                    run("play", [&] { modem.PlayFiles(voice, 30000); }, true) &&
-                    run("hangup", [&] { modem.HangUp(); }, true) &&
-                    run("close", [&] { modem.OpenPort(false); }, false);
+    const bool ok = run(
+                        "open", [&] { modem.OpenPort(true); }, true) &&
+                    run(
+                        "dial", [&] { modem.Dial("5551234"); }, true) &&
+                    run(
+                        "dtmf", [&] { modem.WaitDTMF(3, 10000); }, true) &&
+                    run(
+                        "play", [&] { modem.PlayFiles(voice, 30000); }, true) &&
+                    run(
+                        "hangup", [&] { modem.HangUp(); }, true) &&
+                    run(
+                        "close", [&] { modem.OpenPort(false); }, false);
     if (!ok || modem.GetDTMF() != "123") {
       std::fprintf(stderr, "cycle %d failed\n", cycle);
       return 1;

@@ -40,7 +40,7 @@ TEST(Component, StateRightAfterCreate) {
   EXPECT_FALSE(zqv.Visible());
   using F = TControlStyleFlag;
   EXPECT_EQ(zqv.ControlStyle(), TControlStyle({F::csFramed, F::csSetCaption, F::csFixedWidth,
-                                                F::csFixedHeight, F::csNoStdEvents}));
+                                               F::csFixedHeight, F::csNoStdEvents}));
 }
 
 TEST(Component, PropertiesReachTheWorkerAndTheLink) {

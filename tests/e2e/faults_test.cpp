@@ -39,8 +39,8 @@ class Faults : public CallFixture {
     EXPECT_FALSE(Close());
     EXPECT_FALSE(zqv.IsPortOpen());
     sim.reset();
-    sim = std::make_unique<sim::SimModem>(sim::Scenario{},
-                                          sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
+    sim = std::make_unique<sim::SimModem>(
+        sim::Scenario{}, sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
     EXPECT_TRUE(Open()) << "a live modem opens after the fault";
   }
 
@@ -58,8 +58,7 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
     bool realTime = false;
   };
   const Case cases[] = {
-      {"open", sim::Anchor::Now,
-       [&] { sim->Update([](sim::Scenario& s) { s.silent = true; }); },
+      {"open", sim::Anchor::Now, [&] { sim->Update([](sim::Scenario& s) { s.silent = true; }); },
        [&] { zqv.OpenPort(true); }, false, true},
       {"dial", sim::Anchor::Now,
        [&] {

@@ -82,12 +82,25 @@ TEST_F(FaxCall, DialFailuresNameTheirCause) {
       {"class 2.0 refused",
        [](sim::SimModem& m) { m.Update([](sim::Scenario& s) { s.faxClass20 = false; }); },
        "CLASS 2.0 not supported"},
-      {"busy", [](sim::SimModem& m) { m.QueueDial({5ms, std::string(sim::kBusy)}); }, "Busy"},
-      {"no dial tone", [](sim::SimModem& m) { m.QueueDial({5ms, std::string(sim::kNoDialTone)}); },
+      {"busy",
+       [](sim::SimModem& m) {
+         m.QueueDial({5ms, std::string(sim::kBusy)});
+       },
+       "Busy"},
+      {"no dial tone",
+       [](sim::SimModem& m) {
+         m.QueueDial({5ms, std::string(sim::kNoDialTone)});
+       },
        "No dial tone"},
-      {"no carrier", [](sim::SimModem& m) { m.QueueDial({5ms, std::string(sim::kNoCarrier)}); },
+      {"no carrier",
+       [](sim::SimModem& m) {
+         m.QueueDial({5ms, std::string(sim::kNoCarrier)});
+       },
        "Call failed"},
-      {"hang-up status", [](sim::SimModem& m) { m.QueueDial({5ms, sim::FaxHangup(11)}); },
+      {"hang-up status",
+       [](sim::SimModem& m) {
+         m.QueueDial({5ms, sim::FaxHangup(11)});
+       },
        "No Answer (T.30 T1 timeout)"},
   };
   for (const Case& c : cases) {

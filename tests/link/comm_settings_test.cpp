@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "zqv/link/comm_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace zqv {
 namespace {

@@ -1,10 +1,11 @@
+#include "zqv/link/event.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "zqv/link/clock.h"
-#include "zqv/link/event.h"
 #include "zqv/link/message_queue.h"
 #include "zqv/link/thread.h"
 

@@ -1,9 +1,9 @@
+#include "zqv/link/memory_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-
-#include "zqv/link/memory_stream.h"
 
 namespace zqv {
 namespace {

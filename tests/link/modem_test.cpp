@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "zqv/link/modem.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,7 +14,6 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/modem.h"
 #include "zqv/link/serial_port.h"
 
 namespace zqv {
@@ -57,9 +58,7 @@ TEST(ModemOpen, FailuresRaiseTheirMessagesAndLeaveTheLinkClosed) {
   modem.FPortName = "COM40";  // no entry and no /dev/ttyS39
   EXPECT_EQ(OpenError(modem), "Error opening com port");
   EXPECT_FALSE(modem.IsOpen());
-  {
-    std::ofstream(dir / "plain.txt") << "not a port";
-  }
+  { std::ofstream(dir / "plain.txt") << "not a port"; }
   std::filesystem::create_symlink(dir / "plain.txt", dir / "COM41");
   modem.FPortName = "COM41";
   EXPECT_EQ(OpenError(modem), "File handle is not a comm handle. ");

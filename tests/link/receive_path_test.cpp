@@ -110,10 +110,16 @@ TEST_F(ReceivePath, VoiceReceiveStoresDataAndOnlyDleEtxEndsIt) {
 }
 
 TEST_F(ReceivePath, CodesAreCollectedAndDleEtxDropsThoseNotTaken) {
-  Feed("\x10" "1\x10" "2");
+  Feed(
+      "\x10"
+      "1\x10"
+      "2");
   EXPECT_TRUE(code.IsSet());
   EXPECT_EQ(reader.TakeCodes(), "12");
-  Feed("\x10" "3\x10" "#");
+  Feed(
+      "\x10"
+      "3\x10"
+      "#");
   reader.FMode = kModeTransmit;
   reader.FPendingMode = kModeTransmit;
   commandMode.Reset();

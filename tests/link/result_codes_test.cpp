@@ -1,8 +1,8 @@
+#include "zqv/link/result_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "zqv/link/result_codes.h"
 
 namespace zqv {
 namespace {

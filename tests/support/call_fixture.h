@@ -52,8 +52,12 @@ class CallFixture : public testing::Test {
     return zqv.LastError() == 0;
   }
 
-  bool Open() { return Run([&] { zqv.OpenPort(true); }); }
-  bool Close() { return Run([&] { zqv.OpenPort(false); }); }
+  bool Open() {
+    return Run([&] { zqv.OpenPort(true); });
+  }
+  bool Close() {
+    return Run([&] { zqv.OpenPort(false); });
+  }
 
   std::string Sample(const std::string& name) const {
     return std::string(ZQV_SAMPLES_DIR) + "/" + name;

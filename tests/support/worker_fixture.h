@@ -31,9 +31,7 @@ class WorkerFixture : public testing::Test {
   static constexpr int kCom = 5;
 
   WorkerFixture()
-      : peer(PrivatePortsDir(), kCom),
-        modem(PrivateLockDir()),
-        window([this](TMessage& m) {
+      : peer(PrivatePortsDir(), kCom), modem(PrivateLockDir()), window([this](TMessage& m) {
           notices.push_back({m.Message, std::string(m.Block.begin(), m.Block.end())});
         }) {
     modem.SetPortName("COM" + std::to_string(kCom));

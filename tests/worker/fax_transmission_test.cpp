@@ -51,13 +51,16 @@ TEST_F(FaxTransmission, DialFailuresLeaveTheirDescriptions) {
     const char* errorText;
   } cases[] = {
       {"class refused", {"\r\nERROR\r\n"}, "CLASS 2.0 not supported"},
-      {"status in the dial answer", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHS:23\r\n\r\nOK\r\n"},
+      {"status in the dial answer",
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHS:23\r\n\r\nOK\r\n"},
        "COMREC invalid command received"},
-      {"one-digit status", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHNG:1\r\n\r\nNO CARRIER\r\n"},
+      {"one-digit status",
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHNG:1\r\n\r\nNO CARRIER\r\n"},
        "Ring Detect without successful handshake"},
       {"no carrier, no status", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nNO CARRIER\r\n"}, "Call failed"},
       {"no dial tone", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nNO DIALTONE\r\n"}, "No dial tone"},
-      {"no dial tone, two words", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nNO DIAL TONE\r\n"},
+      {"no dial tone, two words",
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nNO DIAL TONE\r\n"},
        "No dial tone"},
       {"busy", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nBUSY\r\n"}, "Busy"},
       {"connect", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nCONNECT\r\n"}, "Call failed"},
@@ -131,7 +134,8 @@ TEST_F(FaxPage, PageFailuresAndTheirTexts) {
        "Unspecified Transmit Phase D error"},
       {"no OK, no status", "\r\nCONNECT\r\n", "\r\nERROR\r\n", "before"},
       {"no CONNECT", "\r\nERROR\r\n", "", ""},
-      {"no CONNECT, status", "\r\n+FHS:11\r\n\r\nNO CARRIER\r\n", "", "No Answer (T.30 T1 timeout)"},
+      {"no CONNECT, status", "\r\n+FHS:11\r\n\r\nNO CARRIER\r\n", "",
+       "No Answer (T.30 T1 timeout)"},
   };
   for (const Case& c : cases) {
     worker.FErrorText = "before";

@@ -76,7 +76,9 @@ TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(peer.ReadExactly(4096, 5s));
-  peer.Send("\x10" "b");
+  peer.Send(
+      "\x10"
+      "b");
   const auto rest = peer.ReadUntil("\x10\x03", 5s);
   ASSERT_TRUE(rest);
   EXPECT_LT(4096 + rest->size(), data.size() / 2);
@@ -105,7 +107,10 @@ TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
   peer.Send("\r\nCONNECT\r\n");
   peer.Send(std::string("\xfe\xfe\x10\x10\x01\x10\x1a\x02", 8) + "\r\nOK\r\n");
   std::this_thread::sleep_for(50ms);
-  peer.Send("\x10" "1\x10" "s");
+  peer.Send(
+      "\x10"
+      "1\x10"
+      "s");
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -122,7 +127,9 @@ TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\nxyz");
   std::this_thread::sleep_for(50ms);
-  peer.Send("\x10" "b");
+  peer.Send(
+      "\x10"
+      "b");
   EXPECT_EQ(peer.ReadExactly(6, 5s).value_or("<timeout>"), "AT\rAT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());

@@ -14,8 +14,8 @@ TZQV::TZQV(TComponent* owner) : TCustomControl(owner) {
   FResponse.clear();
   CreateWorker();
   using F = TControlStyleFlag;
-  SetControlStyle({F::csFramed, F::csSetCaption, F::csFixedWidth, F::csFixedHeight,
-                   F::csNoStdEvents});
+  SetControlStyle(
+      {F::csFramed, F::csSetCaption, F::csFixedWidth, F::csFixedHeight, F::csNoStdEvents});
   SetWidth(28);
   SetHeight(28);
   SetVisible(false);
@@ -94,9 +94,13 @@ void TZQV::SetInitString(const std::string& text) {
   FFaxModem->FInitString = FInitString;
 }
 
-std::int32_t TZQV::LastError() const { return FFaxModem->FResult ? 0 : -1; }
+std::int32_t TZQV::LastError() const {
+  return FFaxModem->FResult ? 0 : -1;
+}
 
-void TZQV::PostRequest(std::uint32_t message) { FFaxModem->Queue()->Post(message); }
+void TZQV::PostRequest(std::uint32_t message) {
+  FFaxModem->Queue()->Post(message);
+}
 
 void TZQV::OpenPort(bool open) {
   FFaxModem->FReady = false;
@@ -205,9 +209,13 @@ std::string TZQV::GetResponse() {
   return text;
 }
 
-bool TZQV::IsReady() const { return FFaxModem->FReady; }
+bool TZQV::IsReady() const {
+  return FFaxModem->FReady;
+}
 
-bool TZQV::IsPortOpen() const { return FFaxModem->FPortOpen; }
+bool TZQV::IsPortOpen() const {
+  return FFaxModem->FPortOpen;
+}
 
 std::int32_t TZQV::TakeOperation() {
   const std::int32_t operation = FOperation;
@@ -215,7 +223,9 @@ std::int32_t TZQV::TakeOperation() {
   return operation;
 }
 
-std::string TZQV::ErrorText() const { return FFaxModem->FErrorText; }
+std::string TZQV::ErrorText() const {
+  return FFaxModem->FErrorText;
+}
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {

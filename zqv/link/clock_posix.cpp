@@ -18,9 +18,13 @@ std::int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * TimeScale();
 }
 
-void SetTimeScale(std::int32_t scale) { Scale().store(scale < 1 ? 1 : scale); }
+void SetTimeScale(std::int32_t scale) {
+  Scale().store(scale < 1 ? 1 : scale);
+}
 
-std::int32_t TimeScale() { return Scale().load(std::memory_order_relaxed); }
+std::int32_t TimeScale() {
+  return Scale().load(std::memory_order_relaxed);
+}
 
 std::int64_t RealMs(std::int64_t scaledMs) {
   const std::int64_t scale = TimeScale();

@@ -23,9 +23,9 @@ std::optional<std::uint32_t> Number(std::string_view s) {
   return value;
 }
 
-constexpr std::array<std::uint32_t, 19> kBauds = {
-    50,    75,    110,   134,   150,    200,    300,    600,    1200,  1800,
-    2400,  4800,  9600,  19200, 38400, 57600, 115200, 230400, 460800};
+constexpr std::array<std::uint32_t, 19> kBauds = {50,    75,    110,    134,    150,   200,  300,
+                                                  600,   1200,  1800,   2400,   4800,  9600, 19200,
+                                                  38400, 57600, 115200, 230400, 460800};
 
 std::optional<std::uint32_t> Baud(std::string_view s, bool allowShortCodes) {
   const auto n = Number(s);
@@ -33,16 +33,26 @@ std::optional<std::uint32_t> Baud(std::string_view s, bool allowShortCodes) {
   if (allowShortCodes) {
     // The old two-digit codes: 11 is 110, 15 is 150, 30 is 300 ... 96 is 9600, 19 is 19200.
     switch (*n) {
-      case 11: return 110;
-      case 15: return 150;
-      case 30: return 300;
-      case 60: return 600;
-      case 12: return 1200;
-      case 24: return 2400;
-      case 48: return 4800;
-      case 96: return 9600;
-      case 19: return 19200;
-      default: break;
+      case 11:
+        return 110;
+      case 15:
+        return 150;
+      case 30:
+        return 300;
+      case 60:
+        return 600;
+      case 12:
+        return 1200;
+      case 24:
+        return 2400;
+      case 48:
+        return 4800;
+      case 96:
+        return 9600;
+      case 19:
+        return 19200;
+      default:
+        break;
     }
   }
   if (std::find(kBauds.begin(), kBauds.end(), *n) == kBauds.end()) return std::nullopt;

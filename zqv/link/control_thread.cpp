@@ -8,7 +8,9 @@ namespace zqv {
 
 TControlThread::TControlThread() = default;
 
-TControlThread::~TControlThread() { WaitFor(); }
+TControlThread::~TControlThread() {
+  WaitFor();
+}
 
 void TControlThread::Execute() {
   for (;;) {

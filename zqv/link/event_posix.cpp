@@ -129,8 +129,7 @@ bool TEvent::IsSet() const {
   return state_;
 }
 
-std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects,
-                            std::int64_t limitMs) {
+std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std::int64_t limitMs) {
   return WaitForObjects(std::vector<const TWaitable*>(objects), limitMs);
 }
 
@@ -157,7 +156,8 @@ std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects,
   const int wakeFd = CurrentThreadWakeFd();
   if (wakeFd < 0) return kWaitFailed;
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
   TWaiter waiter(list, wakeFd);
   for (;;) {
     waiter.Arm();

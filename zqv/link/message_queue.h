@@ -12,7 +12,9 @@ namespace zqv {
 // A zero-filled heap block that travels in a message; the message owns it.
 using TBlock = std::vector<std::uint8_t>;
 
-inline TBlock MakeBlock(std::size_t length) { return TBlock(length, 0); }
+inline TBlock MakeBlock(std::size_t length) {
+  return TBlock(length, 0);
+}
 
 struct TMessage {
   std::uint32_t Message = 0;

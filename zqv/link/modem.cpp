@@ -10,7 +10,9 @@ namespace zqv {
 TModem::TModem(std::filesystem::path lockDirectory)
     : FStopEvent(std::make_unique<TEvent>()), FCommHandle(std::move(lockDirectory)) {}
 
-TModem::~TModem() { Close(); }
+TModem::~TModem() {
+  Close();
+}
 
 bool TModem::IsOpen() const {
   std::lock_guard guard(linkLock_);
@@ -129,7 +131,9 @@ void TModem::SetSettings(const std::string& text) {
   if (FCommHandle.IsOpen()) ApplySettingsLocked();
 }
 
-void TModem::ApplySettingsLocked() { FCommHandle.ApplySettings(FSettings, FFlowControl); }
+void TModem::ApplySettingsLocked() {
+  FCommHandle.ApplySettings(FSettings, FFlowControl);
+}
 
 void TModem::Send(const std::string& text) {
   std::lock_guard guard(linkLock_);

@@ -82,9 +82,13 @@ TNoticeWindow::TNoticeWindow(THandler handler)
     : target_(std::make_shared<TNoticeTarget>(
           TNoticeTarget{CurrentHostQueue(), std::move(handler), true})) {}
 
-TNoticeWindow::~TNoticeWindow() { target_->alive = false; }
+TNoticeWindow::~TNoticeWindow() {
+  target_->alive = false;
+}
 
-TNoticeWindowHandle TNoticeWindow::Handle() const { return TNoticeWindowHandle(target_); }
+TNoticeWindowHandle TNoticeWindow::Handle() const {
+  return TNoticeWindowHandle(target_);
+}
 
 int ProcessMessages() {
   const std::shared_ptr<THostQueue> queue = CurrentHostQueue();
@@ -111,6 +115,8 @@ bool WaitMessage(std::int32_t timeoutMs) {
   }
 }
 
-int MessageQueueFd() { return CurrentHostQueue()->Fd(); }
+int MessageQueueFd() {
+  return CurrentHostQueue()->Fd();
+}
 
 }  // namespace zqv

@@ -15,7 +15,9 @@ namespace zqv {
 
 TReadThread::TReadThread() = default;
 
-TReadThread::~TReadThread() { WaitFor(); }
+TReadThread::~TReadThread() {
+  WaitFor();
+}
 
 void TReadThread::Execute() {
   std::uint8_t buffer[512];

@@ -19,26 +19,46 @@ namespace {
 
 speed_t SpeedOf(std::uint32_t baud) {
   switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    default: return B0;
+    case 50:
+      return B50;
+    case 75:
+      return B75;
+    case 110:
+      return B110;
+    case 134:
+      return B134;
+    case 150:
+      return B150;
+    case 200:
+      return B200;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    default:
+      return B0;
   }
 }
 
@@ -54,10 +74,18 @@ TCommSettings CurrentSettings(const termios& tio) {
   TCommSettings s;
   s.Baud = BaudOf(cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
-    case CS5: s.DataBits = 5; break;
-    case CS6: s.DataBits = 6; break;
-    case CS7: s.DataBits = 7; break;
-    default: s.DataBits = 8; break;
+    case CS5:
+      s.DataBits = 5;
+      break;
+    case CS6:
+      s.DataBits = 6;
+      break;
+    case CS7:
+      s.DataBits = 7;
+      break;
+    default:
+      s.DataBits = 8;
+      break;
   }
   s.StopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
   if (!(tio.c_cflag & PARENB)) {
@@ -129,7 +157,9 @@ std::filesystem::path ResolvePortName(const std::string& portName) {
 TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
     : lockDirectory_(std::move(lockDirectory)) {}
 
-TSerialPort::~TSerialPort() { Close(); }
+TSerialPort::~TSerialPort() {
+  Close();
+}
 
 TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   Close();
@@ -208,18 +238,35 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
   switch (settings->DataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
+    case 5:
+      tio.c_cflag |= CS5;
+      break;
+    case 6:
+      tio.c_cflag |= CS6;
+      break;
+    case 7:
+      tio.c_cflag |= CS7;
+      break;
+    default:
+      tio.c_cflag |= CS8;
+      break;
   }
   if (settings->StopBits == 2) tio.c_cflag |= CSTOPB;
   switch (settings->Parity) {
-    case 'e': tio.c_cflag |= PARENB; break;
-    case 'o': tio.c_cflag |= PARENB | PARODD; break;
-    case 'm': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 's': tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case 'e':
+      tio.c_cflag |= PARENB;
+      break;
+    case 'o':
+      tio.c_cflag |= PARENB | PARODD;
+      break;
+    case 'm':
+      tio.c_cflag |= PARENB | PARODD | CMSPAR;
+      break;
+    case 's':
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   if (flowControl == kFlowHardware) {
     tio.c_cflag |= CRTSCTS;

@@ -7,7 +7,9 @@ namespace zqv {
 
 TThread::TThread() : queue_(std::make_shared<TMessageQueue>()) {}
 
-TThread::~TThread() { WaitFor(); }
+TThread::~TThread() {
+  WaitFor();
+}
 
 void TThread::Resume() {
   if (started_) return;

@@ -12,7 +12,9 @@ namespace zqv {
 
 TWriteThread::TWriteThread() = default;
 
-TWriteThread::~TWriteThread() { WaitFor(); }
+TWriteThread::~TWriteThread() {
+  WaitFor();
+}
 
 void TWriteThread::Execute() {
   for (;;) {

@@ -22,11 +22,14 @@ std::int32_t WaitOutcome(std::int32_t index) {
 
 TFaxModem::TFaxModem() = default;
 
-TFaxModem::~TFaxModem() { WaitFor(); }
+TFaxModem::~TFaxModem() {
+  WaitFor();
+}
 
 void TFaxModem::Execute() {
   for (;;) {
-    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
+    const std::int32_t r =
+        WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
     if (r == 1) {
       FWindow.Post(TMessage{UM_RING, 0, 0, {}});
       FLastResponse = ReadResponse();
@@ -52,17 +55,38 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   bool result = false;
   try {
     switch (number) {
-      case UM_INIT: result = InitModem(); break;
-      case UM_CLOSE: ClosePort(); break;
-      case UM_RECORD: result = Record(); break;
-      case UM_PLAY: result = Play(); break;
-      case UM_ANSWER: result = Answer(); break;
-      case UM_HANGUP: result = HangUp(); break;
-      case UM_GETDTMF: result = WaitDigits(); break;
-      case UM_DIAL: result = Dial(); break;
-      case UM_FAXDIAL: result = FaxDial(); break;
-      case UM_FAXSEND: result = FaxSend(); break;
-      default: break;
+      case UM_INIT:
+        result = InitModem();
+        break;
+      case UM_CLOSE:
+        ClosePort();
+        break;
+      case UM_RECORD:
+        result = Record();
+        break;
+      case UM_PLAY:
+        result = Play();
+        break;
+      case UM_ANSWER:
+        result = Answer();
+        break;
+      case UM_HANGUP:
+        result = HangUp();
+        break;
+      case UM_GETDTMF:
+        result = WaitDigits();
+        break;
+      case UM_DIAL:
+        result = Dial();
+        break;
+      case UM_FAXDIAL:
+        result = FaxDial();
+        break;
+      case UM_FAXSEND:
+        result = FaxSend();
+        break;
+      default:
+        break;
     }
   } catch (...) {
     // A failing routine fails its request; the worker goes on.
@@ -192,7 +216,9 @@ void TFaxModem::SetTransmitData(TMemoryStream& stream) {
   data.SetPosition(0);
 }
 
-void TFaxModem::SetPort(std::int32_t number) { FModem->SetPortName("COM" + std::to_string(number)); }
+void TFaxModem::SetPort(std::int32_t number) {
+  FModem->SetPortName("COM" + std::to_string(number));
+}
 
 bool IsDialableNumber(const std::string& number) {
   return std::none_of(number.begin(), number.end(), [](char c) {
