@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   scenario.framePeriod = std::chrono::microseconds(1000);
   scenario.dialDigits = "123";
   scenario.dialDigitsDelay = std::chrono::milliseconds(5);
-  zqv::sim::SimModem sim(scenario, {dir, 9});
+  // The simulator keeps everything it was sent; a fresh one every 50 cycles keeps its share of
+  // the memory bounded, so that what grows is the library's.
+  auto sim = std::make_unique<zqv::sim::SimModem>(scenario, zqv::sim::PortOptions{dir, 9});
 
   zqv::TZQV modem(nullptr);
   modem.SetCommPort(9);
@@ -68,11 +71,15 @@ int main(int argc, char** argv) {
   std::mt19937 random(12345);
   long warmRss = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
+    if (cycle % 50 == 0) {
+      sim.reset();
+      sim = std::make_unique<zqv::sim::SimModem>(scenario, zqv::sim::PortOptions{dir, 9});
+    }
     zqv::sim::AnswerFault split;
     split.kind = zqv::sim::AnswerFault::Kind::Split;
     split.cuts = {random() % 4, 4 + random() % 4, 8 + random() % 8};
     split.gap = std::chrono::milliseconds(random() % 2);
-    sim.SetAnswerFault(split);
+    sim->SetAnswerFault(split);
     const bool ok = run(
                         "open", [&] { modem.OpenPort(true); }, true) &&
                     run(
