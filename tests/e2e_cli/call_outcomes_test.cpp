@@ -71,6 +71,20 @@ TEST_F(GoodCallTest, FaxSendsThePageBytesUnchanged) {
   EXPECT_EQ(record.pages[0].data, FileBytes(page));
 }
 
+TEST_F(GoodCallTest, StopAfterCutsThePlayShort) {
+  StartModem();
+  constexpr int kFrames = 3000;  // six seconds at the fast modem's pace
+  const std::string voice = VoiceFile(kFrames);
+  auto cli = Start({"open", "dial", "5551234", "stop-after", "100", "play", voice, "close"});
+  EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+  EXPECT_TRUE(
+      LinesInOrder(cli->Out(), {"step 3 stop-after 100: ok", "step 4 play " + voice + ": ok"}));
+  const sim::Recording record = modem->Snapshot();
+  ASSERT_EQ(record.transmits.size(), 1u);
+  EXPECT_TRUE(record.transmits[0].ended);
+  EXPECT_LT(record.transmits[0].goodFrames, kFrames);
+}
+
 TEST_F(GoodCallTest, CallLeftUpIsHungUpAndClosedOnTheWayOut) {
   StartModem();
   auto cli = Start({"open", "dial", "5551234"});
@@ -86,6 +100,10 @@ struct BusyCase {
   bool fax;
   std::string failedEnd;  // how the dial's step line ends
 };
+
+void PrintTo(const BusyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BusyLineTest : public CliFixture, public ::testing::WithParamInterface<BusyCase> {};
 

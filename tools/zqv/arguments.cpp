@@ -205,7 +205,7 @@ std::string HelpText() {
          "                       length plus " +
          std::to_string(kPlaySlackMs) +
          " ms)\n"
-         "  stop-after MS        stop the next step (a play or fax) after MS ms\n"
+         "  stop-after MS        stop the next step (a play or fax) MS ms after its CONNECT\n"
          "  fax NUMBER FILES [MS]  dial a fax call and send the page files (default limit\n"
          "                       " +
          std::to_string(kDefaultFaxMs) +
@@ -214,11 +214,11 @@ std::string HelpText() {
          std::to_string(kDefaultRingMs) +
          " ms)\n"
          "\n"
-         "Every modem response is printed as it arrives (control characters as <CR>, <LF>,\n"
-         "...), and after each step a line \"step K TEXT: ok|failed, digits \\\"...\\\"\"; a "
-         "failed\n"
-         "fax adds the modem's reason. The call stops at the first failed step. On the way\n"
-         "out, also after Ctrl-C, a call that is up is hung up and the port is closed.\n"
+         "Every modem response is printed as it arrives, control characters by name (<CR>,\n"
+         "<LF>, ...). After each step comes one line: step K TEXT: ok|failed, digits \"...\"\n"
+         "(the digits collected), and for a failed fax the component's reason. The call\n"
+         "stops at the first failed step. On the way out, also after Ctrl-C, a call that\n"
+         "may be up is hung up and the port is closed.\n"
          "\n"
          "Exit status:\n"
          "  0        every step succeeded\n"

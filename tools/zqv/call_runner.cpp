@@ -1,6 +1,7 @@
 #include "tools/zqv/call_runner.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/progress.h"
@@ -32,6 +33,14 @@ milliseconds Real(std::int64_t layerMs) {
 
 std::string Quoted(const std::string& text) {
   return "\"" + Readable(text) + "\"";
+}
+
+std::int32_t PlayLimit(const Step& step, milliseconds expected) {
+  if (step.limitMs) return *step.limitMs;
+  // Our own limit covers the whole length at the line's pace, whatever the time scale.
+  const std::int64_t limit = (expected.count() + kPlaySlackMs) * zqv::TimeScale();
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(limit, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -116,10 +125,7 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     }
     case StepKind::Play: {
       const milliseconds expected = VoiceFilesLength(step.files);
-      // A limit of our own covers the whole length at the line's pace, whatever the scale.
-      const std::int64_t ownLimit = (expected.count() + kPlaySlackMs) * zqv::TimeScale();
-      const auto limit = static_cast<std::int32_t>(step.limitMs.value_or(
-          static_cast<std::int32_t>(std::min<std::int64_t>(ownLimit, INT32_MAX))));
+      const std::int32_t limit = PlayLimit(step, expected);
       const Transfer transfer{"play", expected, stopAfterMs};
       result.end =
           Request([&] { modem_->PlayFiles(step.files, limit); }, kPlayEndsMs + limit, &transfer);
