@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const std::string voice = (dir / "voice.gsm").string();
   std::ofstream(voice, std::ios::binary) << std::string(33 * 25, '\xd6');  // half a second
 
-  zqv::SetTimeScale(10);  // the fixed pauses of open and init, shortened
+  zqv::SetTimeScale(4);  // the fixed pauses of open and init, shortened; the init still waits 250 ms
   zqv::sim::Scenario scenario;
   scenario.framePeriod = std::chrono::microseconds(1000);
   scenario.dialDigits = "123";
@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
       if (zqv::WaitMessage(1000)) zqv::ProcessMessages();
     }
     const bool ok = completions == before + 1 && (modem.LastError() == 0) == expected;
-    if (!ok) std::fprintf(stderr, "step %s failed\n", step);
+    if (!ok) {
+      std::fprintf(stderr, "step %s failed; the modem said: %s\n", step,
+                   modem.GetResponse().c_str());
+    }
     return ok;
   };
 
