@@ -118,6 +118,8 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
     }
   }
   const std::string n = std::to_string(lines) + " line" + (lines == 1 ? "" : "s");
+  Row(n + ": play of a " + std::to_string(seconds) + " s file took", wall, "s",
+      "its length: " + std::to_string(seconds) + " s", wall / seconds);
   Row(n + ": gaps longer than a frame", late, "gaps", "goal 0", 0);
   Row(n + ": longest gap between frames", static_cast<double>(maxGapUs) / 1000.0, "ms",
       "one frame: 20 ms", static_cast<double>(maxGapUs) / 20000.0);
