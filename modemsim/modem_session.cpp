@@ -154,9 +154,9 @@ std::size_t ModemSession::InputAllowance(Clock::time_point now) const {
   }
 }
 
-std::optional<Clock::time_point> ModemSession::NextTimer() const {
+std::optional<Clock::time_point> ModemSession::NextTimer(Clock::time_point now) const {
   std::optional<Clock::time_point> next = timers_.NextDue();
-  if (mode_ == Mode::FaxPage && pageBytesPerSecond_ > 0 && InputAllowance(Clock::now()) == 0) {
+  if (mode_ == Mode::FaxPage && pageBytesPerSecond_ > 0 && InputAllowance(now) == 0) {
     // Reading waits for the line: wake when it has carried one more byte.
     const auto wake = PageTimeOf(pageTaken_ + 1);
     if (!next || wake < *next) next = wake;
@@ -230,7 +230,7 @@ void ModemSession::RunAction(const Action& action, Clock::time_point now) {
 
 void ModemSession::PlaceCall(bool dialing, Clock::time_point now) {
   auto& queue = dialing ? script_.dials : script_.answers;
-  CallPlan plan = dialing ? scenario_.dial : scenario_.answer;
+  CallPlan plan = !dialing ? scenario_.answer : FaxClass() ? scenario_.faxDial : scenario_.dial;
   if (!queue.empty()) {
     plan = queue.front();
     queue.pop_front();

@@ -27,8 +27,9 @@ class ModemSession {
   void RunTimers(Clock::time_point now);
   // Starts actions scripted for now; the SimModem calls it whenever the script changed.
   void ScriptChanged(Clock::time_point now);
-  // The next time the session has something to do, reading aside.
-  std::optional<Clock::time_point> NextTimer() const;
+  // The next time the session has something to do, given the time its input allowance was
+  // taken at (so that a wait for the line to take more bytes is never missed).
+  std::optional<Clock::time_point> NextTimer(Clock::time_point now) const;
   // How many more bytes the session takes from the terminal now; 0 stops reading.
   std::size_t InputAllowance(Clock::time_point now) const;
   void OnVanished();

@@ -74,6 +74,17 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// A '#' at the start of a line or after a blank starts a comment; "12#" is a value.
+std::string WithoutComment(const std::string& line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
+  }
+  return line;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultPortsDir(const GetEnv& env) {
@@ -97,7 +108,7 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
   } else if (key == "dial") {
     s.dial.answer = Outcome(key, value);
   } else if (key == "dial-delay") {
-    s.dial.delay = ToMs(key, value);
+    s.dial.delay = s.faxDial.delay = ToMs(key, value);
   } else if (key == "answer") {
     s.answer.answer = Outcome(key, value);
   } else if (key == "answer-delay") {
@@ -125,7 +136,7 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
   } else if (key == "no-fax") {
     s.faxClass20 = s.faxClass2 = !ToBool(key, value);
   } else if (key == "fax-hangup") {
-    s.dial.answer = FaxHangup(ToInt(key, value, 0, 255));
+    s.faxDial.answer = FaxHangup(ToInt(key, value, 0, 255));
   } else if (key == "page-status") {
     s.pageAnswer = FaxHangup(ToInt(key, value, 0, 255));
   } else if (key == "fax-pace") {
@@ -168,12 +179,14 @@ void ApplyScenarioFile(ProgramOptions& options, const std::filesystem::path& pat
   if (!file) throw std::invalid_argument("cannot read scenario file " + path.string());
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
-    line = Trim(line.substr(0, line.find('#')));
+    line = Trim(WithoutComment(line));
     if (line.empty()) continue;
     const auto split = line.find_first_of("= \t");
     const std::string key = Trim(line.substr(0, split));
     std::string value = split == std::string::npos ? std::string() : Trim(line.substr(split));
     if (!value.empty() && value[0] == '=') value = Trim(value.substr(1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
     try {
       ApplyOption(options, key, value);
     } catch (const std::invalid_argument& e) {
@@ -185,7 +198,7 @@ void ApplyScenarioFile(ProgramOptions& options, const std::filesystem::path& pat
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& args, const GetEnv& env) {
   ProgramOptions options;
   // People get a modem that takes its time like a real one; tests set their own pace.
-  options.scenario.dial.delay = milliseconds(300);
+  options.scenario.dial.delay = options.scenario.faxDial.delay = milliseconds(300);
   options.scenario.answer.delay = milliseconds(100);
   options.scenario.dialDigitsDelay = milliseconds(1000);
   options.scenario.dialDigitsGap = milliseconds(200);
@@ -221,13 +234,15 @@ Port:
   --ports DIR          ports directory (default $ZQV_PORTS, else
                        ${XDG_CONFIG_HOME:-$HOME/.config}/zqv/ports; created if missing)
   --scenario FILE      take settings from FILE: one "name = value" per line, names as the
-                       options below without "--", '#' starts a comment; read where it stands
-                       among the flags, so later flags override it
+                       options below without "--"; a '#' at the start of a line or after a
+                       blank starts a comment (so "digits = 12#" keeps its #); a value may be
+                       quoted ("#"); read where it stands among the flags, so later flags
+                       override it
 
 Voice calls:
-  --dial OUTCOME       answer to ATD: vcon (default for voice), ok, busy, no-carrier,
+  --dial OUTCOME       answer to a voice ATD: vcon (the default), ok, busy, no-carrier,
                        no-dial-tone, no-dialtone, error, connect, or none (never answers)
-  --dial-delay MS      time before the dial answer (300)
+  --dial-delay MS      time before the dial answer, voice or fax (300)
   --answer OUTCOME     answer to ATA, the same choices (vcon)
   --answer-delay MS    time before it (100)
   --digits TEXT        DTMF digits and tones (0-9 * # A-D, b busy, c calling, e, s silence)

@@ -31,7 +31,8 @@ std::filesystem::path DefaultPortsDir(const GetEnv& env);
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& args, const GetEnv& env);
 // Applies one setting ("dial", "busy"); the same for flags and scenario lines.
 void ApplyOption(ProgramOptions& options, const std::string& key, const std::string& value);
-// Applies a scenario file: "key = value" lines, '#' starts a comment.
+// Applies a scenario file: "key = value" lines; '#' after a blank or at the start of a line
+// starts a comment.
 void ApplyScenarioFile(ProgramOptions& options, const std::filesystem::path& path);
 
 std::string ProgramUsage();

@@ -27,7 +27,7 @@ inline constexpr const char* kFaxCapabilities = "1,5,0,2,0,0,0,0";
 // "\r\n+FHS:nn\r\n\r\nOK\r\n": a class 2.0 hang-up status report and OK.
 std::string FaxHangup(int status);
 
-// How the modem answers one call it places (ATD) or takes (ATA), or one scripted command.
+// How the modem answers one call it places (ATD) or takes (ATA).
 struct CallPlan {
   milliseconds delay{5};
   // The whole answer text; nullopt for the usual one (VCON for voice, the connection reports
@@ -91,8 +91,9 @@ struct Scenario {
   std::chrono::microseconds framePeriod{20000};  // line pace of one 38-byte voice frame
   std::size_t transmitBuffer = 1024;             // voice bytes held before it stops reading
 
-  CallPlan dial;    // ATD when no per-call plan is queued
-  CallPlan answer;  // ATA likewise
+  CallPlan dial;     // ATD in voice (or data) class when no per-call plan is queued
+  CallPlan faxDial;  // ATD in a fax class likewise
+  CallPlan answer;   // ATA likewise
   // DLE codes sent after every answered dial: dialDigitsDelay after the answer, spaced apart.
   std::string dialDigits;
   milliseconds dialDigitsDelay{100};

@@ -65,13 +65,13 @@ void SimModem::Run() {
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {-1, 0, 0}};
     std::size_t allowance = 0;
     if (!peer_.Vanished()) {
-      allowance = script_.stalled ? 0 : session_.InputAllowance(Clock::now());
+      allowance = script_.stalled ? 0 : session_.InputAllowance(now);
       fds[1].fd = peer_.MasterFd();
       fds[1].events =
           static_cast<short>((allowance > 0 ? POLLIN : 0) | (out_.HeadDue(now) ? POLLOUT : 0));
     }
     // The next thing due; output that is due already waits for POLLOUT instead.
-    std::optional<Clock::time_point> deadline = session_.NextTimer();
+    std::optional<Clock::time_point> deadline = session_.NextTimer(now);
     const auto outDue = out_.NextDue();
     if (outDue && !out_.HeadDue(now)) deadline = deadline ? std::min(*deadline, *outDue) : *outDue;
     const int timeout = deadline ? PollTimeoutUntil(*deadline) : -1;

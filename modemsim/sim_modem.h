@@ -47,8 +47,8 @@ class SimModem {
                  milliseconds after = milliseconds(0), milliseconds gap = milliseconds(0));
   void Ring(int count = 1, milliseconds interval = milliseconds(20));
   void SetAnswerFault(AnswerFault fault);
-  void StallReading(bool stalled);
-  void Vanish();
+  void StallReading(bool stalled);  // holds from the return of the call
+  void Vanish();                    // unplugs the modem; returns once it is gone
   void Update(const std::function<void(Scenario&)>& change);
 
   // Inspection.

@@ -90,6 +90,14 @@ TEST_F(FaxTest, Class2SpellingsAndPostPageCommand) {
   EXPECT_EQ(page.endCode, '\x03');
 }
 
+TEST_F(FaxTest, FaxAndVoiceDialsHaveStandingOutcomesOfTheirOwn) {
+  modem_->Update([](Scenario& s) { s.faxDial.answer = FaxHangup(11); });
+  Exchange("AT#CLS=2.0\r");
+  EXPECT_EQ(Exchange("ATD1\r"), "\r\n+FHS:11\r\n\r\nOK\r\n");
+  Exchange("AT#CLS=8\r");
+  EXPECT_EQ(Exchange("ATD1\r", "VCON\r\n"), "\r\nVCON\r\n");
+}
+
 TEST_F(FaxTest, PacedPageTakesTheTimeOfItsBitRate) {
   modem_->Update([](Scenario& s) { s.faxPaced = true; });
   Exchange("AT+FCLASS=2.0\r");

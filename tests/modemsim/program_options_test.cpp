@@ -54,6 +54,7 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
                          "dial = none\n"
                          "  dial-delay 20   # trailing comment\n"
                          "page-status = 54\n"
+                         "fax-hangup = 23\n"
                          "fax-out = "
                       << (dir.Path() / "page.g3").string()
                       << "\n"
@@ -64,6 +65,8 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
       {"--scenario", file.string(), "--com", "4", "--dial-delay", "90"}, Env({}));
   EXPECT_EQ(o.scenario.dial.answer, "");
   EXPECT_EQ(o.scenario.dial.delay, 90ms);
+  EXPECT_EQ(o.scenario.faxDial.delay, 90ms);
+  EXPECT_EQ(o.scenario.faxDial.answer, "\r\n+FHS:23\r\n\r\nOK\r\n");
   EXPECT_EQ(o.scenario.pageAnswer, "\r\n+FHS:54\r\n\r\nOK\r\n");
   EXPECT_EQ(o.scenario.pageFile, dir.Path() / "page.g3");
   EXPECT_TRUE(o.scenario.silent);
