@@ -1,7 +1,9 @@
 #include "test/scripted_call.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 
 #include "test/test.h"
@@ -49,9 +51,25 @@ void TScriptedCall::StepDone() {
 }
 
 void TScriptedCall::Finish(int code, const QString& why) {
+  if (finished_) return;
+  finished_ = true;
   limit_.stop();
   if (!why.isEmpty()) std::fprintf(stderr, "scripted call: %s\n", qPrintable(why));
-  if (!form_.grab().save(pngPath_, "PNG")) {
+  // With a window manager the picture takes in the frame and caption from the screen; the
+  // form itself is drawn afresh over it, since the screen may not show its last paint yet.
+  QPixmap picture = form_.grab();
+  const QRect frame = form_.frameGeometry();
+  if (frame != form_.geometry() && form_.screen() != nullptr) {
+    QPixmap framed =
+        form_.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (!framed.isNull()) {
+      QPainter painter(&framed);
+      painter.drawPixmap(form_.geometry().topLeft() - frame.topLeft(), picture);
+      painter.end();
+      picture = framed;
+    }
+  }
+  if (!picture.save(pngPath_, "PNG")) {
     std::fprintf(stderr, "scripted call: cannot write %s\n", qPrintable(pngPath_));
     code = 1;
   }

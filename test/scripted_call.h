@@ -31,5 +31,6 @@ class TScriptedCall : public QObject {
   TCompletionWatch watch_;
   std::vector<QPushButton*> steps_;
   std::size_t step_ = 0;
+  bool finished_ = false;
   QTimer limit_;
 };

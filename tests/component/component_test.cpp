@@ -29,7 +29,7 @@ TEST(Component, StateRightAfterCreate) {
   EXPECT_EQ(zqv.Link().FSettings, "57600,n,8,1");
   EXPECT_EQ(zqv.Link().PortName(), "COM1");
   EXPECT_EQ(zqv.InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
-  EXPECT_EQ(zqv.Worker().FInitString, "AT&H1&R2&I0#CLS=8#VLS=0");
+  EXPECT_EQ(zqv.Worker().InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
   EXPECT_EQ(zqv.Worker().FEndOfInput, "#");
   EXPECT_EQ(zqv.Worker().FFaxSetup, "AT+FCC=1,3,0,2,0");
   EXPECT_EQ(zqv.Worker().FMaxDigits, 4);
@@ -50,7 +50,7 @@ TEST(Component, PropertiesReachTheWorkerAndTheLink) {
   zqv.SetCommPort(12);
   EXPECT_EQ(zqv.Link().PortName(), "COM12");
   zqv.SetInitString("ATM0");
-  EXPECT_EQ(zqv.Worker().FInitString, "ATM0");
+  EXPECT_EQ(zqv.Worker().InitString(), "ATM0");
   zqv.SetEndOfInput("*");
   EXPECT_EQ(zqv.Worker().FEndOfInput, "#") << "the worker gets it at the next WaitDTMF";
 }

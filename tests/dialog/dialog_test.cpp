@@ -161,6 +161,8 @@ class TDialogTest : public QObject {
   void dtmfLine_data();
   void dtmfLine();
   void emptyNumber();
+  void failedFax_data();
+  void failedFax();
   void stopEndsPlay();
   void openTwice();
   void emptyPortTextBecomesTwo();
@@ -213,11 +215,7 @@ void TDialogTest::init() {
 
 void TDialogTest::cleanup() {
   // A box that a test did not expect (and take) is a failure of that test.
-  if (boxes_ && !boxes_->seen.empty()) {
-    const QString text = boxes_->seen.front().text;
-    boxes_.reset();
-    QFAIL(qPrintable("unexpected message box: " + text));
-  }
+  const QString strayBox = boxes_ && !boxes_->seen.empty() ? boxes_->seen.front().text : "";
   boxes_.reset();
   watch_.reset();
   form_.reset();
@@ -225,6 +223,7 @@ void TDialogTest::cleanup() {
   buttonsAtCompletion_.clear();
   QDir::setCurrent(QDir::tempPath());
   workDir_.reset();
+  if (!strayBox.isEmpty()) QFAIL(qPrintable("unexpected message box: " + strayBox));
 }
 
 Scenario TDialogTest::QuickModem() {
@@ -407,6 +406,34 @@ void TDialogTest::emptyNumber() {
   QCOMPARE(EnabledButtons(*form_), kReady);
   QVERIFY(sim_->WaitForCommand("ATX0D\r", 0ms).has_value());
   QVERIFY(Memo().endsWith("\nPage sended\n"));
+}
+
+void TDialogTest::failedFax_data() {
+  QTest::addColumn<bool>("classSupported");
+  QTest::addColumn<int>("completions");
+  QTest::addColumn<int>("pages");
+  // A failed fax dial asks for no page; a failed page send adds no "Page sended".
+  QTest::newRow("fax dial fails") << false << 2 << 0;
+  QTest::newRow("page send fails") << true << 3 << 1;
+}
+
+void TDialogTest::failedFax() {
+  QFETCH(bool, classSupported);
+  QFETCH(int, completions);
+  QFETCH(int, pages);
+  Scenario scenario = QuickModem();
+  scenario.faxClass20 = scenario.faxClass2 = classSupported;
+  scenario.pageAnswer = zqv::sim::FaxHangup(50);
+  StartModem(scenario);
+  Click(Form().OpenButton);
+  QVERIFY(AwaitCompletions(1));
+  Form().Edit2->setText("5551234");
+  Click(Form().FaxDialButton);
+  QVERIFY(AwaitCompletions(completions));
+  QCOMPARE(EnabledButtons(*form_), kReady);
+  QCOMPARE(form_->ZQV1().LastError(), -1);
+  QCOMPARE(int(Snapshot().pages.size()), pages);
+  QVERIFY(!Memo().contains("Page sended"));
 }
 
 void TDialogTest::stopEndsPlay() {

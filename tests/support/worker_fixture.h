@@ -39,7 +39,7 @@ class WorkerFixture : public testing::Test {
     worker.FModem = &modem;
     worker.FStopEvent = &stop;
     worker.FWindow = window.Handle();
-    worker.FInitString = "ATZ";
+    worker.SetInitString("ATZ");
   }
   ~WorkerFixture() override {
     stop.Set();
@@ -81,7 +81,7 @@ class WorkerFixture : public testing::Test {
   // Opens the port with the init string answered by OK.
   void OpenPort() {
     worker.Queue()->Post(UM_INIT);
-    ASSERT_EQ(NextCommand(), worker.FInitString + "\r");
+    ASSERT_EQ(NextCommand(), worker.InitString() + "\r");
     peer.Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
     ASSERT_TRUE(worker.FResult);

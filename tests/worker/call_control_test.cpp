@@ -37,7 +37,7 @@ TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
     ASSERT_TRUE(AwaitComplete());
     EXPECT_TRUE(worker.FResult) << answer;
   }
-  worker.FInitString = "";
+  worker.SetInitString("");
   worker.Queue()->Post(UM_INIT);
   EXPECT_EQ(NextCommand(), "\r");
   peer.Send("\r\nOK\r\n");

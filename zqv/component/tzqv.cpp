@@ -32,7 +32,7 @@ void TZQV::CreateWorker() {
   worker.FPortOpen = false;
   modem_ = std::make_unique<TModem>();
   worker.FModem = modem_.get();
-  worker.FInitString = FInitString;
+  worker.SetInitString(FInitString);
   worker.FEndOfInput = "#";
   worker.FFaxSetup = "AT+FCC=1,3,0,2,0";
   worker.SetPort(FCommPort);
@@ -91,7 +91,7 @@ void TZQV::SetCommPort(std::int32_t port) {
 
 void TZQV::SetInitString(const std::string& text) {
   FInitString = text;
-  FFaxModem->FInitString = FInitString;
+  FFaxModem->SetInitString(FInitString);
 }
 
 std::int32_t TZQV::LastError() const {

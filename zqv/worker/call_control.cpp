@@ -14,7 +14,7 @@ bool TFaxModem::InitModem() {
     if (!FPortOpen) FPortOpen = FModem->Open();
     if (!FPortOpen) return false;
     Pause(100);
-    if (Command(FInitString + "\r", 1000) == kWaitStopped) return false;
+    if (Command(InitString() + "\r", 1000) == kWaitStopped) return false;
     FLastResponse = ReadResponse();
     return !FLastResponse.empty();
   } catch (...) {
@@ -53,7 +53,7 @@ bool TFaxModem::HangUp() {
   if (Command("ATH\r", 2000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  if (Command(FInitString + "\r", 1000) == kWaitDone) FLastResponse = ReadResponse();
+  if (Command(InitString() + "\r", 1000) == kWaitDone) FLastResponse = ReadResponse();
   return ok;
 }
 

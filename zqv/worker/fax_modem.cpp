@@ -203,6 +203,16 @@ std::string TFaxModem::TakeDigits() {
   return digits;
 }
 
+void TFaxModem::SetInitString(const std::string& text) {
+  std::lock_guard guard(initLock_);
+  FInitString = text;
+}
+
+std::string TFaxModem::InitString() const {
+  std::lock_guard guard(initLock_);
+  return FInitString;
+}
+
 std::string TFaxModem::Digits() const {
   std::lock_guard guard(digitsLock_);
   return FDigits;

@@ -28,7 +28,6 @@ class TFaxModem final : public TThread {
   const TEvent* FStopEvent = nullptr;
   TNoticeWindowHandle FWindow;
   TModem* FModem = nullptr;
-  std::string FInitString;
   std::string FNumber;
   std::string FEndOfInput = "#";
   std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
@@ -55,6 +54,10 @@ class TFaxModem final : public TThread {
 
   // The printable DLE codes collected so far (a copy).
   std::string Digits() const;
+  // The init string, without CR. The host may change it while an open runs (Open pressed
+  // twice), so it is handed over under a lock of its own.
+  void SetInitString(const std::string& text);
+  std::string InitString() const;
 
   // Operations.
   bool InitModem();
@@ -83,6 +86,8 @@ class TFaxModem final : public TThread {
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
+  mutable std::mutex initLock_;
+  std::string FInitString;
 };
 
 // True when a number to dial holds only bytes that cannot end or split the dial command.
