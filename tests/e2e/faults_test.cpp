@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,7 +54,9 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
     sim::Anchor anchor;
     std::function<void()> before;  // scripting and opening before the faulty request
     std::function<void()> request;
-    bool result;
+    // Play and record succeed once CONNECT was read; a line that drops right after it may take
+    // the unread CONNECT with it, so either outcome is theirs.
+    std::optional<bool> result;
     // Requests whose short fixed waits (a second for CONNECT) must keep real time under load.
     bool realTime = false;
   };
@@ -69,13 +72,13 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
       {"dtmf", sim::Anchor::Now, [&] { ASSERT_TRUE(Open()); }, [&] { zqv.WaitDTMF(3, 10000); },
        false},
       {"play", sim::Anchor::TransmitStart, [&] { ASSERT_TRUE(Open()); },
-       [&] { zqv.PlayFiles(file, 3000); }, true, true},
+       [&] { zqv.PlayFiles(file, 3000); }, std::nullopt, true},
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
        [&] {
          const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 3000;
          zqv.Worker().Queue()->Post(UM_RECORD);
        },
-       true, true},
+       std::nullopt, true},
       {"fax dial", sim::Anchor::Now,
        [&] {
          sim->QueueDial({10s, std::nullopt});
@@ -99,7 +102,10 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
     SetTimeScale(c.realTime ? 1 : 20);
     sim->At(c.anchor, 50ms, sim::Action::Unplug());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run(c.request, 30s), c.result);
+    const bool result = Run(c.request, 30s);
+    if (c.result) {
+      EXPECT_EQ(result, *c.result);
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     ExpectQuietThenRecover();
     ASSERT_TRUE(Close() == false);

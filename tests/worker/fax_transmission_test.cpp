@@ -144,6 +144,14 @@ TEST_F(FaxPage, PageFailuresAndTheirTexts) {
   }
 }
 
+// A short page on a fast modem: its answer can come before the worker took the CONNECT.
+TEST_F(FaxPage, AnAnswerThatCameWithTheConnectStillCounts) {
+  EXPECT_TRUE(Send("page", "\r\nCONNECT\r\n\r\n+FHS:00\r\n\r\nOK\r\n", ""));
+  worker.FErrorText = "";
+  EXPECT_FALSE(Send("page", "\r\nCONNECT\r\n\r\n+FHS:54\r\n\r\nOK\r\n", ""));
+  EXPECT_EQ(worker.FErrorText, "No response to EOP repeated 3 times");
+}
+
 TEST_F(FaxPage, EmptyPageDataSendsNothingAndFailsWithAnEmptyText) {
   worker.FErrorText = "before";
   TMemoryStream empty;

@@ -93,6 +93,9 @@ class TFaxModem final : public TThread {
 // True when a number to dial holds only bytes that cannot end or split the dial command.
 bool IsDialableNumber(const std::string& number);
 
+// The part of a response after its first "\r\nCONNECT\r\n" (empty when it holds none).
+std::string AfterConnect(const std::string& text);
+
 // Whether text holds the given piece anywhere, byte for byte.
 inline bool Holds(std::string_view text, std::string_view piece) {
   return text.find(piece) != std::string_view::npos;

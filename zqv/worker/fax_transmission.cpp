@@ -65,8 +65,11 @@ bool TFaxModem::FaxSend() {
     FErrorText = HangupText(text);
     return false;
   }
+  // A short page can be answered before the CONNECT was even taken: the answer then came
+  // with it, and counts as what followed the data.
+  const std::string early = AfterConnect(text);
   if (WaitTransfer(FTimeout) != kWaitDone) return false;
-  text = ReadResponse();
+  text = early + ReadResponse();
   const std::int32_t status = HangupCode(text);
   if (status > 0) FErrorText = HangupText(text);
   if (!Holds(text, "\r\nOK\r\n")) return false;

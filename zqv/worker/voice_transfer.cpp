@@ -11,8 +11,10 @@ bool TFaxModem::Play() {
   if (AwaitResponse(1000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
+  // What came after the CONNECT in the same take (a quick VCON) belongs to the data phase.
+  const std::string early = AfterConnect(FLastResponse);
   WaitTransfer(FTimeout);
-  FLastResponse = ReadResponse();
+  FLastResponse = early + ReadResponse();
   if (!Holds(FLastResponse, "\r\nVCON\r\n")) WaitResponse(1000);
   FLastResponse = ReadResponse();
   return true;
