@@ -51,11 +51,16 @@ PtyPeer::PtyPeer(const std::filesystem::path& portsDir, int comNumber) {
 }
 
 PtyPeer::~PtyPeer() {
+  Unregister();
+}
+
+void PtyPeer::Unregister() {
   if (link_.empty()) return;
   // A newer peer may have taken the name over: leave its link alone.
   std::error_code ec;
   if (std::filesystem::is_symlink(link_, ec) && std::filesystem::read_symlink(link_, ec) == device_)
     std::filesystem::remove(link_, ec);
+  link_.clear();
 }
 
 std::string PtyPeer::DevicePath() const {
@@ -166,6 +171,9 @@ std::string PtyPeer::ReadFor(std::chrono::milliseconds duration) {
 }
 
 void PtyPeer::Vanish() {
+  // An unplugged modem takes its device name with it; the terminal's number may soon belong to
+  // another terminal.
+  Unregister();
   master_.Reset();
   slave_.Reset();
 }

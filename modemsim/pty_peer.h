@@ -53,6 +53,7 @@ class PtyPeer {
   // nothing came.
   bool Fill(std::chrono::steady_clock::time_point deadline);
   void WriteAll(std::string_view bytes);
+  void Unregister();
 
   UniqueFd master_;
   UniqueFd slave_;
