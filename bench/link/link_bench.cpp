@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "modemsim/pty_peer.h"
+#include "tests/support/read_thread_events.h"
 #include "zqv/link/modem.h"
 #include "zqv/link/read_thread.h"
 
@@ -187,17 +188,12 @@ void RoundTrip(const std::filesystem::path& ports) {
 }
 
 void Receive() {
-  zqv::TEvent stop, code, response, commandMode, transmit, ring;
+  zqv::testing_support::ReadThreadEvents events;
   double perByte[2] = {};
   const std::size_t sizes[2] = {1 << 18, 1 << 20};
   for (int i = 0; i < 2; ++i) {
     zqv::TReadThread reader;
-    reader.FStopEvent = &stop;
-    reader.FCodeEvent = &code;
-    reader.FResponseEvent = &response;
-    reader.FCommandModeEvent = &commandMode;
-    reader.FTransmitEvent = &transmit;
-    reader.FRingEvent = &ring;
+    events.Wire(reader);
     std::string text(sizes[i], 'x');
     for (std::size_t k = 0; k < text.size(); k += 64) text[k] = '\r';
     const auto start = Clock::now();

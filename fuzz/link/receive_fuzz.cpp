@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/read_thread_events.h"
 #include "zqv/link/read_thread.h"
 #include "zqv/link/result_codes.h"
 
@@ -18,14 +19,9 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  zqv::TEvent stop, code, response, commandMode(true), transmit, ring;
+  zqv::testing_support::ReadThreadEvents events;
   zqv::TReadThread reader;
-  reader.FStopEvent = &stop;
-  reader.FCodeEvent = &code;
-  reader.FResponseEvent = &response;
-  reader.FCommandModeEvent = &commandMode;
-  reader.FTransmitEvent = &transmit;
-  reader.FRingEvent = &ring;
+  events.Wire(reader);
   reader.FMode = data[0] % 3;
   reader.FPendingMode = (data[0] / 3) % 3;
   const std::size_t piece = 1 + data[1] % 64;

@@ -2,22 +2,16 @@
 
 #include <string>
 
+#include "tests/support/read_thread_events.h"
 #include "zqv/link/read_thread.h"
 
 namespace zqv {
 namespace {
 
 // A read thread that is never started: its decoder is fed bytes as reads would deliver them.
-class ReceivePath : public testing::Test {
+class ReceivePath : public testing::Test, protected testing_support::ReadThreadEvents {
  protected:
-  ReceivePath() {
-    reader.FStopEvent = &stop;
-    reader.FCodeEvent = &code;
-    reader.FResponseEvent = &response;
-    reader.FCommandModeEvent = &commandMode;
-    reader.FTransmitEvent = &transmit;
-    reader.FRingEvent = &ring;
-  }
+  ReceivePath() { Wire(reader); }
   void Feed(const std::string& bytes) {
     reader.HandleBlock(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
@@ -25,7 +19,6 @@ class ReceivePath : public testing::Test {
     for (TEvent* e : {&code, &response, &commandMode, &transmit, &ring}) e->Reset();
   }
 
-  TEvent stop, code, response, commandMode{true}, transmit, ring;
   TReadThread reader;
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "zqv/link/event.h"
+#include "zqv/link/read_thread.h"
+
+namespace zqv::testing_support {
+
+// The link events a read thread signals, for driving its decoder without a link or a port.
+struct ReadThreadEvents {
+  TEvent stop, code, response, commandMode{true}, transmit, ring;
+
+  void Wire(TReadThread& reader) {
+    reader.FStopEvent = &stop;
+    reader.FCodeEvent = &code;
+    reader.FResponseEvent = &response;
+    reader.FCommandModeEvent = &commandMode;
+    reader.FTransmitEvent = &transmit;
+    reader.FRingEvent = &ring;
+  }
+};
+
+}  // namespace zqv::testing_support
