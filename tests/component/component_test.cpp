@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/component_fixture.h"
+#include "tests/support/ports_dir.h"
 #include "zqv/link/clock.h"
 
 namespace zqv {
@@ -167,7 +168,7 @@ TEST_F(Requests, StopWithTheLinkClosedOrIdleChangesNothing) {
 
 TEST_F(Requests, StopEndsAPlayAfterTheChunkInProgress) {
   Open();
-  const std::string name = testing::TempDir() + "zqv_stop.raw";
+  const std::string name = testing_support::PrivateFilesDir() + "zqv_stop.raw";
   {
     std::ofstream out(name, std::ios::binary);
     const std::string frame(33, '\xd5');

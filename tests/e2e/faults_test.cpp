@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/call_fixture.h"
+#include "tests/support/ports_dir.h"
 
 namespace zqv {
 namespace {
@@ -27,7 +28,7 @@ double ProcessCpuSeconds() {
 class Faults : public CallFixture {
  protected:
   Faults() {
-    file = testing::TempDir() + "zqv_fault.gsm";
+    file = testing_support::PrivateFilesDir() + "zqv_fault.gsm";
     std::ofstream(file, std::ios::binary) << std::string(33 * 3000, '\xd5');
   }
   ~Faults() override { std::remove(file.c_str()); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/call_fixture.h"
+#include "tests/support/ports_dir.h"
 
 namespace zqv {
 namespace {
@@ -31,7 +32,7 @@ class FaxCall : public CallFixture {
 
 TEST_F(FaxCall, APageGoesOutAsTheJoinedFilesAndSucceeds) {
   const std::string page = Sample("test.fax");
-  const std::string extra = testing::TempDir() + "zqv_extra.fax";
+  const std::string extra = testing_support::PrivateFilesDir() + "zqv_extra.fax";
   std::ofstream(extra, std::ios::binary) << std::string("\x10\x10\x00\x01", 4);
   ASSERT_TRUE(Dial(""));
   const auto commands = sim->CommandLines();

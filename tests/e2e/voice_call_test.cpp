@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/call_fixture.h"
+#include "tests/support/ports_dir.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -76,7 +77,7 @@ TEST_F(VoiceCall, WhatTheCallerHearsIsTheFileSampleForSample) {
 }
 
 TEST_F(VoiceCall, FilesAreJoinedInListOrderAndMissingOnesSkipped) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = testing_support::PrivateFilesDir();
   const std::string a = dir + "zqv_a.gsm", b = dir + "zqv_b.gsm";
   std::ofstream(a, std::ios::binary) << std::string(33 * 3, '\xd1');
   std::ofstream(b, std::ios::binary) << std::string(33 * 2, '\xd2');
@@ -96,7 +97,7 @@ TEST_F(VoiceCall, AnEmptyListStillPostsThePlayAndFailsAfterASecond) {
 }
 
 TEST_F(VoiceCall, StopEndsThePlayAfterTheChunkInProgress) {
-  const std::string file = testing::TempDir() + "zqv_long.gsm";
+  const std::string file = testing_support::PrivateFilesDir() + "zqv_long.gsm";
   std::ofstream(file, std::ios::binary) << std::string(33 * 20000, '\xd3');
   // The terminal holds tens of kilobytes between the link and the modem: at 2 ms a frame they
   // play out in a few seconds.
@@ -122,7 +123,7 @@ TEST_F(VoiceCall, StopEndsThePlayAfterTheChunkInProgress) {
 }
 
 TEST_F(VoiceCall, ABusyToneEndsThePlayAndCountsAsADigit) {
-  const std::string file = testing::TempDir() + "zqv_busy.gsm";
+  const std::string file = testing_support::PrivateFilesDir() + "zqv_busy.gsm";
   std::ofstream(file, std::ios::binary) << std::string(33 * 20000, '\xd4');
   sim->Update([](sim::Scenario& s) { s.framePeriod = std::chrono::milliseconds(2); });
   sim->SendCodes("1b", sim::Anchor::TransmitStart, 200ms);

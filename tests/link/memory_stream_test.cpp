@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/ports_dir.h"
+
 namespace zqv {
 namespace {
 
@@ -39,7 +41,7 @@ TEST(MemoryStream, CopyFromFailsWhenSourceIsShortAndCopiesNothing) {
 }
 
 TEST(MemoryStream, LoadFromFile) {
-  const std::string name = testing::TempDir() + "zqv_stream_load.bin";
+  const std::string name = testing_support::PrivateFilesDir() + "zqv_stream_load.bin";
   {
     std::ofstream out(name, std::ios::binary);
     out.write("\0\x10\xff", 3);

@@ -20,6 +20,14 @@ inline const std::filesystem::path& PrivatePortsDir() {
   return dir;
 }
 
+// A private folder for files a test makes, with a trailing '/': tests running at once in other
+// processes never share a file name.
+inline std::string PrivateFilesDir() {
+  const std::filesystem::path dir = PrivatePortsDir() / "files";
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
 // A private lock directory for UUCP lock files.
 inline std::filesystem::path PrivateLockDir() {
   const std::filesystem::path dir = PrivatePortsDir() / "locks";
