@@ -77,15 +77,14 @@ double LinkTransmitSeconds(zqv::sim::PtyPeer& peer, zqv::TModem& modem, const st
   return Seconds(Clock::now() - start);
 }
 
-// The same stuffed bytes written straight to the terminal from one thread.
-double RawWriteSeconds(zqv::sim::PtyPeer& peer, const std::string& wire) {
+// The same stuffed bytes written straight to the terminal from one thread, `piece` bytes a write.
+double RawWriteSeconds(zqv::sim::PtyPeer& peer, const std::string& wire, std::size_t piece) {
   const int fd = open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   const auto start = Clock::now();
   std::thread writer([&] {
     std::size_t off = 0;
     while (off < wire.size()) {
-      const ssize_t n =
-          write(fd, wire.data() + off, std::min<std::size_t>(8194, wire.size() - off));
+      const ssize_t n = write(fd, wire.data() + off, std::min(piece, wire.size() - off));
       if (n > 0) {
         off += static_cast<std::size_t>(n);
       } else {
@@ -108,7 +107,9 @@ void Transmit(const std::filesystem::path& ports) {
   const std::string dleData(1 << 20, '\x10');
   for (const auto& [name, data] :
        {std::pair{std::string("random"), randomData}, std::pair{std::string("DLE"), dleData}}) {
-    double link = 1e9, raw = 1e9;
+    double link = 1e9, raw = 1e9, rawChunks = 1e9;
+    // The link writes one chunk (4096 data bytes, stuffed) at a time.
+    const std::size_t chunk = Stuffed(data.substr(0, 4096)).size() - 2;
     for (int round = 0; round < 3; ++round) {
       {
         zqv::sim::PtyPeer peer(ports, 60);
@@ -119,12 +120,21 @@ void Transmit(const std::filesystem::path& ports) {
       }
       {
         zqv::sim::PtyPeer peer(ports, 61);
-        raw = std::min(raw, RawWriteSeconds(peer, Stuffed(data)));
+        raw = std::min(raw, RawWriteSeconds(peer, Stuffed(data), 8194));
+      }
+      {
+        zqv::sim::PtyPeer peer(ports, 61);
+        rawChunks = std::min(rawChunks, RawWriteSeconds(peer, Stuffed(data), chunk));
       }
     }
     const double mib = 1.0;
     Row("transmit 1 MiB " + name + " (MiB/s of data)", mib / link, "MiB/s",
-        "raw write of the stuffed bytes: " + std::to_string(mib / raw) + " MiB/s", raw / link);
+        "raw write of the stuffed bytes, 8 KiB a write: " + std::to_string(mib / raw) + " MiB/s",
+        raw / link);
+    Row("transmit 1 MiB " + name + " (MiB/s of data)", mib / link, "MiB/s",
+        "raw write of the stuffed bytes, a chunk a write: " + std::to_string(mib / rawChunks) +
+            " MiB/s",
+        rawChunks / link);
   }
 }
 
