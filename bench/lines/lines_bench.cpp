@@ -5,7 +5,6 @@
 //   zqv-bench-lines [SECONDS] [N...]     (default: 10 s; 1 8 32 128)
 // Prints "ROW<TAB>figure<TAB>value<TAB>unit<TAB>compared with<TAB>ratio" lines.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,30 +27,18 @@ std::size_t Count(const fs::path& dir) {
   return n;
 }
 
-// CPU seconds of the library's own threads (named zqv-*).
+// CPU seconds of the library's own threads (named zqv-*), from the scheduler's nanosecond
+// run-time counts.
 double LibraryCpuSeconds() {
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
   double total = 0;
   for (const auto& task : fs::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
     if (name.rfind("zqv-", 0) != 0) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::vector<std::string> fields;
-    std::string field;
-    for (std::size_t i = close + 2; i <= text.size(); ++i) {
-      if (i == text.size() || text[i] == ' ') {
-        fields.push_back(field);
-        field.clear();
-      } else {
-        field.push_back(text[i]);
-      }
-    }
-    if (fields.size() > 12) total += (std::stod(fields[11]) + std::stod(fields[12])) / tick;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double runNs = 0;
+    if (schedstat >> runNs) total += runNs / 1e9;
   }
   return total;
 }
