@@ -27,7 +27,7 @@ std::size_t Count(const fs::path& dir) {
   return n;
 }
 
-// CPU seconds of the library's own threads (named zqv-*), from the scheduler's nanosecond
+// CPU seconds of the library's own threads, from the scheduler's nanosecond
 // run-time counts.
 double LibraryCpuSeconds() {
   double total = 0;
@@ -35,7 +35,9 @@ double LibraryCpuSeconds() {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    if (name.rfind("zqv-", 0) != 0) continue;
+    // The library names its threads; the program's own (and the simulator's) carry its name.
+    if (name != "zqv-worker" && name != "zqv-read" && name != "zqv-write" && name != "zqv-control")
+      continue;
     std::ifstream schedstat(task.path() / "schedstat");
     double runNs = 0;
     if (schedstat >> runNs) total += runNs / 1e9;

@@ -161,7 +161,6 @@ std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects,
   TWaiter waiter(list, wakeFd);
   for (;;) {
     waiter.Arm();
-    Drain(wakeFd);
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
     int timeout = -1;
     if (limitMs != kInfinite) {
@@ -175,6 +174,8 @@ std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects,
       if (errno == EINTR) continue;
       return kWaitFailed;
     }
+    // A wake-up left over from an earlier wait only costs one more pass.
+    if (fds[1].revents != 0) Drain(wakeFd);
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
     if (fds[0].revents != 0) {
       if (revents != nullptr) *revents = fds[0].revents;

@@ -35,11 +35,9 @@ void TWriteThread::Execute() {
 bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {
   std::size_t offset = 0;
   std::size_t remainder = length;
+  bool full = false;
   do {
-    const ssize_t n = write(FCommHandle, block + offset, remainder);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return false;
+    if (full) {
       // The port's queue is full (flow control, or a slow line): wait until it takes more.
       short revents = 0;
       const std::int32_t r =
@@ -47,10 +45,18 @@ bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {
       if (r == kWaitTimeout) continue;
       if (r != 1) return false;
       if ((revents & POLLOUT) == 0) return false;  // hang-up or error
+    }
+    const ssize_t n = write(FCommHandle, block + offset, remainder);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) return false;
+      full = true;
       continue;
     }
     offset += static_cast<std::size_t>(n);
     remainder -= static_cast<std::size_t>(n);
+    // A short write means the queue is full: wait for room rather than ask again at once.
+    full = remainder > 0;
   } while (remainder > 0);
   if (FControlThreadId) FControlThreadId->Post(UM_WRITTEN);
   return true;
