@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zqv/worker/hangup_status.h"
+#include "zqv/protocol/hangup_status.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "tests/support/component_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {

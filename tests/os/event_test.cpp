@@ -1,13 +1,13 @@
-#include "zqv/link/event.h"
+#include "zqv/os/event.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "zqv/link/clock.h"
-#include "zqv/link/message_queue.h"
-#include "zqv/link/thread.h"
+#include "zqv/os/clock.h"
+#include "zqv/os/message_queue.h"
+#include "zqv/os/thread.h"
 
 namespace zqv {
 namespace {

@@ -1,4 +1,4 @@
-#include "zqv/link/comm_settings.h"
+#include "zqv/protocol/comm_settings.h"
 
 #include <gtest/gtest.h>
 

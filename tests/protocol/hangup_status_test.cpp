@@ -1,4 +1,4 @@
-#include "zqv/worker/hangup_status.h"
+#include "zqv/protocol/hangup_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zqv/link/result_codes.h"
+#include "zqv/protocol/result_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -105,21 +105,21 @@ void TZQV::PostRequest(std::uint32_t message) {
 void TZQV::OpenPort(bool open) {
   FFaxModem->FReady = false;
   FOperation = open ? opOpen : opClose;
-  PostRequest(open ? UM_INIT : UM_CLOSE);
+  PostRequest(open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
 }
 
 void TZQV::Dial(const std::string& number) {
   FFaxModem->FReady = false;
   FOperation = opDial;
   FFaxModem->FNumber = number;
-  PostRequest(UM_DIAL);
+  PostRequest(worker_queue::UM_DIAL);
 }
 
 void TZQV::FaxDial(const std::string& number) {
   FFaxModem->FReady = false;
   FOperation = opFaxDial;
   FFaxModem->FNumber = number;
-  PostRequest(UM_FAXDIAL);
+  PostRequest(worker_queue::UM_FAXDIAL);
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
@@ -128,13 +128,13 @@ void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
   FFaxModem->FMaxDigits = count;
   FFaxModem->FTimeout = timeout;
   FFaxModem->FEndOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput;
-  PostRequest(UM_GETDTMF);
+  PostRequest(worker_queue::UM_GETDTMF);
 }
 
 void TZQV::HangUp() {
   FFaxModem->FReady = false;
   FOperation = opHangUp;
-  PostRequest(UM_HANGUP);
+  PostRequest(worker_queue::UM_HANGUP);
 }
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
@@ -168,7 +168,7 @@ void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
   TMemoryStream result;
   LoadFiles(files, true, result);
   FFaxModem->SetTransmitData(result);
-  PostRequest(UM_PLAY);
+  PostRequest(worker_queue::UM_PLAY);
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
@@ -178,21 +178,11 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   TMemoryStream result;
   LoadFiles(files, false, result);
   FFaxModem->SetTransmitData(result);
-  PostRequest(UM_FAXSEND);
+  PostRequest(worker_queue::UM_FAXSEND);
 }
 
 void TZQV::Stop() {
-  std::uint8_t mode = kModeCommand;
-  {
-    std::unique_lock lock = modem_->LockLink();
-    if (!modem_->FControlThread || !modem_->FReadThread) return;
-    try {
-      modem_->FControlThread->MoveSendDataToEnd();
-    } catch (...) {
-    }
-    mode = modem_->FReadThread->FMode;
-  }
-  if (mode == kModeReceive) modem_->AbortReceive();
+  if (modem_->EndTransmitNow() == kModeReceive) modem_->AbortReceive();
 }
 
 std::string TZQV::GetDTMF() {
@@ -229,14 +219,14 @@ std::string TZQV::ErrorText() const {
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
-    case UM_COMPLETE:
+    case notice_queue::UM_COMPLETE:
       FFaxModem->FReady = true;
       if (FOnComplete) FOnComplete(this);
       break;
-    case UM_RING:
+    case notice_queue::UM_RING:
       if (FOnRing) FOnRing(this);
       break;
-    case UM_RESPONSE: {
+    case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {
         const std::size_t n = std::min(static_cast<std::size_t>(count), message.Block.size());

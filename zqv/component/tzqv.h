@@ -5,9 +5,9 @@
 #include <string>
 
 #include "zqv/component/controls.h"
-#include "zqv/link/event.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {

@@ -13,6 +13,7 @@ inline constexpr std::int32_t kWaitFailed = -2;
 // Limit meaning "no limit".
 inline constexpr std::int64_t kInfinite = -1;
 
+// Defined by the platform's implementation of the waits.
 class TWaiter;
 
 // Something a thread can wait on: an event or a message queue. Waiters register with every
@@ -54,11 +55,5 @@ class TEvent final : public TWaitable {
 // the layer's time scale.
 std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std::int64_t limitMs);
 std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::int64_t limitMs);
-
-// As above, and also for a file descriptor: returns objects.size() when the descriptor reports
-// one of pollEvents (or an error or hang-up, given back in revents). Objects win over the
-// descriptor when both are ready. The limit is not scaled; the link uses it without limit.
-std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects, int fd,
-                                short pollEvents, std::int64_t limitMs, short* revents);
 
 }  // namespace zqv

@@ -1,4 +1,4 @@
-#include "zqv/link/message_queue.h"
+#include "zqv/os/message_queue.h"
 
 namespace zqv {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "zqv/link/event.h"
+#include "zqv/os/event.h"
 
 namespace zqv {
 

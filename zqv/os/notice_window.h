@@ -4,7 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "zqv/link/message_queue.h"
+#include "zqv/os/message_queue.h"
+#include "zqv/os/native_waitable.h"
 
 namespace zqv {
 
@@ -46,7 +47,7 @@ int ProcessMessages();
 // Blocks until a notice waits for this thread (true) or timeoutMs runs out (false);
 // a negative limit waits without end.
 bool WaitMessage(std::int32_t timeoutMs);
-// A descriptor that is readable while notices wait for this thread (for GUI event loops).
-int MessageQueueFd();
+// Ready while notices wait for this thread (for GUI event loops).
+NativeWaitable MessageQueueWaitable();
 
 }  // namespace zqv

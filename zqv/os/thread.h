@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "zqv/link/event.h"
-#include "zqv/link/message_queue.h"
+#include "zqv/os/event.h"
+#include "zqv/os/message_queue.h"
 
 namespace zqv {
 

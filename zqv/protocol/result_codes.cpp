@@ -1,4 +1,4 @@
-#include "zqv/link/result_codes.h"
+#include "zqv/protocol/result_codes.h"
 
 #include <algorithm>
 
@@ -42,6 +42,15 @@ std::size_t LongestPattern(std::string_view patterns) {
     return false;
   });
   return longest;
+}
+
+TResultMatcher::TResultMatcher(std::string patterns)
+    : patterns_(std::move(patterns)), longest_(LongestPattern(patterns_)) {
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (patterns_[i] != '|' && (i + 1 == patterns_.size() || patterns_[i + 1] == '|')) {
+      endsPattern_[static_cast<std::uint8_t>(patterns_[i])] = true;
+    }
+  }
 }
 
 }  // namespace zqv

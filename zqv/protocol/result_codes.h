@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zqv {
@@ -32,5 +34,28 @@ std::int32_t MatchResultCode(std::string_view patterns, std::string_view text);
 // Length of the longest of the first ten pieces: a match that ends at the newest byte of a text
 // lies within that many bytes of its end.
 std::size_t LongestPattern(std::string_view patterns);
+
+// Finds the result code that a line's newest byte completes. The line held none before that
+// byte, so a new one ends with it: only a byte that ends some pattern can complete one, and only
+// the tail can hold it. That keeps a long line without result codes linear.
+class TResultMatcher {
+ public:
+  TResultMatcher() = default;
+  explicit TResultMatcher(std::string patterns);
+
+  bool Empty() const { return patterns_.empty(); }
+  const std::string& Patterns() const { return patterns_; }
+  // The code ending at the line's last byte, or rcNone.
+  std::int32_t AtEnd(std::string_view line) const {
+    if (line.empty() || !endsPattern_[static_cast<std::uint8_t>(line.back())]) return rcNone;
+    const std::size_t tail = line.size() < longest_ ? line.size() : longest_;
+    return MatchResultCode(patterns_, line.substr(line.size() - tail));
+  }
+
+ private:
+  std::string patterns_;
+  std::size_t longest_ = 0;
+  bool endsPattern_[256] = {};  // bytes that end some pattern
+};
 
 }  // namespace zqv

@@ -1,7 +1,7 @@
+#include "zqv/os/clock.h"
+
 #include <atomic>
 #include <chrono>
-
-#include "zqv/link/clock.h"
 
 namespace zqv {
 namespace {

@@ -1,43 +1,24 @@
+#include "zqv/os/event.h"
+
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 
-#include "zqv/link/clock.h"
-#include "zqv/link/event.h"
+#include "zqv/os/clock.h"
+#include "zqv/os/posix/event_fd.h"
+#include "zqv/os/posix/wait_fd.h"
 
 namespace zqv {
 
 namespace {
 
 // One eventfd per thread that waits on a descriptor; created on first use, closed at thread end.
-class ThreadWakeFd {
- public:
-  ThreadWakeFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~ThreadWakeFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ThreadWakeFd(const ThreadWakeFd&) = delete;
-  ThreadWakeFd& operator=(const ThreadWakeFd&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-int CurrentThreadWakeFd() {
-  thread_local ThreadWakeFd wake;
-  return wake.Fd();
-}
-
-void Drain(int fd) {
-  std::uint64_t value;
-  while (read(fd, &value, sizeof value) > 0) {
-  }
+const posix::EventFd& CurrentThreadWake() {
+  thread_local posix::EventFd wake;
+  return wake;
 }
 
 }  // namespace
@@ -46,8 +27,8 @@ void Drain(int fd) {
 // and a waiter unregisters under the same lock, so no object touches a waiter that has gone.
 class TWaiter {
  public:
-  TWaiter(const std::vector<const TWaitable*>& objects, int wakeFd)
-      : objects_(objects), wakeFd_(wakeFd) {
+  TWaiter(const std::vector<const TWaitable*>& objects, const posix::EventFd* wake)
+      : objects_(objects), wake_(wake) {
     for (const TWaitable* object : objects_) {
       std::lock_guard guard(object->lock_);
       const_cast<TWaitable*>(object)->waiters_.push_back(this);
@@ -68,9 +49,8 @@ class TWaiter {
       std::lock_guard guard(mutex_);
       signalled_ = true;
     }
-    if (wakeFd_ >= 0) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+    if (wake_ != nullptr) {
+      wake_->Signal();
     } else {
       cv_.notify_one();
     }
@@ -102,7 +82,7 @@ class TWaiter {
 
  private:
   const std::vector<const TWaitable*>& objects_;
-  int wakeFd_;
+  const posix::EventFd* wake_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool signalled_ = false;
@@ -137,7 +117,7 @@ std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::i
   using Clock = std::chrono::steady_clock;
   if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
   const auto deadline = Clock::now() + std::chrono::milliseconds(RealMs(limitMs));
-  TWaiter waiter(objects, -1);
+  TWaiter waiter(objects, nullptr);
   for (;;) {
     waiter.Arm();
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
@@ -150,15 +130,16 @@ std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::i
   }
 }
 
-std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects, int fd,
-                                short pollEvents, std::int64_t limitMs, short* revents) {
+std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects, int fd,
+                                       short pollEvents, std::int64_t limitMs, short* revents) {
   const std::vector<const TWaitable*> list(objects);
-  const int wakeFd = CurrentThreadWakeFd();
+  const posix::EventFd& wake = CurrentThreadWake();
+  const int wakeFd = wake.Fd();
   if (wakeFd < 0) return kWaitFailed;
   using Clock = std::chrono::steady_clock;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
-  TWaiter waiter(list, wakeFd);
+  TWaiter waiter(list, &wake);
   for (;;) {
     waiter.Arm();
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
@@ -175,7 +156,7 @@ std::int32_t WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects,
       return kWaitFailed;
     }
     // A wake-up left over from an earlier wait only costs one more pass.
-    if (fds[1].revents != 0) Drain(wakeFd);
+    if (fds[1].revents != 0) wake.Clear();
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
     if (fds[0].revents != 0) {
       if (revents != nullptr) *revents = fds[0].revents;

@@ -1,12 +1,13 @@
+#include "zqv/os/notice_window.h"
+
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <deque>
 #include <mutex>
 
-#include "zqv/link/notice_window.h"
+#include "zqv/os/posix/event_fd.h"
+#include "zqv/os/posix/message_queue_fd.h"
 
 namespace zqv {
 
@@ -14,21 +15,15 @@ namespace zqv {
 // holds something.
 class THostQueue {
  public:
-  THostQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~THostQueue() {
-    if (fd_ >= 0) close(fd_);
-  }
+  THostQueue() = default;
   THostQueue(const THostQueue&) = delete;
   THostQueue& operator=(const THostQueue&) = delete;
 
-  int Fd() const { return fd_; }
+  int Fd() const { return wake_.Fd(); }
 
   void Post(std::shared_ptr<TNoticeTarget> target, TMessage message) {
     std::lock_guard guard(mutex_);
-    if (notices_.empty()) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
-    }
+    if (notices_.empty()) wake_.Signal();
     notices_.push_back({std::move(target), std::move(message)});
   }
 
@@ -38,10 +33,7 @@ class THostQueue {
     target = std::move(notices_.front().target);
     message = std::move(notices_.front().message);
     notices_.pop_front();
-    if (notices_.empty()) {
-      std::uint64_t value;
-      [[maybe_unused]] ssize_t n = read(fd_, &value, sizeof value);
-    }
+    if (notices_.empty()) wake_.Clear();
     return true;
   }
 
@@ -50,7 +42,7 @@ class THostQueue {
     std::shared_ptr<TNoticeTarget> target;
     TMessage message;
   };
-  int fd_;
+  posix::EventFd wake_;
   std::mutex mutex_;
   std::deque<Notice> notices_;
 };
@@ -113,6 +105,10 @@ bool WaitMessage(std::int32_t timeoutMs) {
     if (n < 0 && errno == EINTR) continue;
     return n > 0;
   }
+}
+
+NativeWaitable MessageQueueWaitable() {
+  return NativeWaitable(CurrentHostQueue()->Fd());
 }
 
 int MessageQueueFd() {

@@ -1,5 +1,7 @@
+#include "zqv/os/serial_port.h"
+
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -7,12 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
-#include "zqv/link/serial_port.h"
+#include "zqv/os/port_names.h"
+#include "zqv/os/posix/uucp_lock.h"
+#include "zqv/os/posix/wait_fd.h"
+#include "zqv/protocol/comm_settings.h"
 
 namespace zqv {
 namespace {
@@ -98,61 +99,13 @@ TCommSettings CurrentSettings(const termios& tio) {
   return s;
 }
 
-// A UUCP lock file holds the owner's PID in ASCII; a lock whose owner is gone is stale.
-bool LockIsLive(const std::filesystem::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (f == nullptr) return false;
-  char text[32] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  std::string_view s(text, n);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  long pid = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
-  if (ec != std::errc() || pid <= 0) return false;
-  // This process holds the device's flock, so a lock naming it is left from a process that had
-  // the same number before.
-  if (pid == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 }  // namespace
 
-std::filesystem::path PortsDirectory() {
-  if (const char* dir = std::getenv("ZQV_PORTS"); dir != nullptr && *dir != '\0') return dir;
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "zqv" / "ports";
-}
-
-std::filesystem::path ResolvePortName(const std::string& portName) {
-  if (portName.empty() || portName.find('/') != std::string::npos || portName == "." ||
-      portName == "..") {
-    return {};
-  }
-  const std::filesystem::path dir = PortsDirectory();
-  std::error_code ec;
-  if (!dir.empty()) {
-    const std::filesystem::path entry = dir / portName;
-    if (std::filesystem::exists(std::filesystem::symlink_status(entry, ec))) return entry;
-  }
-  if (portName.size() > 3 && portName.compare(0, 3, "COM") == 0) {
-    int n = 0;
-    const char* first = portName.data() + 3;
-    const char* last = portName.data() + portName.size();
-    const auto [end, err] = std::from_chars(first, last, n);
-    if (err == std::errc() && end == last && n >= 1 && *first != '0') {
-      return "/dev/ttyS" + std::to_string(n - 1);
-    }
-  }
-  return {};
-}
+// The open device: its descriptor and the UUCP lock taken for it.
+struct TSerialPort::TDevice {
+  int fd = -1;
+  posix::UucpLock lock;
+};
 
 TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
     : lockDirectory_(std::move(lockDirectory)) {}
@@ -179,59 +132,33 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   }
   std::error_code ec;
   const std::filesystem::path device = std::filesystem::canonical(path, ec);
-  if (!TakeLockFile(ec ? path : device)) {
+  auto opened = std::make_unique<TDevice>();
+  if (!opened->lock.Take(lockDirectory_, ec ? path : device)) {
     close(fd);
     return TOpenResult::CannotOpen;
   }
   ioctl(fd, TIOCEXCL);
-  fd_ = fd;
+  opened->fd = fd;
+  device_ = std::move(opened);
   return TOpenResult::Opened;
 }
 
-bool TSerialPort::TakeLockFile(const std::filesystem::path& device) {
-  // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
-  std::string name = device.lexically_relative("/dev").string();
-  if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  const std::filesystem::path file = lockDirectory_ / ("LCK.." + name);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (lock >= 0) {
-      char text[16];
-      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-      const bool written = write(lock, text, static_cast<std::size_t>(n)) == n;
-      close(lock);
-      if (!written) {
-        unlink(file.c_str());
-        return true;  // an unwritable lock directory leaves the port unlocked, not unopenable
-      }
-      lockFile_ = file;
-      return true;
-    }
-    if (errno != EEXIST) return true;  // no writable lock directory: nothing to honour or make
-    if (LockIsLive(file)) return false;
-    unlink(file.c_str());  // stale
-  }
-  return false;
+void TSerialPort::Close() {
+  if (!device_) return;
+  ioctl(device_->fd, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
+  close(device_->fd);
+  device_.reset();  // the lock file goes after the descriptor, as before
 }
 
-void TSerialPort::Close() {
-  if (fd_ < 0) return;
-  ioctl(fd_, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
-  close(fd_);
-  fd_ = -1;
-  if (!lockFile_.empty()) {
-    unlink(lockFile_.c_str());
-    lockFile_.clear();
-  }
+bool TSerialPort::IsOpen() const {
+  return device_ != nullptr;
 }
 
 void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowControl) {
-  if (fd_ < 0) return;
+  if (!device_) return;
+  const int fd = device_->fd;
   termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) return;
+  if (tcgetattr(fd, &tio) != 0) return;
   const auto settings = ParseCommSettings(text, CurrentSettings(tio));
   if (!settings) return;
   cfmakeraw(&tio);
@@ -281,26 +208,69 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
   const speed_t speed = SpeedOf(settings->Baud);
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
-  tcsetattr(fd_, TCSANOW, &tio);
+  tcsetattr(fd, TCSANOW, &tio);
   int dtr = TIOCM_DTR;
-  ioctl(fd_, TIOCMBIS, &dtr);
+  ioctl(fd, TIOCMBIS, &dtr);
 }
 
-void TSerialPort::Purge(bool output, bool input) {
-  if (fd_ < 0) return;
+void TSerialPort::Purge(bool output, bool input) const {
+  if (!device_) return;
+  const int fd = device_->fd;
   if (output && input) {
-    tcflush(fd_, TCIOFLUSH);
+    tcflush(fd, TCIOFLUSH);
   } else if (output) {
-    tcflush(fd_, TCOFLUSH);
+    tcflush(fd, TCOFLUSH);
   } else if (input) {
-    tcflush(fd_, TCIFLUSH);
+    tcflush(fd, TCIFLUSH);
   }
 }
 
 std::size_t TSerialPort::BytesWaiting() const {
   int count = 0;
-  if (fd_ < 0 || ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+  if (!device_ || ioctl(device_->fd, FIONREAD, &count) != 0 || count < 0) return 0;
   return static_cast<std::size_t>(count);
+}
+
+std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t size) const {
+  const ssize_t n = read(device_->fd, buffer, size);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EINTR) return 0;
+    return std::nullopt;
+  }
+  if (n == 0) return std::nullopt;  // end of file: the line hung up
+  return static_cast<std::size_t>(n);
+}
+
+std::optional<std::size_t> TSerialPort::Write(const std::uint8_t* bytes, std::size_t size) const {
+  for (;;) {
+    const ssize_t n = write(device_->fd, bytes, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+TPortWait WaitFor(int fd, short ready, const TEvent& stop, std::int64_t limitMs) {
+  short revents = 0;
+  const std::int32_t r = posix::WaitForObjectsOrFd({&stop}, fd, ready, limitMs, &revents);
+  if (r == 0) return TPortWait::Stopped;
+  if (r == kWaitTimeout) return TPortWait::TimedOut;
+  if (r != 1) return TPortWait::Gone;  // the wait itself failed
+  // Hang-up or error without the readiness asked for: the modem is gone.
+  return (revents & ready) != 0 ? TPortWait::Data : TPortWait::Gone;
+}
+
+}  // namespace
+
+TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) const {
+  return WaitFor(device_->fd, POLLIN, stop, limitMs);
+}
+
+TPortWait TSerialPort::WaitWritable(const TEvent& stop, std::int64_t limitMs) const {
+  return WaitFor(device_->fd, POLLOUT, stop, limitMs);
 }
 
 }  // namespace zqv

@@ -1,7 +1,7 @@
+#include "zqv/os/thread.h"
+
 #include <pthread.h>
 #include <sched.h>
-
-#include "zqv/link/thread.h"
 
 namespace zqv {
 
