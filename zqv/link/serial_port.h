@@ -34,9 +34,12 @@ class TSerialPort {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
 
-  // Applies settings text and flow control over the current line state; a text that does not
-  // parse, or a call the device refuses, changes nothing and reports nothing. DTR is raised.
-  void ApplySettings(const std::string& text, std::uint8_t flowControl);
+  enum class TSettingsResult { Applied, TextNotUnderstood, RateRefused, DeviceRefused };
+  // Puts the line in raw mode with the flow control and raises DTR, whatever the text; the
+  // text sets the rate and format over the current ones, which a text that does not parse
+  // leaves as they are. A rate outside the termios table goes through termios2; a device that
+  // does not take it keeps its previous rate (RateRefused).
+  TSettingsResult ApplySettings(const std::string& text, std::uint8_t flowControl);
   void Purge(bool output, bool input);
   std::size_t BytesWaiting() const;
 

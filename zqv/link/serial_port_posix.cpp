@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "zqv/link/custom_rate.h"
 #include "zqv/link/serial_port.h"
 
 namespace zqv {
@@ -70,9 +71,12 @@ std::uint32_t BaudOf(speed_t speed) {
   return 57600;
 }
 
-TCommSettings CurrentSettings(const termios& tio) {
+TCommSettings CurrentSettings(int fd, const termios& tio) {
   TCommSettings s;
-  s.Baud = BaudOf(cfgetospeed(&tio));
+  // A hung-up line (rate 0) or an unreadable rate gives the link's default rate.
+  const auto rates = CurrentRates(fd);
+  const std::uint32_t rate = rates ? rates->Output : BaudOf(cfgetospeed(&tio));
+  s.Baud = rate != 0 ? rate : BaudOf(cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
     case CS5:
       s.DataBits = 5;
@@ -228,16 +232,19 @@ void TSerialPort::Close() {
   }
 }
 
-void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowControl) {
-  if (fd_ < 0) return;
+TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
+                                                        std::uint8_t flowControl) {
+  if (fd_ < 0) return TSettingsResult::DeviceRefused;
   termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) return;
-  const auto settings = ParseCommSettings(text, CurrentSettings(tio));
-  if (!settings) return;
+  if (tcgetattr(fd_, &tio) != 0) return TSettingsResult::DeviceRefused;
+  const TCommSettings current = CurrentSettings(fd_, tio);
+  const auto parsed = ParseCommSettings(text, current);
+  // The link needs raw mode whatever the text says: a kernel's cooked line never works.
+  const TCommSettings& settings = parsed ? *parsed : current;
   cfmakeraw(&tio);
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  switch (settings->DataBits) {
+  switch (settings.DataBits) {
     case 5:
       tio.c_cflag |= CS5;
       break;
@@ -251,8 +258,8 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
       tio.c_cflag |= CS8;
       break;
   }
-  if (settings->StopBits == 2) tio.c_cflag |= CSTOPB;
-  switch (settings->Parity) {
+  if (settings.StopBits == 2) tio.c_cflag |= CSTOPB;
+  switch (settings.Parity) {
     case 'e':
       tio.c_cflag |= PARENB;
       break;
@@ -278,12 +285,20 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
   // Reads return at once with what has arrived; readiness comes from poll.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  const speed_t speed = SpeedOf(settings->Baud);
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
-  tcsetattr(fd_, TCSANOW, &tio);
+  // A rate outside the table keeps the line's rate here and is set through termios2 after.
+  const speed_t speed = SpeedOf(settings.Baud);
+  if (speed != B0) {
+    tio.c_cflag &= ~CIBAUD;  // an input rate left from termios2 would outlive the new rate
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+  }
+  const bool set = tcsetattr(fd_, TCSANOW, &tio) == 0;
+  const bool rateSet = speed != B0 || SetCustomRate(fd_, settings.Baud);
   int dtr = TIOCM_DTR;
   ioctl(fd_, TIOCMBIS, &dtr);
+  if (!set) return TSettingsResult::DeviceRefused;
+  if (!rateSet) return TSettingsResult::RateRefused;
+  return parsed ? TSettingsResult::Applied : TSettingsResult::TextNotUnderstood;
 }
 
 void TSerialPort::Purge(bool output, bool input) {
