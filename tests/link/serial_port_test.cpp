@@ -60,6 +60,12 @@ void MakeCooked(int fd, speed_t speed) {
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
 }
 
+std::filesystem::path LockFileOf(const sim::PtyPeer& peer) {
+  std::string name = peer.DevicePath().substr(5);
+  for (char& c : name) c = c == '/' ? '_' : c;
+  return PrivateLockDir() / ("LCK.." + name);
+}
+
 TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
   sim::PtyPeer peer(PrivatePortsDir(), 50);
   OtherView other(peer);
@@ -130,6 +136,23 @@ TEST(SerialPortSettings, ADeviceWithoutLineSettingsSaysSo) {
   EXPECT_EQ(port.ApplySettings("9600,n,8,1", kFlowHardware), TResult::DeviceRefused);
   port.Close();
   std::filesystem::remove(PrivatePortsDir() / "COM52");
+}
+
+TEST(SerialPortExclusive, ATerminalAnotherProgramHoldsExclusiveIsRefusedAndStaysExclusive) {
+  sim::PtyPeer peer(PrivatePortsDir(), 53);
+  OtherView other(peer);
+  TSerialPort port(PrivateLockDir());
+  ASSERT_EQ(ioctl(other.fd, TIOCEXCL), 0);
+  EXPECT_EQ(port.Open("COM53"), TSerialPort::TOpenResult::CannotOpen);
+  port.Close();
+  EXPECT_TRUE(other.Exclusive());
+  EXPECT_FALSE(std::filesystem::exists(LockFileOf(peer)));
+  // Exclusive mode that the port set itself is cleared at its close.
+  ASSERT_EQ(ioctl(other.fd, TIOCNXCL), 0);
+  ASSERT_EQ(port.Open("COM53"), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(other.Exclusive());
+  port.Close();
+  EXPECT_FALSE(other.Exclusive());
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::filesystem::path ResolvePortName(const std::string& portName);
 std::filesystem::path PortsDirectory();
 
 // An open serial device, held exclusively: TIOCEXCL, flock, and a UUCP lock file as other
-// modem programs on Linux keep them. Reads and writes never block.
+// modem programs on Linux keep them. A device another program holds exclusive is refused.
+// Reads and writes never block.
 class TSerialPort {
  public:
   explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");

@@ -176,8 +176,11 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
     close(fd);
     return TOpenResult::NotCharacterDevice;
   }
-  // Exclusive: another open of the same device, in this process or another, is refused.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
+  // another open of the same device, in this process or another, is refused.
+  int exclusive = 0;
+  const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return TOpenResult::CannotOpen;
   }
@@ -223,7 +226,9 @@ bool TSerialPort::TakeLockFile(const std::filesystem::path& device) {
 
 void TSerialPort::Close() {
   if (fd_ < 0) return;
-  ioctl(fd_, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
+  // Exclusive mode belongs to the terminal, not to this descriptor; Open set it, as it refuses
+  // a terminal that was exclusive already.
+  ioctl(fd_, TIOCNXCL);
   close(fd_);
   fd_ = -1;
   if (!lockFile_.empty()) {
