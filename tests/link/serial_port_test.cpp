@@ -66,6 +66,29 @@ std::filesystem::path LockFileOf(const sim::PtyPeer& peer) {
   return PrivateLockDir() / ("LCK.." + name);
 }
 
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string AsciiPid(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+std::string BinaryPid(pid_t pid) {
+  const std::int32_t value = pid;
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
 TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
   sim::PtyPeer peer(PrivatePortsDir(), 50);
   OtherView other(peer);
@@ -153,6 +176,73 @@ TEST(SerialPortExclusive, ATerminalAnotherProgramHoldsExclusiveIsRefusedAndStays
   EXPECT_TRUE(other.Exclusive());
   port.Close();
   EXPECT_FALSE(other.Exclusive());
+}
+
+TEST(SerialPortLock, LockFilesOfOtherProgramsAreReadAsTheyWriteThem) {
+  sim::PtyPeer peer(PrivatePortsDir(), 54);
+  const auto lockFile = LockFileOf(peer);
+  const pid_t dead = DeadPid();
+  struct Case {
+    const char* what;
+    std::string contents;
+    int ageSeconds;
+    bool held;
+  };
+  const Case cases[] = {
+      {"live ASCII", AsciiPid(getppid()), 0, true},
+      {"live binary", BinaryPid(getppid()), 0, true},
+      {"live ASCII, short", std::to_string(getppid()) + "\n", 0, true},
+      {"fresh empty", "", 0, true},
+      {"dead ASCII", AsciiPid(dead), 0, false},
+      {"dead binary", BinaryPid(dead), 0, false},
+      {"empty long ago", "", 60, false},
+      {"not a PID", "uucp\n", 0, false},
+      {"this process, from before", AsciiPid(getpid()), 0, false},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(lockFile, std::ios::binary) << c.contents; }
+    std::filesystem::last_write_time(lockFile, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(c.ageSeconds));
+    TSerialPort port(PrivateLockDir());
+    const auto result = port.Open("COM54");
+    if (c.held) {
+      EXPECT_EQ(result, TSerialPort::TOpenResult::CannotOpen) << c.what;
+      EXPECT_EQ(Contents(lockFile), c.contents) << c.what;
+    } else {
+      EXPECT_EQ(result, TSerialPort::TOpenResult::Opened) << c.what;
+      EXPECT_EQ(Contents(lockFile), AsciiPid(getpid())) << c.what;
+      port.Close();
+      EXPECT_FALSE(std::filesystem::exists(lockFile)) << c.what;
+    }
+    std::filesystem::remove(lockFile);
+  }
+}
+
+TEST(SerialPortLock, TheLockIsTakenBeforeTheDeviceIsOpened) {
+  sim::PtyPeer peer(PrivatePortsDir(), 55);
+  { std::ofstream(LockFileOf(peer)) << AsciiPid(getppid()); }
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, peer.DevicePath().c_str(), IN_OPEN), 0);
+  TSerialPort port(PrivateLockDir());
+  EXPECT_EQ(port.Open("COM55"), TSerialPort::TOpenResult::CannotOpen);
+  alignas(inotify_event) char events[256];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the device was opened";
+  std::filesystem::remove(LockFileOf(peer));
+  ASSERT_EQ(port.Open("COM55"), TSerialPort::TOpenResult::Opened);
+  EXPECT_GT(read(watch, events, sizeof events), 0);  // the watch sees opens
+  close(watch);
+}
+
+TEST(SerialPortLock, APortOfThisProcessKeepsItsLock) {
+  sim::PtyPeer peer(PrivatePortsDir(), 56);
+  TSerialPort first(PrivateLockDir());
+  ASSERT_EQ(first.Open("COM56"), TSerialPort::TOpenResult::Opened);
+  TSerialPort second(PrivateLockDir());
+  EXPECT_EQ(second.Open("COM56"), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_EQ(Contents(LockFileOf(peer)), AsciiPid(getpid()));
+  first.Close();
+  EXPECT_EQ(second.Open("COM56"), TSerialPort::TOpenResult::Opened);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zqv/link/comm_settings.h"
+#include "zqv/link/uucp_lock.h"
 
 namespace zqv {
 
@@ -19,9 +20,9 @@ std::filesystem::path ResolvePortName(const std::string& portName);
 // The ports directory: $ZQV_PORTS, or ${XDG_CONFIG_HOME:-$HOME/.config}/zqv/ports.
 std::filesystem::path PortsDirectory();
 
-// An open serial device, held exclusively: TIOCEXCL, flock, and a UUCP lock file as other
-// modem programs on Linux keep them. A device another program holds exclusive is refused.
-// Reads and writes never block.
+// An open serial device, held exclusively: a UUCP lock file taken before the device is opened,
+// as other modem programs on Linux keep them, then flock and TIOCEXCL. A device another program
+// holds exclusive is refused. Reads and writes never block.
 class TSerialPort {
  public:
   explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");
@@ -45,10 +46,8 @@ class TSerialPort {
   std::size_t BytesWaiting() const;
 
  private:
-  bool TakeLockFile(const std::filesystem::path& device);
-
   std::filesystem::path lockDirectory_;
-  std::filesystem::path lockFile_;
+  TUucpLock lock_;
   int fd_ = -1;
 };
 

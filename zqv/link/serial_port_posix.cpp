@@ -1,16 +1,12 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "zqv/link/custom_rate.h"
 #include "zqv/link/serial_port.h"
@@ -102,24 +98,6 @@ TCommSettings CurrentSettings(int fd, const termios& tio) {
   return s;
 }
 
-// A UUCP lock file holds the owner's PID in ASCII; a lock whose owner is gone is stale.
-bool LockIsLive(const std::filesystem::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (f == nullptr) return false;
-  char text[32] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  std::string_view s(text, n);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  long pid = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
-  if (ec != std::errc() || pid <= 0) return false;
-  // This process holds the device's flock, so a lock naming it is left from a process that had
-  // the same number before.
-  if (pid == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 }  // namespace
 
 std::filesystem::path PortsDirectory() {
@@ -169,11 +147,24 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   Close();
   const std::filesystem::path path = ResolvePortName(portName);
   if (path.empty()) return TOpenResult::CannotOpen;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return TOpenResult::CannotOpen;
   struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return TOpenResult::CannotOpen;
+  // Other programs take the lock file before they open the device: so does this one.
+  if (S_ISCHR(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(path, ec);
+    if (lock_.Take(lockDirectory_, ec ? path : device) == TUucpLock::TResult::HeldByOther) {
+      return TOpenResult::CannotOpen;
+    }
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lock_.Release();
+    return TOpenResult::CannotOpen;
+  }
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
     close(fd);
+    lock_.Release();
     return TOpenResult::NotCharacterDevice;
   }
   // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
@@ -182,46 +173,12 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
   if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return TOpenResult::CannotOpen;
-  }
-  std::error_code ec;
-  const std::filesystem::path device = std::filesystem::canonical(path, ec);
-  if (!TakeLockFile(ec ? path : device)) {
-    close(fd);
+    lock_.Release();
     return TOpenResult::CannotOpen;
   }
   ioctl(fd, TIOCEXCL);
   fd_ = fd;
   return TOpenResult::Opened;
-}
-
-bool TSerialPort::TakeLockFile(const std::filesystem::path& device) {
-  // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
-  std::string name = device.lexically_relative("/dev").string();
-  if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  const std::filesystem::path file = lockDirectory_ / ("LCK.." + name);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (lock >= 0) {
-      char text[16];
-      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-      const bool written = write(lock, text, static_cast<std::size_t>(n)) == n;
-      close(lock);
-      if (!written) {
-        unlink(file.c_str());
-        return true;  // an unwritable lock directory leaves the port unlocked, not unopenable
-      }
-      lockFile_ = file;
-      return true;
-    }
-    if (errno != EEXIST) return true;  // no writable lock directory: nothing to honour or make
-    if (LockIsLive(file)) return false;
-    unlink(file.c_str());  // stale
-  }
-  return false;
 }
 
 void TSerialPort::Close() {
@@ -231,10 +188,7 @@ void TSerialPort::Close() {
   ioctl(fd_, TIOCNXCL);
   close(fd_);
   fd_ = -1;
-  if (!lockFile_.empty()) {
-    unlink(lockFile_.c_str());
-    lockFile_.clear();
-  }
+  lock_.Release();
 }
 
 TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
