@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zqv/link/comm_settings.h"
+#include "zqv/link/uucp_lock.h"
 
 namespace zqv {
 
@@ -19,8 +20,9 @@ std::filesystem::path ResolvePortName(const std::string& portName);
 // The ports directory: $ZQV_PORTS, or ${XDG_CONFIG_HOME:-$HOME/.config}/zqv/ports.
 std::filesystem::path PortsDirectory();
 
-// An open serial device, held exclusively: TIOCEXCL, flock, and a UUCP lock file as other
-// modem programs on Linux keep them. Reads and writes never block.
+// An open serial device, held exclusively: a UUCP lock file taken before the device is opened,
+// as other modem programs on Linux keep them, then flock and TIOCEXCL. A device another program
+// holds exclusive is refused. Reads and writes never block.
 class TSerialPort {
  public:
   explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");
@@ -34,17 +36,18 @@ class TSerialPort {
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
 
-  // Applies settings text and flow control over the current line state; a text that does not
-  // parse, or a call the device refuses, changes nothing and reports nothing. DTR is raised.
-  void ApplySettings(const std::string& text, std::uint8_t flowControl);
+  enum class TSettingsResult { Applied, TextNotUnderstood, RateRefused, DeviceRefused };
+  // Puts the line in raw mode with the flow control and raises DTR, whatever the text; the
+  // text sets the rate and format over the current ones, which a text that does not parse
+  // leaves as they are. A rate outside the termios table goes through termios2; a device that
+  // does not take it keeps its previous rate (RateRefused).
+  TSettingsResult ApplySettings(const std::string& text, std::uint8_t flowControl);
   void Purge(bool output, bool input);
   std::size_t BytesWaiting() const;
 
  private:
-  bool TakeLockFile(const std::filesystem::path& device);
-
   std::filesystem::path lockDirectory_;
-  std::filesystem::path lockFile_;
+  TUucpLock lock_;
   int fd_ = -1;
 };
 

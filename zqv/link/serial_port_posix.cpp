@@ -1,17 +1,14 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
+#include "zqv/link/custom_rate.h"
 #include "zqv/link/serial_port.h"
 
 namespace zqv {
@@ -70,9 +67,12 @@ std::uint32_t BaudOf(speed_t speed) {
   return 57600;
 }
 
-TCommSettings CurrentSettings(const termios& tio) {
+TCommSettings CurrentSettings(int fd, const termios& tio) {
   TCommSettings s;
-  s.Baud = BaudOf(cfgetospeed(&tio));
+  // A hung-up line (rate 0) or an unreadable rate gives the link's default rate.
+  const auto rates = CurrentRates(fd);
+  const std::uint32_t rate = rates ? rates->Output : BaudOf(cfgetospeed(&tio));
+  s.Baud = rate != 0 ? rate : BaudOf(cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
     case CS5:
       s.DataBits = 5;
@@ -96,24 +96,6 @@ TCommSettings CurrentSettings(const termios& tio) {
     s.Parity = (tio.c_cflag & PARODD) ? 'o' : 'e';
   }
   return s;
-}
-
-// A UUCP lock file holds the owner's PID in ASCII; a lock whose owner is gone is stale.
-bool LockIsLive(const std::filesystem::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (f == nullptr) return false;
-  char text[32] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  std::string_view s(text, n);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  long pid = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
-  if (ec != std::errc() || pid <= 0) return false;
-  // This process holds the device's flock, so a lock naming it is left from a process that had
-  // the same number before.
-  if (pid == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -165,22 +147,33 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   Close();
   const std::filesystem::path path = ResolvePortName(portName);
   if (path.empty()) return TOpenResult::CannotOpen;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return TOpenResult::CannotOpen;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    close(fd);
-    return TOpenResult::NotCharacterDevice;
+  if (stat(path.c_str(), &st) != 0) return TOpenResult::CannotOpen;
+  // Other programs take the lock file before they open the device: so does this one.
+  if (S_ISCHR(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(path, ec);
+    if (lock_.Take(lockDirectory_, ec ? path : device) == TUucpLock::TResult::HeldByOther) {
+      return TOpenResult::CannotOpen;
+    }
   }
-  // Exclusive: another open of the same device, in this process or another, is refused.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lock_.Release();
     return TOpenResult::CannotOpen;
   }
-  std::error_code ec;
-  const std::filesystem::path device = std::filesystem::canonical(path, ec);
-  if (!TakeLockFile(ec ? path : device)) {
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
     close(fd);
+    lock_.Release();
+    return TOpenResult::NotCharacterDevice;
+  }
+  // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
+  // another open of the same device, in this process or another, is refused.
+  int exclusive = 0;
+  const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    lock_.Release();
     return TOpenResult::CannotOpen;
   }
   ioctl(fd, TIOCEXCL);
@@ -188,56 +181,29 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   return TOpenResult::Opened;
 }
 
-bool TSerialPort::TakeLockFile(const std::filesystem::path& device) {
-  // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
-  std::string name = device.lexically_relative("/dev").string();
-  if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  const std::filesystem::path file = lockDirectory_ / ("LCK.." + name);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (lock >= 0) {
-      char text[16];
-      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-      const bool written = write(lock, text, static_cast<std::size_t>(n)) == n;
-      close(lock);
-      if (!written) {
-        unlink(file.c_str());
-        return true;  // an unwritable lock directory leaves the port unlocked, not unopenable
-      }
-      lockFile_ = file;
-      return true;
-    }
-    if (errno != EEXIST) return true;  // no writable lock directory: nothing to honour or make
-    if (LockIsLive(file)) return false;
-    unlink(file.c_str());  // stale
-  }
-  return false;
-}
-
 void TSerialPort::Close() {
   if (fd_ < 0) return;
-  ioctl(fd_, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
+  // Exclusive mode belongs to the terminal, not to this descriptor; Open set it, as it refuses
+  // a terminal that was exclusive already.
+  ioctl(fd_, TIOCNXCL);
   close(fd_);
   fd_ = -1;
-  if (!lockFile_.empty()) {
-    unlink(lockFile_.c_str());
-    lockFile_.clear();
-  }
+  lock_.Release();
 }
 
-void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowControl) {
-  if (fd_ < 0) return;
+TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
+                                                        std::uint8_t flowControl) {
+  if (fd_ < 0) return TSettingsResult::DeviceRefused;
   termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) return;
-  const auto settings = ParseCommSettings(text, CurrentSettings(tio));
-  if (!settings) return;
+  if (tcgetattr(fd_, &tio) != 0) return TSettingsResult::DeviceRefused;
+  const TCommSettings current = CurrentSettings(fd_, tio);
+  const auto parsed = ParseCommSettings(text, current);
+  // The link needs raw mode whatever the text says: a kernel's cooked line never works.
+  const TCommSettings& settings = parsed ? *parsed : current;
   cfmakeraw(&tio);
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  switch (settings->DataBits) {
+  switch (settings.DataBits) {
     case 5:
       tio.c_cflag |= CS5;
       break;
@@ -251,8 +217,8 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
       tio.c_cflag |= CS8;
       break;
   }
-  if (settings->StopBits == 2) tio.c_cflag |= CSTOPB;
-  switch (settings->Parity) {
+  if (settings.StopBits == 2) tio.c_cflag |= CSTOPB;
+  switch (settings.Parity) {
     case 'e':
       tio.c_cflag |= PARENB;
       break;
@@ -278,12 +244,20 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
   // Reads return at once with what has arrived; readiness comes from poll.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  const speed_t speed = SpeedOf(settings->Baud);
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
-  tcsetattr(fd_, TCSANOW, &tio);
+  // A rate outside the table keeps the line's rate here and is set through termios2 after.
+  const speed_t speed = SpeedOf(settings.Baud);
+  if (speed != B0) {
+    tio.c_cflag &= ~CIBAUD;  // an input rate left from termios2 would outlive the new rate
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+  }
+  const bool set = tcsetattr(fd_, TCSANOW, &tio) == 0;
+  const bool rateSet = speed != B0 || SetCustomRate(fd_, settings.Baud);
   int dtr = TIOCM_DTR;
   ioctl(fd_, TIOCMBIS, &dtr);
+  if (!set) return TSettingsResult::DeviceRefused;
+  if (!rateSet) return TSettingsResult::RateRefused;
+  return parsed ? TSettingsResult::Applied : TSettingsResult::TextNotUnderstood;
 }
 
 void TSerialPort::Purge(bool output, bool input) {
