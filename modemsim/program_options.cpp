@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "modemsim/scenario_file.h"
 #include "modemsim/voice_source.h"
 
 namespace zqv::sim {
@@ -67,22 +68,26 @@ std::vector<std::size_t> Cuts(const std::string& key, const std::string& value) 
   return cuts;
 }
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
+// Enough for files that share settings; a file that names itself stops here.
+constexpr int kMaxScenarioNesting = 16;
 
-// A '#' at the start of a line or after a blank starts a comment; "12#" is a value.
-std::string WithoutComment(const std::string& line) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == '#' && !quoted && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
-      return line.substr(0, i);
+void ApplyScenarioFileAt(ProgramOptions& options, const std::filesystem::path& path, int depth) {
+  if (depth > kMaxScenarioNesting)
+    throw std::invalid_argument("scenario files nest too deep at " + path.string());
+  std::ifstream file(path);
+  if (!file) throw std::invalid_argument("cannot read scenario file " + path.string());
+  for (const ScenarioLine& line : ReadScenarioLines(file)) {
+    try {
+      if (line.key == "scenario") {
+        ApplyScenarioFileAt(options, line.value, depth + 1);
+      } else {
+        ApplyOption(options, line.key, line.value);
+      }
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(path.string() + ":" + std::to_string(line.number) + ": " +
+                                  e.what());
+    }
   }
-  return line;
 }
 
 }  // namespace
@@ -175,24 +180,7 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
 }
 
 void ApplyScenarioFile(ProgramOptions& options, const std::filesystem::path& path) {
-  std::ifstream file(path);
-  if (!file) throw std::invalid_argument("cannot read scenario file " + path.string());
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    line = Trim(WithoutComment(line));
-    if (line.empty()) continue;
-    const auto split = line.find_first_of("= \t");
-    const std::string key = Trim(line.substr(0, split));
-    std::string value = split == std::string::npos ? std::string() : Trim(line.substr(split));
-    if (!value.empty() && value[0] == '=') value = Trim(value.substr(1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    try {
-      ApplyOption(options, key, value);
-    } catch (const std::invalid_argument& e) {
-      throw std::invalid_argument(path.string() + ":" + std::to_string(number) + ": " + e.what());
-    }
-  }
+  ApplyScenarioFileAt(options, path, 1);
 }
 
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& args, const GetEnv& env) {

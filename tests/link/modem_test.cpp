@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -57,6 +58,8 @@ TEST(ModemOpen, FailuresRaiseTheirMessagesAndLeaveTheLinkClosed) {
 
 TEST(ModemOpen, APortHeldByAnotherProcessDoesNotOpen) {
   sim::PtyPeer peer(PrivatePortsDir(), 42);
+  const int other = open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -79,8 +82,12 @@ TEST(ModemOpen, APortHeldByAnotherProcessDoesNotOpen) {
   waitpid(child, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
-  // The holder died without removing its lock file: a stale lock does not keep the port.
+  // The holder died without clearing exclusive mode, which stays while the peer keeps the
+  // terminal open; nor did it remove its lock file, but a stale lock does not keep the port.
+  EXPECT_EQ(OpenError(modem), "Error opening com port");
+  ASSERT_EQ(ioctl(other, TIOCNXCL), 0);
   EXPECT_EQ(OpenError(modem), "<opened>");
+  close(other);
 }
 
 TEST(ModemOpen, UucpLockFilesAreHonouredMadeAndRemoved) {

@@ -82,6 +82,28 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
   }
 }
 
+TEST(ProgramOptions, ScenarioFilesNestButNotWithoutEnd) {
+  testing::TempDir dir;
+  const auto shared = dir.Path() / "shared.scenario";
+  const auto call = dir.Path() / "call.scenario";
+  std::ofstream(shared) << "dial = busy\n";
+  std::ofstream(call) << "scenario = " << shared.string() << "\ndial-delay = 20\n";
+  const ProgramOptions o =
+      ParseProgramOptions({"--com", "1", "--scenario", call.string()}, Env({}));
+  EXPECT_EQ(o.scenario.dial.answer, kBusy);
+  EXPECT_EQ(o.scenario.dial.delay, 20ms);
+
+  // A file that names itself used to recurse until the stack ran out.
+  const auto loop = dir.Path() / "loop.scenario";
+  std::ofstream(loop) << "scenario = " << loop.string() << "\n";
+  try {
+    ParseProgramOptions({"--com", "1", "--scenario", loop.string()}, Env({}));
+    ADD_FAILURE() << "accepted a file that names itself";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("nest too deep"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ProgramOptions, RejectsWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
       {},                                   // no --com

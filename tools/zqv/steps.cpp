@@ -1,5 +1,7 @@
 #include "tools/zqv/steps.h"
 
+#include "zqv/component/file_list.h"
+
 namespace zqv::cli {
 
 std::string Step::Text() const {
@@ -37,17 +39,7 @@ std::string Step::Text() const {
 }
 
 std::vector<std::string> SplitFileList(const std::string& files) {
-  std::vector<std::string> names;
-  std::string current;
-  for (char c : files + ",") {
-    if (c != ',') {
-      current += c;
-    } else if (!current.empty()) {
-      names.push_back(current);
-      current.clear();
-    }
-  }
-  return names;
+  return zqv::SplitFileList(files);
 }
 
 }  // namespace zqv::cli

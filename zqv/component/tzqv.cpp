@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zqv/component/file_list.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -139,13 +140,7 @@ void TZQV::HangUp() {
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
   TMemoryStream loader;
-  std::string name;
-  for (const char c : files + ",") {
-    if (c != ',') {
-      name.push_back(c);
-      continue;
-    }
-    if (name.empty()) continue;
+  for (const std::string& name : SplitFileList(files)) {
     try {
       loader.LoadFromFile(name);
       loader.SetPosition(0);
@@ -157,7 +152,6 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
       // A file that cannot be read is skipped; the others still go.
       loader.Clear();
     }
-    name.clear();
   }
 }
 

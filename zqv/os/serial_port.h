@@ -23,8 +23,9 @@ enum class TPortWait {
   TimedOut,  // the limit ran out
 };
 
-// An open serial device, held exclusively: TIOCEXCL, flock, and a UUCP lock file as other
-// modem programs on Linux keep them. Reads and writes never block; the waits block.
+// An open serial device, held exclusively: a UUCP lock file taken before the device is opened,
+// as other modem programs on Linux keep them, then flock and TIOCEXCL. A device another program
+// holds exclusive is refused. Reads and writes never block; the waits block.
 class TSerialPort {
  public:
   explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");
@@ -37,9 +38,12 @@ class TSerialPort {
   void Close();
   bool IsOpen() const;
 
-  // Applies settings text and flow control over the current line state; a text that does not
-  // parse, or a call the device refuses, changes nothing and reports nothing. DTR is raised.
-  void ApplySettings(const std::string& text, std::uint8_t flowControl);
+  enum class TSettingsResult { Applied, TextNotUnderstood, RateRefused, DeviceRefused };
+  // Puts the line in raw mode with the flow control and raises DTR, whatever the text; the
+  // text sets the rate and format over the current ones, which a text that does not parse
+  // leaves as they are. A rate outside the termios table goes through termios2; a device that
+  // does not take it keeps its previous rate (RateRefused).
+  TSettingsResult ApplySettings(const std::string& text, std::uint8_t flowControl);
   void Purge(bool output, bool input) const;
   std::size_t BytesWaiting() const;
 

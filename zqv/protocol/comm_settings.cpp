@@ -27,6 +27,8 @@ constexpr std::array<std::uint32_t, 19> kBauds = {50,    75,    110,    134,    
                                                   600,   1200,  1800,   2400,   4800,  9600, 19200,
                                                   38400, 57600, 115200, 230400, 460800};
 
+constexpr std::uint32_t kLargestShortCode = 96;
+
 std::optional<std::uint32_t> Baud(std::string_view s, bool allowShortCodes) {
   const auto n = Number(s);
   if (!n) return std::nullopt;
@@ -55,7 +57,11 @@ std::optional<std::uint32_t> Baud(std::string_view s, bool allowShortCodes) {
         break;
     }
   }
-  if (std::find(kBauds.begin(), kBauds.end(), *n) == kBauds.end()) return std::nullopt;
+  // Rates up to the largest two-digit code must be the table's (50 or 75), so that a rate
+  // written as a number reads back as itself; a larger rate goes to the device as it is.
+  if (*n <= kLargestShortCode && std::find(kBauds.begin(), kBauds.end(), *n) == kBauds.end()) {
+    return std::nullopt;
+  }
   return n;
 }
 

@@ -18,7 +18,8 @@ struct TCommSettings {
 
 // Parses a settings text over `current`: "38400,n,8,1" (fields may be left off from the end;
 // two-digit baud codes such as 96 for 9600 are understood) or "baud=9600 parity=N data=8 stop=1"
-// (any subset, any order). Returns nothing when the text is not understood as a whole.
+// (any subset, any order). A rate need not be one of the termios table's: 14400 is taken as it
+// is. Returns nothing when the text is not understood as a whole.
 std::optional<TCommSettings> ParseCommSettings(std::string_view text, const TCommSettings& current);
 
 }  // namespace zqv

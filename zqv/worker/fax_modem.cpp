@@ -229,12 +229,6 @@ void TFaxModem::SetPort(std::int32_t number) {
   FModem->SetPortName("COM" + std::to_string(number));
 }
 
-std::string AfterConnect(const std::string& text) {
-  static constexpr std::string_view kConnect = "\r\nCONNECT\r\n";
-  const std::size_t at = text.find(kConnect);
-  return at == std::string::npos ? std::string() : text.substr(at + kConnect.size());
-}
-
 bool IsDialableNumber(const std::string& number) {
   return std::none_of(number.begin(), number.end(), [](char c) {
     const auto byte = static_cast<std::uint8_t>(c);

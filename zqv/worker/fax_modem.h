@@ -11,6 +11,7 @@
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/os/thread.h"
+#include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
 
 namespace zqv {
@@ -92,9 +93,6 @@ class TFaxModem final : public TThread {
 
 // True when a number to dial holds only bytes that cannot end or split the dial command.
 bool IsDialableNumber(const std::string& number);
-
-// The part of a response after its first "\r\nCONNECT\r\n" (empty when it holds none).
-std::string AfterConnect(const std::string& text);
 
 // Whether text holds the given piece anywhere, byte for byte.
 inline bool Holds(std::string_view text, std::string_view piece) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "zqv/os/port_names.h"
+#include "zqv/os/posix/custom_rate.h"
 #include "zqv/os/posix/uucp_lock.h"
 #include "zqv/os/posix/wait_fd.h"
 #include "zqv/protocol/comm_settings.h"
@@ -71,9 +72,12 @@ std::uint32_t BaudOf(speed_t speed) {
   return 57600;
 }
 
-TCommSettings CurrentSettings(const termios& tio) {
+TCommSettings CurrentSettings(int fd, const termios& tio) {
   TCommSettings s;
-  s.Baud = BaudOf(cfgetospeed(&tio));
+  // A hung-up line (rate 0) or an unreadable rate gives the link's default rate.
+  const auto rates = CurrentRates(fd);
+  const std::uint32_t rate = rates ? rates->Output : BaudOf(cfgetospeed(&tio));
+  s.Baud = rate != 0 ? rate : BaudOf(cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
     case CS5:
       s.DataBits = 5;
@@ -104,7 +108,7 @@ TCommSettings CurrentSettings(const termios& tio) {
 // The open device: its descriptor and the UUCP lock taken for it.
 struct TSerialPort::TDevice {
   int fd = -1;
-  posix::UucpLock lock;
+  TUucpLock lock;
 };
 
 TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
@@ -118,22 +122,31 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   Close();
   const std::filesystem::path path = ResolvePortName(portName);
   if (path.empty()) return TOpenResult::CannotOpen;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return TOpenResult::CannotOpen;
   struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return TOpenResult::CannotOpen;
+  // The lock goes with the device: dropping it on a failure below releases the lock.
+  auto opened = std::make_unique<TDevice>();
+  // Other programs take the lock file before they open the device: so does this one.
+  if (S_ISCHR(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(path, ec);
+    if (opened->lock.Take(lockDirectory_, ec ? path : device) == TUucpLock::TResult::HeldByOther) {
+      return TOpenResult::CannotOpen;
+    }
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return TOpenResult::CannotOpen;
+  }
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
     close(fd);
     return TOpenResult::NotCharacterDevice;
   }
-  // Exclusive: another open of the same device, in this process or another, is refused.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return TOpenResult::CannotOpen;
-  }
-  std::error_code ec;
-  const std::filesystem::path device = std::filesystem::canonical(path, ec);
-  auto opened = std::make_unique<TDevice>();
-  if (!opened->lock.Take(lockDirectory_, ec ? path : device)) {
+  // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
+  // another open of the same device, in this process or another, is refused.
+  int exclusive = 0;
+  const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return TOpenResult::CannotOpen;
   }
@@ -145,26 +158,31 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
 
 void TSerialPort::Close() {
   if (!device_) return;
-  ioctl(device_->fd, TIOCNXCL);  // exclusive mode belongs to the terminal, not to this descriptor
+  // Exclusive mode belongs to the terminal, not to this descriptor; Open set it, as it refuses
+  // a terminal that was exclusive already.
+  ioctl(device_->fd, TIOCNXCL);
   close(device_->fd);
-  device_.reset();  // the lock file goes after the descriptor, as before
+  device_.reset();  // the lock goes after the descriptor
 }
 
 bool TSerialPort::IsOpen() const {
   return device_ != nullptr;
 }
 
-void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowControl) {
-  if (!device_) return;
+TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
+                                                        std::uint8_t flowControl) {
+  if (!device_) return TSettingsResult::DeviceRefused;
   const int fd = device_->fd;
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return;
-  const auto settings = ParseCommSettings(text, CurrentSettings(tio));
-  if (!settings) return;
+  if (tcgetattr(fd, &tio) != 0) return TSettingsResult::DeviceRefused;
+  const TCommSettings current = CurrentSettings(fd, tio);
+  const auto parsed = ParseCommSettings(text, current);
+  // The link needs raw mode whatever the text says: a kernel's cooked line never works.
+  const TCommSettings& settings = parsed ? *parsed : current;
   cfmakeraw(&tio);
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  switch (settings->DataBits) {
+  switch (settings.DataBits) {
     case 5:
       tio.c_cflag |= CS5;
       break;
@@ -178,8 +196,8 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
       tio.c_cflag |= CS8;
       break;
   }
-  if (settings->StopBits == 2) tio.c_cflag |= CSTOPB;
-  switch (settings->Parity) {
+  if (settings.StopBits == 2) tio.c_cflag |= CSTOPB;
+  switch (settings.Parity) {
     case 'e':
       tio.c_cflag |= PARENB;
       break;
@@ -205,12 +223,20 @@ void TSerialPort::ApplySettings(const std::string& text, std::uint8_t flowContro
   // Reads return at once with what has arrived; readiness comes from poll.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  const speed_t speed = SpeedOf(settings->Baud);
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
-  tcsetattr(fd, TCSANOW, &tio);
+  // A rate outside the table keeps the line's rate here and is set through termios2 after.
+  const speed_t speed = SpeedOf(settings.Baud);
+  if (speed != B0) {
+    tio.c_cflag &= ~CIBAUD;  // an input rate left from termios2 would outlive the new rate
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+  }
+  const bool set = tcsetattr(fd, TCSANOW, &tio) == 0;
+  const bool rateSet = speed != B0 || SetCustomRate(fd, settings.Baud);
   int dtr = TIOCM_DTR;
   ioctl(fd, TIOCMBIS, &dtr);
+  if (!set) return TSettingsResult::DeviceRefused;
+  if (!rateSet) return TSettingsResult::RateRefused;
+  return parsed ? TSettingsResult::Applied : TSettingsResult::TextNotUnderstood;
 }
 
 void TSerialPort::Purge(bool output, bool input) const {

@@ -2,24 +2,31 @@
 
 #include <filesystem>
 
-namespace zqv::posix {
+namespace zqv {
 
-// A UUCP lock file for one device, as other modem programs on Linux keep them: LCK..name in the
-// lock directory, holding the owner's PID. Removed when released or destroyed.
-class UucpLock {
+// A UUCP lock file, LCK..<device>, as modem programs on Linux keep them: the owner's PID in ASCII
+// (ten characters and a newline) or as a binary int. Ours is also flock'ed while held, so that
+// another port of this process tells it from one left by an earlier process of the same PID.
+class TUucpLock {
  public:
-  UucpLock() = default;
-  ~UucpLock() { Release(); }
-  UucpLock(const UucpLock&) = delete;
-  UucpLock& operator=(const UucpLock&) = delete;
+  // How long an empty lock file is taken to be one its owner is still writing.
+  static constexpr int kFreshEmptySeconds = 5;
 
-  // False when a live process holds the device's lock. A directory where no lock can be made
-  // leaves the device unlocked rather than unopenable.
-  bool Take(const std::filesystem::path& directory, const std::filesystem::path& device);
+  enum class TResult { Taken, HeldByOther, NoLockDirectory };
+
+  TUucpLock() = default;
+  ~TUucpLock() { Release(); }
+  TUucpLock(const TUucpLock&) = delete;
+  TUucpLock& operator=(const TUucpLock&) = delete;
+
+  // Takes the lock of `device` (a path under /dev) in `directory`, removing a stale one.
+  // NoLockDirectory: the directory cannot hold locks, so there is nothing to honour or make.
+  TResult Take(const std::filesystem::path& directory, const std::filesystem::path& device);
   void Release();
 
  private:
   std::filesystem::path file_;
+  int fd_ = -1;
 };
 
-}  // namespace zqv::posix
+}  // namespace zqv
