@@ -236,11 +236,4 @@ std::string AfterConnect(const std::string& text) {
   return at == std::string::npos ? std::string() : text.substr(at + kConnect.size());
 }
 
-bool IsDialableNumber(const std::string& number) {
-  return std::none_of(number.begin(), number.end(), [](char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return byte < 32 || byte == 127;
-  });
-}
-
 }  // namespace zqv

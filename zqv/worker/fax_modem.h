@@ -90,9 +90,6 @@ class TFaxModem final : public TThread {
   std::string FInitString;
 };
 
-// True when a number to dial holds only bytes that cannot end or split the dial command.
-bool IsDialableNumber(const std::string& number);
-
 // The part of a response after its first "\r\nCONNECT\r\n" (empty when it holds none).
 std::string AfterConnect(const std::string& text);
 
