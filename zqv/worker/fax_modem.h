@@ -12,6 +12,7 @@
 #include "zqv/link/notice_window.h"
 #include "zqv/link/thread.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/request.h"
 
 namespace zqv {
 
@@ -39,6 +40,8 @@ class TFaxModem final : public TThread {
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
+  // Takes over the values a request message carries, then runs it.
+  void DoOperation(TMessage& message);
 
   // Shared routines.
   std::string ReadResponse();
@@ -83,6 +86,7 @@ class TFaxModem final : public TThread {
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
   void AppendDigit(char code);
+  void TakeRequest(TRequest& request);
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
