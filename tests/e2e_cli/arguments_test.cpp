@@ -16,7 +16,10 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
   const std::vector<BadArguments> cases = {
       {{}, "no steps given"},
       {{"dial"}, "dial needs NUMBER"},
-      {{"dial", "12\r3"}, "dial: NUMBER must not hold control characters"},
+      {{"dial", "12\r3"}, "dial: NUMBER must be a dial string"},
+      {{"dial", "hangup"}, "dial: NUMBER must be a dial string"},
+      {{"dial", "123;ATH"}, "dial: NUMBER must be a dial string"},
+      {{"fax", "+15551234", "page.fax"}, "fax: NUMBER must be a dial string"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},

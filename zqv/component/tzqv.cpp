@@ -69,6 +69,7 @@ void TZQV::FreeWorker() {
 }
 
 void TZQV::Paint() {
+  owner_.Check();
   SetWidth(28);
   SetHeight(28);
   TBitmap picture;
@@ -81,61 +82,61 @@ void TZQV::Paint() {
 }
 
 void TZQV::SetSettings(const std::string& settings) {
+  owner_.Check();
   FSettings = settings;
   modem_->SetSettings(FSettings);
 }
 
 void TZQV::SetCommPort(std::int32_t port) {
+  owner_.Check();
   FCommPort = port;
   FFaxModem->SetPort(port);
 }
 
 void TZQV::SetInitString(const std::string& text) {
+  owner_.Check();
   FInitString = text;
   FFaxModem->SetInitString(FInitString);
 }
 
 std::int32_t TZQV::LastError() const {
-  return FFaxModem->FResult ? 0 : -1;
+  owner_.Check();
+  return completion_.result ? 0 : -1;
 }
 
-void TZQV::PostRequest(std::uint32_t message) {
-  FFaxModem->Queue()->Post(message);
+void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
+  FFaxModem->FReady = false;
+  FOperation = operation;
+  completion_.result = false;
+  if (FFaxModem->Queue()->Post(TMessage{message, 0, 0, {}, std::move(request)})) ++pending_;
 }
 
 void TZQV::OpenPort(bool open) {
-  FFaxModem->FReady = false;
-  FOperation = open ? opOpen : opClose;
-  PostRequest(open ? UM_INIT : UM_CLOSE);
+  owner_.Check();
+  PostRequest(open ? opOpen : opClose, open ? UM_INIT : UM_CLOSE);
 }
 
 void TZQV::Dial(const std::string& number) {
-  FFaxModem->FReady = false;
-  FOperation = opDial;
-  FFaxModem->FNumber = number;
-  PostRequest(UM_DIAL);
+  owner_.Check();
+  PostRequest(opDial, UM_DIAL, {.number = number});
 }
 
 void TZQV::FaxDial(const std::string& number) {
-  FFaxModem->FReady = false;
-  FOperation = opFaxDial;
-  FFaxModem->FNumber = number;
-  PostRequest(UM_FAXDIAL);
+  owner_.Check();
+  PostRequest(opFaxDial, UM_FAXDIAL, {.number = number});
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opDTMF;
-  FFaxModem->FMaxDigits = count;
-  FFaxModem->FTimeout = timeout;
-  FFaxModem->FEndOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput;
-  PostRequest(UM_GETDTMF);
+  owner_.Check();
+  PostRequest(opDTMF, UM_GETDTMF,
+              {.timeout = timeout,
+               .maxDigits = count,
+               .endOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput});
 }
 
 void TZQV::HangUp() {
-  FFaxModem->FReady = false;
-  FOperation = opHangUp;
-  PostRequest(UM_HANGUP);
+  owner_.Check();
+  PostRequest(opHangUp, UM_HANGUP);
 }
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
@@ -156,26 +157,21 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
 }
 
 void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opPlay;
-  FFaxModem->FTimeout = timeout;
+  owner_.Check();
   TMemoryStream result;
   LoadFiles(files, true, result);
-  FFaxModem->SetTransmitData(result);
-  PostRequest(UM_PLAY);
+  PostRequest(opPlay, UM_PLAY, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opFaxSend;
-  FFaxModem->FTimeout = timeout;
+  owner_.Check();
   TMemoryStream result;
   LoadFiles(files, false, result);
-  FFaxModem->SetTransmitData(result);
-  PostRequest(UM_FAXSEND);
+  PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::Stop() {
+  owner_.Check();
   std::uint8_t mode = kModeCommand;
   {
     std::unique_lock lock = modem_->LockLink();
@@ -190,6 +186,7 @@ void TZQV::Stop() {
 }
 
 std::string TZQV::GetDTMF() {
+  owner_.Check();
   std::string digits = FFaxModem->TakeDigits();
   if (!digits.empty() && !FEndOfInput.empty() && digits.back() == FEndOfInput.front()) {
     digits.pop_back();
@@ -198,34 +195,45 @@ std::string TZQV::GetDTMF() {
 }
 
 std::string TZQV::GetResponse() {
+  owner_.Check();
   std::string text;
   text.swap(FResponse);
   return text;
 }
 
 bool TZQV::IsReady() const {
+  owner_.Check();
   return FFaxModem->FReady;
 }
 
 bool TZQV::IsPortOpen() const {
+  owner_.Check();
   return FFaxModem->FPortOpen;
 }
 
 std::int32_t TZQV::TakeOperation() {
+  owner_.Check();
   const std::int32_t operation = FOperation;
   FOperation = 0;
   return operation;
 }
 
 std::string TZQV::ErrorText() const {
-  return FFaxModem->FErrorText;
+  owner_.Check();
+  return completion_.errorText;
 }
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
     case UM_COMPLETE:
       FFaxModem->FReady = true;
+      if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
+        completion_ = *completion;
+      }
+      if (pending_ > 0) --pending_;
       if (FOnComplete) FOnComplete(this);
+      // While later requests still run, there is no outcome to read yet.
+      if (pending_ > 0) completion_.result = false;
       break;
     case UM_RING:
       if (FOnRing) FOnRing(this);

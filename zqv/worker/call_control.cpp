@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "zqv/link/clock.h"
+#include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -42,8 +43,11 @@ bool TFaxModem::Answer() {
 }
 
 bool TFaxModem::Dial() {
-  // A control byte in the number would end the dial command early and start another one.
-  if (!IsDialableNumber(FNumber)) return false;
+  // Anything but a dial string could end the dial command and run another one.
+  if (!IsDialString(FNumber)) {
+    FErrorText = kNotADialString;
+    return false;
+  }
   if (Command("ATD" + FNumber + "\r", 60000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");

@@ -36,7 +36,7 @@ void TFaxModem::Execute() {
       FModem->FRingEvent.Reset();
     } else if (r == 2) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
-      if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(message->Message);
+      if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
     } else {
       break;
     }
@@ -47,6 +47,19 @@ void TFaxModem::Execute() {
     } catch (...) {
     }
   }
+}
+
+void TFaxModem::DoOperation(TMessage& message) {
+  if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
+  DoOperation(message.Message);
+}
+
+void TFaxModem::TakeRequest(TRequest& request) {
+  if (request.number) FNumber = std::move(*request.number);
+  if (request.timeout) FTimeout = *request.timeout;
+  if (request.maxDigits) FMaxDigits = *request.maxDigits;
+  if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
+  if (request.data) SetTransmitData(*request.data);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -94,7 +107,7 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   }
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}});
+  FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -228,13 +241,6 @@ void TFaxModem::SetTransmitData(TMemoryStream& stream) {
 
 void TFaxModem::SetPort(std::int32_t number) {
   FModem->SetPortName("COM" + std::to_string(number));
-}
-
-bool IsDialableNumber(const std::string& number) {
-  return std::none_of(number.begin(), number.end(), [](char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return byte < 32 || byte == 127;
-  });
 }
 
 }  // namespace zqv
