@@ -153,6 +153,8 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
       loader.SetPosition(0);
       result.CopyFrom(loader, loader.Size());
       loader.Clear();
+    } catch (const EFileTooLarge&) {
+      throw;  // the host must hear of it: nothing is posted
     } catch (...) {
       // A file that cannot be read is skipped; the others still go.
       loader.Clear();
@@ -162,21 +164,21 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
 }
 
 void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
+  TMemoryStream result;
+  LoadFiles(files, true, result);  // may throw before the request is begun
   FFaxModem->FReady = false;
   FOperation = opPlay;
   FFaxModem->FTimeout = timeout;
-  TMemoryStream result;
-  LoadFiles(files, true, result);
   FFaxModem->SetTransmitData(result);
   PostRequest(UM_PLAY);
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
+  TMemoryStream result;
+  LoadFiles(files, false, result);  // may throw before the request is begun
   FFaxModem->FReady = false;
   FOperation = opFaxSend;
   FFaxModem->FTimeout = timeout;
-  TMemoryStream result;
-  LoadFiles(files, false, result);
   FFaxModem->SetTransmitData(result);
   PostRequest(UM_FAXSEND);
 }
