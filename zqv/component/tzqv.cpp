@@ -149,6 +149,8 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
       loader.SetPosition(0);
       result.CopyFrom(loader, loader.Size());
       loader.Clear();
+    } catch (const EFileTooLarge&) {
+      throw;  // the host must hear of it: nothing is posted
     } catch (...) {
       // A file that cannot be read is skipped; the others still go.
       loader.Clear();
@@ -159,14 +161,14 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
 void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
-  LoadFiles(files, true, result);
+  LoadFiles(files, true, result);  // may throw before the request is begun
   PostRequest(opPlay, UM_PLAY, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
-  LoadFiles(files, false, result);
+  LoadFiles(files, false, result);  // may throw before the request is begun
   PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 

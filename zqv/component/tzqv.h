@@ -90,6 +90,8 @@ class TZQV : public TCustomControl {
   void FaxDial(const std::string& number);
   void WaitDTMF(std::int32_t count, std::int32_t timeout);
   void HangUp();
+  // A file that cannot be read, or is not a regular file, is skipped. One over
+  // TMemoryStream::kMaxFileSize throws EFileTooLarge, and nothing is requested.
   void PlayFiles(const std::string& files, std::int32_t timeout);
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
   void Stop();
