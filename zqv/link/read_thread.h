@@ -34,6 +34,11 @@ class TReadThread final : public TThread {
   TEvent* FTransmitEvent = nullptr;
   TEvent* FRingEvent = nullptr;
 
+  // Texts not yet matched or taken keep only their newest kPendingTextLimit bytes: a modem that
+  // floods the port would otherwise grow them without end. Far more than the longest result
+  // code, so matching never misses one.
+  static constexpr std::size_t kPendingTextLimit = 64 * 1024;
+
   // Read-thread state.
   bool FDlePending = false;
   std::string FLine;
