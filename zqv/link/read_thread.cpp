@@ -48,6 +48,7 @@ void TReadThread::Execute() {
     HandleBlock(buffer, static_cast<std::size_t>(n));
   }
   tcflush(FCommHandle, TCIFLUSH);
+  if (!FStopEvent->IsSet()) FGoneEvent->Set();
 }
 
 void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {
