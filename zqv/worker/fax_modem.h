@@ -90,6 +90,9 @@ class TFaxModem final : public TThread {
   std::string FInitString;
 };
 
+// FErrorText of a request that failed because the modem's port went away.
+inline constexpr const char* kPortGoneText = "The modem's port is gone";
+
 // True when a number to dial holds only bytes that cannot end or split the dial command.
 bool IsDialableNumber(const std::string& number);
 
