@@ -121,6 +121,7 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
     EXPECT_EQ(worker.FResult, c.result);
     EXPECT_EQ(worker.FErrorText, c.result ? "before" : kPortGoneText);
     Replug();
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -143,6 +144,7 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
   EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
 
   // With no modem on the name, the open fails and the port stays gone.
+  worker.FErrorText = "before";
   worker.Queue()->Post(UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
   EXPECT_FALSE(worker.FResult);
