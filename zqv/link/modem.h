@@ -53,6 +53,9 @@ class TModem {
   // FPortName, set under the link lock so that an Open on the worker never sees it half set.
   void SetPortName(const std::string& name);
   std::string PortName() const;
+  // The far end of the port went away (hang-up, error or end of file on the port) since it was
+  // last opened; stays so until an Open succeeds. FGoneEvent signals the same for waits.
+  bool PortGone() const { return FGoneEvent.IsSet(); }
   // The link lock, for callers that use the link threads' state from outside (the component's
   // Stop); no link thread takes it.
   std::unique_lock<std::mutex> LockLink() const { return std::unique_lock(linkLock_); }
@@ -70,6 +73,7 @@ class TModem {
   TEvent FCodeEvent;
   TEvent FRingEvent;
   TEvent FTransmitEvent;
+  TEvent FGoneEvent;
   TMemoryStream FTransmitData;
 
  private:

@@ -13,6 +13,17 @@
 
 namespace zqv {
 
+namespace {
+
+// Past the limit the oldest bytes go, down to half of it, so that appends stay linear.
+void KeepNewest(std::string& text) {
+  if (text.size() > TReadThread::kPendingTextLimit) {
+    text.erase(0, text.size() - TReadThread::kPendingTextLimit / 2);
+  }
+}
+
+}  // namespace
+
 TReadThread::TReadThread() = default;
 
 TReadThread::~TReadThread() {
@@ -37,6 +48,7 @@ void TReadThread::Execute() {
     HandleBlock(buffer, static_cast<std::size_t>(n));
   }
   tcflush(FCommHandle, TCIFLUSH);
+  if (!FStopEvent->IsSet()) FGoneEvent->Set();
 }
 
 void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {
@@ -80,6 +92,7 @@ void TReadThread::HandleDataByte(std::uint8_t byte) {
     return;
   }
   FLine.push_back(static_cast<char>(byte));
+  KeepNewest(FLine);
   // The line held no result code before this byte, so a new one ends here, with this byte:
   // only a byte that ends a pattern can complete one, and only the tail can hold it. That keeps
   // a long line without result codes linear.
@@ -114,6 +127,7 @@ void TReadThread::ResultCode(std::int32_t k) {
       break;
   }
   FResponse += FLine;
+  KeepNewest(FResponse);
   FLine.clear();
   FResponseEvent->Set();
 }
@@ -128,6 +142,7 @@ void TReadThread::HandleCode(std::uint8_t code) {
     return;
   }
   FCodes.push_back(static_cast<char>(code));
+  KeepNewest(FCodes);
   FCodeEvent->Set();
 }
 

@@ -33,6 +33,14 @@ class TReadThread final : public TThread {
   TEvent* FCommandModeEvent = nullptr;
   TEvent* FTransmitEvent = nullptr;
   TEvent* FRingEvent = nullptr;
+  // Set when the thread ends for any reason but FStopEvent: the far end hung up, the port
+  // reported an error or end of file, so nothing more will be received.
+  TEvent* FGoneEvent = nullptr;
+
+  // Texts not yet matched or taken keep only their newest kPendingTextLimit bytes: a modem that
+  // floods the port would otherwise grow them without end. Far more than the longest result
+  // code, so matching never misses one.
+  static constexpr std::size_t kPendingTextLimit = 64 * 1024;
 
   // Read-thread state.
   bool FDlePending = false;

@@ -12,7 +12,8 @@ constexpr std::int64_t kDigitSliceMs = 60000;
 
 bool TFaxModem::InitModem() {
   try {
-    if (!FPortOpen) FPortOpen = FModem->Open();
+    // A port whose modem vanished is opened afresh.
+    if (!FPortOpen || FModem->PortGone()) FPortOpen = FModem->Open();
     if (!FPortOpen) return false;
     Pause(100);
     if (Command(InitString() + "\r", 1000) == kWaitStopped) return false;
@@ -71,12 +72,13 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
-    const std::int32_t r =
-        WaitForObjects({FStopEvent, &FModem->FCodeEvent}, std::min(remaining, kDigitSliceMs));
+    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
+                                          std::min(remaining, kDigitSliceMs));
     const std::int64_t now = MonotonicMs();
     remaining -= now - before;
     before = now;
     if (r == 0) break;
+    if (r == 2) break;  // the port went away: no digit can come, as at the limit
     if (r == 1) CollectCodes();
     const std::string digits = Digits();
     if (static_cast<std::int64_t>(digits.size()) >= FMaxDigits) break;

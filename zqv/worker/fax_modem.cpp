@@ -105,6 +105,9 @@ void TFaxModem::DoOperation(std::uint32_t number) {
     // A failing routine fails its request; the worker goes on.
     result = false;
   }
+  // Every wait ends at once while the port is gone, so each request but the open fails at once
+  // until the port is opened again; the text says why.
+  if (!result && number != UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
   FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
@@ -131,14 +134,16 @@ std::int32_t TFaxModem::WaitResponse(std::int64_t limitMs) {
 }
 
 std::int32_t TFaxModem::AwaitResponse(std::int64_t limitMs) {
+  // A vanished port (index 2) ends the wait as its limit would.
   const std::int32_t index =
-      WaitForObjects({FStopEvent, &FModem->FResponseEvent}, std::max<std::int64_t>(limitMs, 0));
+      WaitForObjects({FStopEvent, &FModem->FResponseEvent, &FModem->FGoneEvent},
+                     std::max<std::int64_t>(limitMs, 0));
   FModem->FResponseEvent.Set();
   return WaitOutcome(index);
 }
 
 bool TFaxModem::Pause(std::int64_t limitMs) {
-  return WaitForObjects({FStopEvent}, limitMs) == 0;
+  return WaitForObjects({FStopEvent, &FModem->FGoneEvent}, limitMs) == 0;
 }
 
 std::uint8_t TFaxModem::LinkMode() const {
@@ -176,9 +181,9 @@ std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r =
-        WaitForObjects({FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent},
-                       std::min(remaining, kTransferSliceMs));
+    const std::int32_t r = WaitForObjects(
+        {FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
+        std::min(remaining, kTransferSliceMs));
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
@@ -202,6 +207,8 @@ std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
       }
     } else {
       result = kWaitTimedOut;
+      // The port went away: nothing more can end the phase, so this is its limit.
+      if (r == 3) last = true;
     }
     if (last) break;
   }

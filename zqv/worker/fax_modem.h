@@ -95,6 +95,8 @@ class TFaxModem final : public TThread {
   std::string FInitString;
 };
 
+// FErrorText of a request that failed because the modem's port went away.
+inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 // Whether text holds the given piece anywhere, byte for byte.
 inline bool Holds(std::string_view text, std::string_view piece) {
