@@ -160,7 +160,7 @@ struct Scenario {
   std::string receiveAnswer = kConnect;   // AT#VRX likewise
   std::string receiveVoice;               // bytes played by a voice receive, then silence
   // The same voice as audio, for a receive in a codec other than GSM; when empty, receiveVoice
-  // decoded stands in.
+  // decoded stands in (and when receiveVoice is empty, these encoded stand in for it).
   std::vector<std::int16_t> receiveSamples;
   bool receiveUseSub = false;  // DLE DLE in received voice sent as DLE SUB
 

@@ -105,7 +105,13 @@ void ModemSession::PrepareReceiveVoice() {
       receiveAudio_ = DecodeFrames(scenario_.receiveVoice);
     }
   } else {
-    receiveData_ = audio ? EncodeFrames(*audio) : scenario_.receiveVoice;
+    if (audio) {
+      receiveData_ = EncodeFrames(*audio);
+    } else if (!scenario_.receiveVoice.empty() || scenario_.receiveSamples.empty()) {
+      receiveData_ = scenario_.receiveVoice;
+    } else {
+      receiveData_ = EncodeFrames(scenario_.receiveSamples);
+    }
   }
 }
 
