@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
+#include "tests/support/blocking_fifo.h"
 #include "tests/support/ports_dir.h"
 
 namespace zqv {
@@ -54,6 +56,44 @@ TEST(MemoryStream, LoadFromFile) {
   EXPECT_EQ(s.Data()[2], 0xff);
   std::remove(name.c_str());
   EXPECT_THROW(s.LoadFromFile(name), EFOpenError);
+}
+
+// What is not a regular file is refused at once, never waited for or read without end, and
+// the content stays as it was.
+TEST(MemoryStream, LoadFromFileRefusesWhatIsNotARegularFile) {
+  const std::string dir = testing_support::PrivateFilesDir();
+  testing_support::BlockingFifo fifo(dir + "zqv_stream_fifo");
+  ASSERT_TRUE(fifo.Made());
+  for (const std::string& name : {dir, dir + "zqv_stream_fifo", std::string("/dev/null")}) {
+    TMemoryStream s;
+    s.Write("old", 3);
+    EXPECT_THROW(s.LoadFromFile(name), EFOpenError) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), s.Size()), "old") << name;
+  }
+  EXPECT_FALSE(fifo.Blocked()) << "opening the FIFO waited for a writer";
+}
+
+TEST(MemoryStream, LoadFromFileTakesFilesUpToTheLimit) {
+  const std::string name = testing_support::PrivateFilesDir() + "zqv_stream_sparse.bin";
+  std::ofstream(name, std::ios::binary) << "x";
+  std::filesystem::resize_file(name, TMemoryStream::kMaxFileSize);
+  TMemoryStream s;
+  s.LoadFromFile(name);
+  EXPECT_EQ(s.Size(), TMemoryStream::kMaxFileSize);
+  EXPECT_EQ(s.Data()[0], 'x');
+
+  std::filesystem::resize_file(name, TMemoryStream::kMaxFileSize + 1);
+  try {
+    s.LoadFromFile(name);
+    ADD_FAILURE() << "a file over the limit loaded";
+  } catch (const EFileTooLarge& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+    EXPECT_NE(text.find("67108865 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
+  }
+  EXPECT_EQ(s.Size(), TMemoryStream::kMaxFileSize);
+  std::remove(name.c_str());
 }
 
 }  // namespace

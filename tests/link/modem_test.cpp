@@ -181,6 +181,27 @@ TEST(ModemOpen, AVanishedModemEndsTheReaderAndWriterWithoutSpinning) {
   EXPECT_EQ(fresh.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
 }
 
+TEST(ModemOpen, AVanishedModemLeavesThePortGoneUntilAnOpenSucceeds) {
+  auto peer = std::make_unique<sim::PtyPeer>(PrivatePortsDir(), 48);
+  TModem modem(PrivateLockDir());
+  modem.FPortName = "COM48";
+  ASSERT_TRUE(modem.Open());
+  modem.Close();
+  ASSERT_TRUE(modem.Open());
+  EXPECT_FALSE(modem.PortGone()) << "a close is no hang-up";
+  peer->Vanish();
+  EXPECT_EQ(WaitForObjects({&modem.FGoneEvent}, 2000), 0);
+  EXPECT_TRUE(modem.PortGone());
+  modem.Close();
+  EXPECT_TRUE(modem.PortGone()) << "closing does not bring the modem back";
+  EXPECT_EQ(OpenError(modem), "Error opening com port");
+  EXPECT_TRUE(modem.PortGone()) << "nor does a failed open";
+  peer.reset();
+  sim::PtyPeer fresh(PrivatePortsDir(), 48);
+  ASSERT_TRUE(modem.Open());
+  EXPECT_FALSE(modem.PortGone());
+}
+
 TEST(ModemSettings, SettingsOnAClosedLinkAreOnlyStored) {
   sim::PtyPeer peer(PrivatePortsDir(), 47);
   TModem modem(PrivateLockDir());

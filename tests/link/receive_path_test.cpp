@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/read_thread_events.h"
@@ -44,6 +45,47 @@ TEST_F(ReceivePath, TextWithoutResultWaitsForTheNextResult) {
   EXPECT_FALSE(response.IsSet());
   Feed("\r\nOK\r\n");
   EXPECT_EQ(reader.TakeResponse(), "+FCO\r\n\r\nOK\r\n");
+}
+
+TEST_F(ReceivePath, AFloodKeepsOnlyTheNewestTextNotYetTaken) {
+  constexpr std::size_t kLimit = TReadThread::kPendingTextLimit;
+  // Reads of 512 bytes, as the thread makes them.
+  auto flood = [&](const std::string& unit, std::size_t bytes) {
+    std::string block;
+    while (block.size() < 512) block += unit;
+    for (std::size_t fed = 0; fed < bytes; fed += block.size()) Feed(block);
+  };
+  struct Case {
+    const char* name;
+    std::string unit;
+    std::function<std::string()> pending;
+  } cases[] = {
+      {"text without a result code", "+FLOOD\r", [&] { return reader.FDecoder.FLine; }},
+      {"result codes not taken", "\r\nOK\r\n", [&] { return reader.PeekResponse(); }},
+      {"codes not taken", std::string{'\x10', '1'}, [&] { return reader.TakeCodes(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flood(c.unit, 4 << 20);
+    const std::string pending = c.pending();
+    EXPECT_LE(pending.size(), kLimit);
+    EXPECT_GE(pending.size(), kLimit / 2 - c.unit.size());
+    reader.TakeResponse();
+    reader.TakeCodes();
+    reader.FDecoder.FLine.clear();
+  }
+
+  // The text kept is the newest, and a result code whose last byte comes just after the
+  // oldest bytes were dropped is still recognised.
+  ResetEvents();
+  const std::string end = "tail\r\nVCON\r\n";
+  Feed(std::string(kLimit - end.size() + 2, 'x') + end);
+  EXPECT_TRUE(response.IsSet());
+  const std::string text = reader.TakeResponse();
+  EXPECT_LE(text.size(), kLimit);
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_TRUE(reader.FDecoder.FLine.empty());
 }
 
 TEST_F(ReceivePath, ResultCodesMoveTheModesAndEvents) {

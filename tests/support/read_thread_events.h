@@ -7,7 +7,7 @@ namespace zqv::testing_support {
 
 // The link events a read thread signals, for driving its decoder without a link or a port.
 struct ReadThreadEvents {
-  TEvent stop, code, response, commandMode{true}, transmit, ring;
+  TEvent stop, code, response, commandMode{true}, transmit, ring, gone;
 
   void Wire(TReadThread& reader) {
     reader.FStopEvent = &stop;
@@ -16,6 +16,7 @@ struct ReadThreadEvents {
     reader.FCommandModeEvent = &commandMode;
     reader.FTransmitEvent = &transmit;
     reader.FRingEvent = &ring;
+    reader.FGoneEvent = &gone;
   }
 };
 

@@ -79,18 +79,22 @@ TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
   EXPECT_TRUE(worker.FResult);
 }
 
-TEST_F(CallControl, ANumberWithControlBytesIsRefusedAndNothingIsSent) {
-  for (const char* number : {"123\rATH", "1\n2", "12\x7f", "\x01"}) {
+TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
+  for (const char* number :
+       {"123\rATH", "1\n2", "12\x7f", "\x01", "123;ATH", "5+1", "12H", "hangup", "*31#\xe9"}) {
+    worker.FErrorText.clear();
     worker.FNumber = number;
     worker.Queue()->Post(worker_queue::UM_DIAL);
     ASSERT_TRUE(AwaitComplete(2s));
-    EXPECT_FALSE(worker.FResult);
+    EXPECT_FALSE(worker.FResult) << number;
+    EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
   }
   EXPECT_EQ(peer.ReadFor(100ms), "");
-  worker.FNumber = "*31# ,W\xe9";
+  // A dial string goes out as it was given, the characters a modem skips included.
+  worker.FNumber = "T*31# (555) 12-34,W@!;";
   worker.Queue()->Post(worker_queue::UM_DIAL);
-  EXPECT_EQ(NextCommand(), "ATD*31# ,W\xe9\r");
-  peer.Send("\r\nVCON\r\n");
+  EXPECT_EQ(NextCommand(), "ATDT*31# (555) 12-34,W@!;\r");
+  peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
 }

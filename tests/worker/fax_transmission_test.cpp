@@ -84,8 +84,12 @@ TEST_F(FaxTransmission, DialTimeoutsLeaveTheTextAsItWas) {
   peer.Send("\r\nOK\r\n");
 }
 
-TEST_F(FaxTransmission, ANumberWithControlBytesSendsNothing) {
-  EXPECT_FALSE(FaxDial("1\r2", {}));
+TEST_F(FaxTransmission, ANumberThatIsNoDialStringSendsNothing) {
+  for (const char* number : {"1\r2", "123;ATH", "+15551234"}) {
+    worker.FErrorText.clear();
+    EXPECT_FALSE(FaxDial(number, {})) << number;
+    EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
+  }
   EXPECT_EQ(peer.ReadFor(100ms), "");
 }
 

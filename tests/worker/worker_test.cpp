@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/one_cpu.h"
 #include "tests/support/worker_fixture.h"
 #include "zqv/os/clock.h"
 
@@ -145,8 +146,11 @@ TEST_F(Protocol, SetPortAndTransmitDataHandOver) {
 }
 
 // An answer that comes before the worker starts waiting must still count: thousands of
-// commands against a peer that answers at once, with every core busy.
+// commands against a peer that answers at once, all on one CPU, where a thread that hands a
+// command on is often preempted before it waits; with many cores it rarely is.
 TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
+  testing_support::OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Pinned());
   Start();
   OpenPort();
   SetTimeScale(20);  // a lost answer would show as a 3 s wait, not a minute
@@ -161,24 +165,18 @@ TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
       if (auto line = peer.ReadUntil("\r", 100ms)) peer.Send("\r\nVCON\r\n");
     }
   });
-  std::vector<std::thread> load;
-  for (unsigned i = 0; i < 4 * std::max(2u, std::thread::hardware_concurrency()); ++i) {
-    load.emplace_back([&] {
-      volatile std::uint64_t x = 0;
-      while (!done) x = x + 1;
-    });
-  }
   constexpr int kCommands = 2000;
-  int failed = 0;
+  int answered = 0;
   worker.FNumber = "5551234";
-  for (int i = 0; i < kCommands; ++i) {
+  // The first lost answer ends the run: each costs a whole time limit.
+  while (answered < kCommands) {
     worker.Queue()->Post(worker_queue::UM_DIAL);
-    if (!AwaitComplete(30s) || !worker.FResult) ++failed;
+    if (!AwaitComplete(30s) || !worker.FResult) break;
+    ++answered;
   }
   done = true;
   answerer.join();
-  for (auto& t : load) t.join();
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(answered, kCommands);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "modes.h"
-#include "partial_output.h"
 #include "progress.h"
 #include "resampler.h"
 #include "sound_file.h"
+#include "staged_output.h"
 #include "tool_error.h"
 
 namespace zqv::voiceprep {
@@ -48,8 +48,8 @@ void ConvertToGsmWav(const std::string& input, const std::string& output) {
   format.samplerate = ModemRate;
   format.channels = 1;
   format.format = SF_FORMAT_WAV | SF_FORMAT_GSM610;
-  TSoundFile out = TSoundFile::OpenWrite(output, format);
-  TPartialOutput partial(output);
+  TStagedOutput staged(output);
+  TSoundFile out = TSoundFile::OpenWrite(staged.Path(), format, output);
   out.SetClipping(true);
 
   TProgress progress("converting " + input, info.frames, LongSeconds * info.samplerate);
@@ -78,7 +78,7 @@ void ConvertToGsmWav(const std::string& input, const std::string& output) {
   const std::vector<float> silence(static_cast<std::size_t>(missing));
   out.WriteFrames(silence.data(), missing);
   out.Close();
-  partial.Keep();
+  staged.Commit();
 }
 
 }  // namespace zqv::voiceprep

@@ -2,6 +2,7 @@
 
 #include "file_bytes.h"
 #include "modes.h"
+#include "staged_output.h"
 #include "tool_error.h"
 #include "wav_format.h"
 #include "zqv/voicefile/voice_file.h"
@@ -25,7 +26,9 @@ void WriteModemData(const std::string& input, const std::string& output) {
   if (stream.Size() == 0 && !bytes.empty()) {
     std::fprintf(stderr, "zqv-voiceprep: warning: %s holds no complete GSM frame\n", input.c_str());
   }
-  WriteFileBytes(output, stream.Data(), stream.Size());
+  TStagedOutput staged(output);
+  WriteFileBytes(staged.Path(), stream.Data(), stream.Size(), output);
+  staged.Commit();
 }
 
 }  // namespace zqv::voiceprep

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace zqv {
 
@@ -47,16 +45,6 @@ void TMemoryStream::CopyFrom(TMemoryStream& source, std::size_t count) {
   if (available < count) throw EReadError("Stream read error");
   Write(source.data_.data() + source.position_, count);
   source.position_ += count;
-}
-
-void TMemoryStream::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) throw EFOpenError("Cannot read file \"" + fileName + "\"");
-  data_ = std::move(bytes);
-  position_ = 0;
 }
 
 }  // namespace zqv

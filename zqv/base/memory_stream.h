@@ -14,10 +14,17 @@ class EReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Raised by TMemoryStream::LoadFromFile when the file cannot be opened or read.
+// Raised by TMemoryStream::LoadFromFile when the file cannot be opened or read, or is not a
+// regular file.
 class EFOpenError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised by TMemoryStream::LoadFromFile for a file larger than TMemoryStream::kMaxFileSize.
+class EFileTooLarge : public EFOpenError {
+ public:
+  using EFOpenError::EFOpenError;
 };
 
 enum class TSeekOrigin { Beginning, Current, End };
@@ -25,6 +32,10 @@ enum class TSeekOrigin { Beginning, Current, End };
 // Growable bytes with a position. Reads stop at the end; writes past the end grow it.
 class TMemoryStream {
  public:
+  // The largest file LoadFromFile takes: 64 MiB, some eleven hours of GSM 6.10 voice or
+  // hundreds of fax pages, while a few copies of it still fit in memory.
+  static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+
   TMemoryStream() = default;
 
   // Reads up to count bytes at the position; returns how many were read.
@@ -42,7 +53,10 @@ class TMemoryStream {
 
   // Copies count bytes from source's position; EReadError when source has fewer.
   void CopyFrom(TMemoryStream& source, std::size_t count);
-  // Replaces the content by the whole file; EFOpenError when it cannot be read.
+  // Replaces the content by the whole file. EFOpenError, with the content kept, when it cannot
+  // be read or is not a regular file (a FIFO or a device is never waited for); EFileTooLarge
+  // when it holds more than kMaxFileSize bytes. Reading a file is the platform's part: it is
+  // built with os/.
   void LoadFromFile(const std::string& fileName);
 
   const std::uint8_t* Data() const { return data_.data(); }

@@ -62,9 +62,12 @@ bool TModem::Open() {
   FReadThread->FCommandModeEvent = &FCommandModeEvent;
   FReadThread->FTransmitEvent = &FTransmitEvent;
   FReadThread->FRingEvent = &FRingEvent;
+  FReadThread->FGoneEvent = &FGoneEvent;
   FReadThread->SetPriority(TThreadPriority::TimeCritical);
   FReadThread->SetName("zqv-read");
   FTransmitEvent.Reset();
+  // Only a port that opened is no longer gone; a failed open leaves it so.
+  FGoneEvent.Reset();
 
   FWriteThread = std::make_unique<TWriteThread>();
   FWriteThread->FCommHandle = &FCommHandle;

@@ -56,6 +56,9 @@ class TModem {
   // FPortName, set under the link lock so that an Open on the worker never sees it half set.
   void SetPortName(const std::string& name);
   std::string PortName() const;
+  // The far end of the port went away (hang-up, error or end of file on the port) since it was
+  // last opened; stays so until an Open succeeds. FGoneEvent signals the same for waits.
+  bool PortGone() const { return FGoneEvent.IsSet(); }
   // The link lock, held by each of the steps below; no link thread takes it.
   std::unique_lock<std::mutex> LockLink() const { return std::unique_lock(linkLock_); }
 
@@ -84,6 +87,7 @@ class TModem {
   TEvent FCodeEvent;
   TEvent FRingEvent;
   TEvent FTransmitEvent;
+  TEvent FGoneEvent;
   TMemoryStream FTransmitData;
 
  private:

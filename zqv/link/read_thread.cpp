@@ -20,6 +20,7 @@ void TReadThread::Execute() {
     HandleBlock(buffer, *n);
   }
   FCommHandle->Purge(false, true);
+  if (!FStopEvent->IsSet()) FGoneEvent->Set();
 }
 
 void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {

@@ -29,6 +29,12 @@ class TReadThread final : public TThread {
   TEvent* FCommandModeEvent = nullptr;
   TEvent* FTransmitEvent = nullptr;
   TEvent* FRingEvent = nullptr;
+  // Set when the thread ends for any reason but FStopEvent: the far end hung up, the port
+  // reported an error or end of file, so nothing more will be received.
+  TEvent* FGoneEvent = nullptr;
+
+  // The bound the decoder keeps on texts not yet matched or taken.
+  static constexpr std::size_t kPendingTextLimit = TReceiveDecoder::kPendingTextLimit;
 
   // Read-thread state: the line, the modes and what has been taken apart so far. The modes may
   // be read from any thread; the rest only under the data lock or before the thread starts.

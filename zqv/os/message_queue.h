@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -21,6 +22,8 @@ struct TMessage {
   std::uint64_t WParam = 0;
   std::int64_t LParam = 0;
   TBlock Block;
+  // What a sender hands over beyond the numbers and the block; the receiver knows its type.
+  std::any Payload = {};
 };
 
 // A thread's posted-message queue. Waiting on it wakes while a message waits. Once closed

@@ -4,6 +4,17 @@
 
 namespace zqv {
 
+namespace {
+
+// Past the limit the oldest bytes go, down to half of it, so that appends stay linear.
+void KeepNewest(std::string& text) {
+  if (text.size() > TReceiveDecoder::kPendingTextLimit) {
+    text.erase(0, text.size() - TReceiveDecoder::kPendingTextLimit / 2);
+  }
+}
+
+}  // namespace
+
 TReceiveDecoder::TFeed TReceiveDecoder::Feed(const std::uint8_t* bytes, std::size_t count) {
   if (matcher_.Empty()) matcher_ = TResultMatcher(std::string(ResultPatterns) + FExtraPattern);
   for (std::size_t i = 0; i < count; ++i) {
@@ -25,6 +36,7 @@ std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
     return 0;
   }
   FLine.push_back(static_cast<char>(byte));
+  KeepNewest(FLine);
   const std::int32_t k = matcher_.AtEnd(FLine);
   return k != rcNone ? ResultCode(k) : 0;
 }
@@ -54,6 +66,7 @@ std::uint8_t TReceiveDecoder::ResultCode(std::int32_t k) {
       break;
   }
   FResponse += FLine;
+  KeepNewest(FResponse);
   FLine.clear();
   return signals;
 }
@@ -66,6 +79,7 @@ std::uint8_t TReceiveDecoder::Code(std::uint8_t code) {
     return rsCode | rsCommandModeSet;
   }
   FCodes.push_back(static_cast<char>(code));
+  KeepNewest(FCodes);
   return rsCode;
 }
 

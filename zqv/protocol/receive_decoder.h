@@ -37,6 +37,11 @@ class TReceiveDecoder {
     std::uint8_t Signals;  // TReceiveSignal bits raised by the last byte taken
   };
 
+  // Texts not yet matched or taken keep only their newest kPendingTextLimit bytes: a modem that
+  // floods the port would otherwise grow them without end. Far more than the longest result
+  // code, so matching never misses one.
+  static constexpr std::size_t kPendingTextLimit = 64 * 1024;
+
   // Decodes bytes until one raises signals or all are used.
   TFeed Feed(const std::uint8_t* bytes, std::size_t count);
 

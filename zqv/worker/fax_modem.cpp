@@ -35,7 +35,7 @@ void TFaxModem::Execute() {
       FModem->FRingEvent.Reset();
     } else if (r == 2) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
-      if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(message->Message);
+      if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
     } else {
       break;
     }
@@ -46,6 +46,19 @@ void TFaxModem::Execute() {
     } catch (...) {
     }
   }
+}
+
+void TFaxModem::DoOperation(TMessage& message) {
+  if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
+  DoOperation(message.Message);
+}
+
+void TFaxModem::TakeRequest(TRequest& request) {
+  if (request.number) FNumber = std::move(*request.number);
+  if (request.timeout) FTimeout = *request.timeout;
+  if (request.maxDigits) FMaxDigits = *request.maxDigits;
+  if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
+  if (request.data) SetTransmitData(*request.data);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -91,9 +104,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
     // A failing routine fails its request; the worker goes on.
     result = false;
   }
+  // Every wait ends at once while the port is gone, so each request but the open fails at once
+  // until the port is opened again; the text says why.
+  if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -117,14 +133,16 @@ TWaitOutcome TFaxModem::WaitResponse(std::int64_t limitMs) {
 }
 
 TWaitOutcome TFaxModem::AwaitResponse(std::int64_t limitMs) {
+  // A vanished port (index 2) ends the wait as its limit would.
   const std::int32_t index =
-      WaitForObjects({FStopEvent, &FModem->FResponseEvent}, std::max<std::int64_t>(limitMs, 0));
+      WaitForObjects({FStopEvent, &FModem->FResponseEvent, &FModem->FGoneEvent},
+                     std::max<std::int64_t>(limitMs, 0));
   FModem->FResponseEvent.Set();
   return WaitOutcome(index);
 }
 
 bool TFaxModem::Pause(std::int64_t limitMs) {
-  return WaitForObjects({FStopEvent}, limitMs) == 0;
+  return WaitForObjects({FStopEvent, &FModem->FGoneEvent}, limitMs) == 0;
 }
 
 std::uint8_t TFaxModem::LinkMode() const {
@@ -162,9 +180,9 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r =
-        WaitForObjects({FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent},
-                       std::min(remaining, kTransferSliceMs));
+    const std::int32_t r = WaitForObjects(
+        {FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
+        std::min(remaining, kTransferSliceMs));
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
@@ -188,6 +206,8 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
       }
     } else {
       result = TWaitOutcome::TimedOut;
+      // The port went away: nothing more can end the phase, so this is its limit.
+      if (r == 3) last = true;
     }
     if (last) break;
   }
@@ -227,13 +247,6 @@ void TFaxModem::SetTransmitData(TMemoryStream& stream) {
 
 void TFaxModem::SetPort(std::int32_t number) {
   FModem->SetPortName("COM" + std::to_string(number));
-}
-
-bool IsDialableNumber(const std::string& number) {
-  return std::none_of(number.begin(), number.end(), [](char c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    return byte < 32 || byte == 127;
-  });
 }
 
 }  // namespace zqv

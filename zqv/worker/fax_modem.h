@@ -13,6 +13,7 @@
 #include "zqv/os/thread.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/request.h"
 
 namespace zqv {
 
@@ -40,6 +41,8 @@ class TFaxModem final : public TThread {
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
+  // Takes over the values a request message carries, then runs it.
+  void DoOperation(TMessage& message);
 
   // Shared routines.
   std::string ReadResponse();
@@ -84,6 +87,7 @@ class TFaxModem final : public TThread {
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
   void AppendDigit(char code);
+  void TakeRequest(TRequest& request);
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
@@ -91,8 +95,8 @@ class TFaxModem final : public TThread {
   std::string FInitString;
 };
 
-// True when a number to dial holds only bytes that cannot end or split the dial command.
-bool IsDialableNumber(const std::string& number);
+// FErrorText of a request that failed because the modem's port went away.
+inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 // Whether text holds the given piece anywhere, byte for byte.
 inline bool Holds(std::string_view text, std::string_view piece) {

@@ -1,4 +1,5 @@
 #include "zqv/protocol/hangup_status.h"
+#include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -8,9 +9,9 @@ constexpr std::uint8_t kFaxTerminator = '.';
 }
 
 bool TFaxModem::FaxDial() {
-  // A control byte in the number would end the dial command early and start another one.
-  if (!IsDialableNumber(FNumber)) {
-    FErrorText = "Invalid character in number";
+  // Anything but a dial string could end the dial command and run another one.
+  if (!IsDialString(FNumber)) {
+    FErrorText = kNotADialString;
     return false;
   }
   if (Command("AT#CLS=2.0\r", 500) != TWaitOutcome::Done) return false;

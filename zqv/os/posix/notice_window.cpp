@@ -48,7 +48,9 @@ class THostQueue {
 };
 
 struct TNoticeTarget {
-  std::shared_ptr<THostQueue> queue;
+  // Weak: the queue's notices hold their targets, and the host thread alone owns its queue, so
+  // a thread that ends with notices waiting frees them and its descriptor.
+  std::weak_ptr<THostQueue> queue;
   TNoticeWindow::THandler handler;
   bool alive = true;  // host thread only
 };
@@ -65,7 +67,8 @@ const std::shared_ptr<THostQueue>& CurrentHostQueue() {
 bool TNoticeWindowHandle::Post(TMessage message) const {
   std::shared_ptr<TNoticeTarget> target = target_.lock();
   if (!target) return false;
-  std::shared_ptr<THostQueue> queue = target->queue;
+  std::shared_ptr<THostQueue> queue = target->queue.lock();
+  if (!queue) return false;  // its host thread has ended
   queue->Post(std::move(target), std::move(message));
   return true;
 }
