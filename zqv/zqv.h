@@ -25,3 +25,4 @@
 #include "zqv/worker/fax_modem.h"
 #include "zqv/worker/hangup_status.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/voice_dialect.h"

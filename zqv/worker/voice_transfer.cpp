@@ -7,7 +7,7 @@ namespace zqv {
 bool TFaxModem::Play() {
   if (FModem->FControlThread) FModem->FControlThread->FTerminator = ETX;
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit("AT#VTX");
+  FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
   if (AwaitResponse(1000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -23,7 +23,7 @@ bool TFaxModem::Play() {
 bool TFaxModem::Record() {
   Pause(200);
   FModem->FResponseEvent.Reset();
-  FModem->StartReceive("AT#VRX");
+  FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
   if (AwaitResponse(5000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   FModem->FCodeEvent.Reset();
