@@ -25,6 +25,7 @@
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/voice_dialect.h"
 
 // The host waitable as a descriptor, for GUI loops that watch descriptors.
 #if !defined(_WIN32)

@@ -39,7 +39,7 @@ TEST(CodecKind, FollowsTheNameAndTheBitsNotTheNumber) {
       {"UNSIGNED PCM", 16, std::nullopt},
       {"SIGNED PCM", 8, VoiceCodecKind::Linear8Signed},
       {"UNSIGNED PCM", 8, VoiceCodecKind::Linear8Unsigned},
-      {"8-BIT LINEAR", 0, VoiceCodecKind::Linear8Unsigned},  // unnamed sign: unsigned
+      {"8-BIT LINEAR", 0, VoiceCodecKind::Linear8Signed},  // unnamed sign: two's complement
       {"8-BIT LINEAR SIGNED", 0, VoiceCodecKind::Linear8Signed},
       {"PCM", 0, std::nullopt},  // no width
       {"CELP", 1, std::nullopt},

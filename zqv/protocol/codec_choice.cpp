@@ -60,10 +60,11 @@ std::optional<VoiceCodecKind> CodecKindOf(const VsmEntry& entry) {
     return VoiceCodecKind::Linear16;
   }
   if (bits == 8) {
-    // A name that says neither, such as "8-BIT LINEAR", is taken for unsigned: the 8-bit
-    // linear coding of voice modems is unsigned unless the maker names it signed.
-    if (!isUnsigned && Has(folded, "SIGNED")) return VoiceCodecKind::Linear8Signed;
-    return VoiceCodecKind::Linear8Unsigned;
+    // A name that says neither, such as "8-BIT LINEAR", is taken for two's complement, as the
+    // makers that define such a method do (compression method 128, "8-bit linear PCM, twos
+    // complement"); unsigned coding is named so ("UNSIGNED PCM").
+    if (isUnsigned) return VoiceCodecKind::Linear8Unsigned;
+    return VoiceCodecKind::Linear8Signed;
   }
   return std::nullopt;
 }

@@ -15,7 +15,7 @@ namespace zqv {
 // frames. Keeps what a codec carries from one call to the next, so data may come in pieces.
 class VoiceEncoder {
  public:
-  explicit VoiceEncoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::LowFirst);
+  explicit VoiceEncoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::HighFirst);
   void Encode(std::span<const std::int16_t> samples, std::vector<std::uint8_t>& out);
   // Writes what waits for a whole frame or byte.
   void Finish(std::vector<std::uint8_t>& out);
@@ -28,7 +28,7 @@ class VoiceEncoder {
 // A codec's bytes to 16-bit samples; the reverse of VoiceEncoder.
 class VoiceDecoder {
  public:
-  explicit VoiceDecoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::LowFirst);
+  explicit VoiceDecoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::HighFirst);
   void Decode(std::span<const std::uint8_t> bytes, std::vector<std::int16_t>& out);
 
  private:
@@ -40,13 +40,13 @@ class VoiceDecoder {
 // For a play: prepared voice data to the codec the modem took (unchanged for GSM).
 std::vector<std::uint8_t> VoiceDataToCodec(std::span<const std::uint8_t> voiceData,
                                            VoiceCodecKind kind,
-                                           NibbleOrder order = NibbleOrder::LowFirst);
+                                           NibbleOrder order = NibbleOrder::HighFirst);
 // For a record: what the modem sent in its codec to voice data frames (unchanged for GSM).
 std::vector<std::uint8_t> CodecToVoiceData(std::span<const std::uint8_t> codecBytes,
                                            VoiceCodecKind kind,
-                                           NibbleOrder order = NibbleOrder::LowFirst);
+                                           NibbleOrder order = NibbleOrder::HighFirst);
 // For a record to a file: what the modem sent to an 8000 Hz mono 16-bit WAV file.
 std::vector<std::uint8_t> CodecToWav(std::span<const std::uint8_t> codecBytes, VoiceCodecKind kind,
-                                     NibbleOrder order = NibbleOrder::LowFirst);
+                                     NibbleOrder order = NibbleOrder::HighFirst);
 
 }  // namespace zqv

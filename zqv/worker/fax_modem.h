@@ -11,9 +11,11 @@
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/os/thread.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/request.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
 
@@ -38,6 +40,10 @@ class TFaxModem final : public TThread {
   std::atomic<bool> FResult{false};
   std::int32_t FMaxDigits = 4;
   std::int32_t FTimeout = 0;
+  // What the last open settled on: the command set (Hash or V253) and the coding of the voice
+  // data on the line (GSM voice data frames with the "#" set).
+  std::atomic<TDialect> FActiveDialect{TDialect::Hash};
+  std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);

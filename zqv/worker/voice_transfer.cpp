@@ -6,7 +6,7 @@ namespace zqv {
 bool TFaxModem::Play() {
   FModem->SetTerminator(ETX);
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit("AT#VTX");
+  FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
   if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -22,7 +22,7 @@ bool TFaxModem::Play() {
 bool TFaxModem::Record() {
   Pause(200);
   FModem->FResponseEvent.Reset();
-  FModem->StartReceive("AT#VRX");
+  FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
   if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   FModem->FCodeEvent.Reset();
