@@ -105,7 +105,7 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
       frames += t.goodFrames;
       gap = std::max(gap, static_cast<double>(t.maxGap.count()) / 1000.0);
     }
-    if (frames == 50 * seconds) ++complete;
+    if (frames == static_cast<int>(1000 / kFrameMs) * seconds) ++complete;
     gapsMs.push_back(gap);
   }
   const auto gaps = zqv::bench::SpreadOf(gapsMs);
