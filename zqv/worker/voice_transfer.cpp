@@ -5,9 +5,11 @@
 namespace zqv {
 
 bool TFaxModem::Play() {
+  const TVoiceCommands commands = VoiceCommandsOf(FActiveDialect);
   if (FModem->FControlThread) FModem->FControlThread->FTerminator = ETX;
+  ConvertTransmitData();
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
+  FModem->StartTransmit(std::string(commands.transmit));
   if (AwaitResponse(1000) != kWaitDone) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -15,7 +17,8 @@ bool TFaxModem::Play() {
   const std::string early = AfterConnect(FLastResponse);
   WaitTransfer(FTimeout);
   FLastResponse = early + ReadResponse();
-  if (!Holds(FLastResponse, "\r\nVCON\r\n")) WaitResponse(1000);
+  // The "#" set ends a play with VCON, the ITU set with OK.
+  if (!Holds(FLastResponse, commands.transmitEnd)) WaitResponse(1000);
   FLastResponse = ReadResponse();
   return true;
 }
