@@ -43,7 +43,7 @@ class VoiceDialect : public WorkerFixture {
 
   bool Open(TDialect dialect, const std::vector<std::pair<std::string, std::string>>& script) {
     worker.FDialect = dialect;
-    worker.Queue()->Post(UM_INIT);
+    worker.Queue()->Post(worker_queue::UM_INIT);
     Exchange(script);
     EXPECT_TRUE(AwaitComplete());
     return worker.FResult;
@@ -152,7 +152,7 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   voice.Write(frame, sizeof frame);
   worker.SetTransmitData(voice);
   worker.FTimeout = 30000;
-  worker.Queue()->Post(UM_PLAY);
+  worker.Queue()->Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT+VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   // 160 samples of IMA ADPCM are 80 bytes; then DLE ETX.
@@ -166,7 +166,7 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   EXPECT_EQ(worker.FLastResponse, "") << "OK ended the play: no second wait read anything";
 
   worker.FTimeout = 0;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT+VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(2, 5s).value_or("<timeout>"), "\x10!");
@@ -181,7 +181,7 @@ TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
   worker.FTimeout = 10000;
   worker.FEndOfInput = "\xFF";
   for (const std::string codes : {"sq12#", "/1~/2~/#~"}) {
-    worker.Queue()->Post(UM_GETDTMF);
+    worker.Queue()->Post(worker_queue::UM_GETDTMF);
     std::string wire;
     for (char c : codes) wire += std::string("\x10") + c;
     peer.Send(wire);
@@ -192,7 +192,7 @@ TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
 
   // Silence ends the slice a record waits in (far sooner than its limit); it is no key.
   worker.FTimeout = 300000;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT+VRX\r");
   peer.Send("\r\nCONNECT\r\nvoice");
   std::this_thread::sleep_for(50ms);  // the record takes the codes that come after CONNECT

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -32,7 +32,7 @@ void TFaxModem::ClosePort() {
 }
 
 bool TFaxModem::Answer() {
-  if (Command("ATA\r", 3000) != kWaitDone) return false;
+  if (Command("ATA\r", 3000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nVCON\r\n") && Holds(FLastResponse, "\r\nRING\r\n")) {
     WaitResponse(6000);
@@ -47,18 +47,18 @@ bool TFaxModem::Dial() {
     FErrorText = kNotADialString;
     return false;
   }
-  if (Command("ATD" + FNumber + "\r", 60000) != kWaitDone) return false;
+  if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
 }
 
 bool TFaxModem::HangUp() {
-  if (Command("ATH\r", 2000) != kWaitDone) return false;
+  if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
   std::string init = InitString();
   if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;
-  if (Command(init + "\r", 1000) == kWaitDone) {
+  if (Command(init + "\r", 1000) == TWaitOutcome::Done) {
     FLastResponse = ReadResponse();
     RestoreVoiceSet();
   }

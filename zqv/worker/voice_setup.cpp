@@ -30,8 +30,7 @@ bool TFaxModem::SettleDialect() {
   // one they speak best. A silent probe counts as no class.
   for (const auto& [probe, dialect] :
        {std::pair{kHashProbe, TDialect::Hash}, std::pair{kV253Probe, TDialect::V253}}) {
-    const std::int32_t r = Command(std::string(probe) + "\r", kSetupMs);
-    if (r == kWaitStopped) return false;
+    if (Command(std::string(probe) + "\r", kSetupMs) == TWaitOutcome::Stopped) return false;
     FLastResponse = ReadResponse();
     if (ListsVoiceClass(FLastResponse)) {
       FActiveDialect = dialect;
@@ -46,7 +45,7 @@ bool TFaxModem::SendInitString() {
   std::string init = InitString();
   // The default init string is the "#" set's; an ITU modem would refuse it.
   if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;
-  if (Command(init + "\r", kSetupMs) == kWaitStopped) return false;
+  if (Command(init + "\r", kSetupMs) == TWaitOutcome::Stopped) return false;
   FLastResponse = ReadResponse();
   if (FDialect == TDialect::Hash) return !FLastResponse.empty();
   if (Holds(FLastResponse, "\r\nERROR\r\n")) {
@@ -61,7 +60,7 @@ bool TFaxModem::SendInitString() {
 }
 
 bool TFaxModem::SetupStep(const std::string& command, std::int64_t limitMs) {
-  if (Command(command + "\r", limitMs) == kWaitStopped) return false;
+  if (Command(command + "\r", limitMs) == TWaitOutcome::Stopped) return false;
   FLastResponse = ReadResponse();
   if (Holds(FLastResponse, "\r\nOK\r\n")) return true;
   if (Holds(FLastResponse, "\r\nERROR\r\n")) {
@@ -95,7 +94,7 @@ bool TFaxModem::SetUpVoiceSet() {
   FVoiceCodec = choice->kind;
   codecSelect_ = CodecSelectCommand(*choice);
   // Not every modem reports caller ID: its refusal leaves the open as it is.
-  if (Command(std::string(commands.callerId) + "\r", kSetupMs) == kWaitDone) {
+  if (Command(std::string(commands.callerId) + "\r", kSetupMs) == TWaitOutcome::Done) {
     FLastResponse = ReadResponse();
   }
   return true;
@@ -106,7 +105,7 @@ void TFaxModem::RestoreVoiceSet() {
   // ATH may leave the modem in another class; the codec goes with the class.
   for (const std::string& command :
        {std::string(VoiceCommandsOf(TDialect::V253).voiceClass), codecSelect_}) {
-    if (Command(command + "\r", kSetupMs) != kWaitDone) return;
+    if (Command(command + "\r", kSetupMs) != TWaitOutcome::Done) return;
     FLastResponse = ReadResponse();
   }
 }
