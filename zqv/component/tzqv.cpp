@@ -172,6 +172,16 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
+void TZQV::FaxAnswer() {
+  owner_.Check();
+  PostRequest(opFaxAnswer, UM_FAXANSWER, {.localId = FLocalId});
+}
+
+void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
+  owner_.Check();
+  PostRequest(opFaxReceive, UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+}
+
 void TZQV::Stop() {
   owner_.Check();
   std::uint8_t mode = kModeCommand;
@@ -223,6 +233,16 @@ std::int32_t TZQV::TakeOperation() {
 std::string TZQV::ErrorText() const {
   owner_.Check();
   return completion_.errorText;
+}
+
+std::string TZQV::RemoteId() const {
+  owner_.Check();
+  return completion_.remoteId;
+}
+
+std::int32_t TZQV::PagesReceived() const {
+  owner_.Check();
+  return completion_.pagesReceived;
 }
 
 void TZQV::NoticeProc(TMessage& message) {

@@ -60,6 +60,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.maxDigits) FMaxDigits = *request.maxDigits;
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
+  if (request.file) FFile = std::move(*request.file);
+  if (request.localId) FLocalId = std::move(*request.localId);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -98,6 +100,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
       case UM_FAXSEND:
         result = FaxSend();
         break;
+      case UM_FAXANSWER:
+        result = FaxAnswer();
+        break;
+      case UM_FAXRECEIVE:
+        result = FaxReceive();
+        break;
       default:
         break;
     }
@@ -110,7 +118,8 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   if (!result && number != UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
+  FWindow.Post(
+      TMessage{UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
 }
 
 std::string TFaxModem::ReadResponse() {

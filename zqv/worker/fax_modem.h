@@ -11,6 +11,7 @@
 #include "zqv/link/modem.h"
 #include "zqv/link/notice_window.h"
 #include "zqv/link/thread.h"
+#include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
@@ -44,6 +45,15 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
+  // to, and what the call reported: the far end's id, the session, the bit order of the data
+  // and the pages kept.
+  std::string FLocalId;
+  std::string FFile;
+  std::string FRemoteId;
+  FaxSession FSession;
+  bool FPagesMsbFirst = false;
+  std::int32_t FPagesReceived = 0;
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
@@ -81,6 +91,8 @@ class TFaxModem final : public TThread {
   bool Record();
   bool FaxDial();
   bool FaxSend();
+  bool FaxAnswer();
+  bool FaxReceive();
 
  protected:
   void Execute() override;
@@ -92,6 +104,8 @@ class TFaxModem final : public TThread {
   bool Pause(std::int64_t limitMs);
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
+  std::string ReceivedData() const;
+  void NoteFaxReports(const std::string& text);
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
 
