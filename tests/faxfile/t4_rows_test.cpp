@@ -40,8 +40,7 @@ TEST(T4Rows, CountsTheLinesLibtiffCoded) {
       {"MR, most significant bit first", true, true},
   };
   for (const Case& c : cases) {
-    const std::string data =
-        CodePages({PatternPage(2, 37)}, c.msbFirst, c.twoDimensional).front();
+    const std::string data = CodePages({PatternPage(2, 37)}, c.msbFirst, c.twoDimensional).front();
     EXPECT_EQ(CountT4Rows(data, {c.msbFirst, c.twoDimensional}), 37) << c.name;
   }
 }

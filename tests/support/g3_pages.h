@@ -30,8 +30,9 @@ inline Bitmap PatternPage(int seed, int rows, int width = 1728) {
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool black = ((x / (8 + seed) + y / (5 + seed)) % 3 == 0) || (y == seed);
-      if (black) page.bits[page.RowBytes() * static_cast<std::size_t>(y) + x / 8] |=
-          static_cast<std::uint8_t>(0x80u >> (x % 8));
+      if (black)
+        page.bits[page.RowBytes() * static_cast<std::size_t>(y) + x / 8] |=
+            static_cast<std::uint8_t>(0x80u >> (x % 8));
     }
   }
   return page;

@@ -70,12 +70,12 @@ class FaxReception : public WorkerFixture {
 TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
   std::vector<std::string> commands;
   worker.FLocalId = "+1 555 0199";
-  EXPECT_TRUE(Answer({"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\nERROR\r\n",
-                      "\r\n1\r\n\r\nOK\r\n", kAnswer},
-                     &commands));
-  const std::vector<std::string> expected = {"AT#CLS=2.0\r", "AT+FCR=1\r",
-                                             "AT+FLI=\"+1 555 0199\"\r", "AT+FCC=1,3,0,2,0\r",
-                                             "AT+FBO?\r", "ATA\r"};
+  EXPECT_TRUE(Answer(
+      {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\nERROR\r\n", "\r\n1\r\n\r\nOK\r\n", kAnswer},
+      &commands));
+  const std::vector<std::string> expected = {
+      "AT#CLS=2.0\r",       "AT+FCR=1\r", "AT+FLI=\"+1 555 0199\"\r",
+      "AT+FCC=1,3,0,2,0\r", "AT+FBO?\r",  "ATA\r"};
   EXPECT_EQ(commands, expected);
   EXPECT_EQ(worker.FRemoteId, "+1 555 0100");
   EXPECT_TRUE(worker.FPagesMsbFirst);
@@ -91,7 +91,8 @@ TEST_F(FaxReception, AnswerFailuresNameTheirCause) {
       {"class refused", "", {"\r\nERROR\r\n"}, "CLASS 2.0 not supported"},
       {"no handshake",
        "",
-       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n", "\r\n+FHS:70\r\n\r\nOK\r\n"},
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n",
+        "\r\n+FHS:70\r\n\r\nOK\r\n"},
        "Unspecified Receive Phase B error"},
       {"no carrier",
        "",

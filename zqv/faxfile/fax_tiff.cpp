@@ -11,7 +11,8 @@ namespace {
 
 enum : std::uint16_t { kShort = 3, kLong = 4, kRational = 5, kAscii = 2 };
 
-constexpr char kSoftware[] = "zqv";
+// Longer than four bytes: a value that short would have to stand in its entry.
+constexpr char kSoftware[] = "zqv fax receive";
 
 class LittleEndian {
  public:
