@@ -41,7 +41,7 @@ class FaxReception : public WorkerFixture {
 
   // Runs a fax answer, answering each command in turn.
   bool Answer(const std::vector<std::string>& answers, std::vector<std::string>* commands) {
-    worker.Queue()->Post(UM_FAXANSWER);
+    worker.Queue()->Post(worker_queue::UM_FAXANSWER);
     for (const std::string& answer : answers) {
       commands->push_back(NextCommand(2s));
       peer.Send(answer);
@@ -61,7 +61,7 @@ class FaxReception : public WorkerFixture {
   void Receive() {
     worker.FFile = file;
     worker.FTimeout = 300000;
-    worker.Queue()->Post(UM_FAXRECEIVE);
+    worker.Queue()->Post(worker_queue::UM_FAXRECEIVE);
   }
 
   std::string file;

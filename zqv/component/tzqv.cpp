@@ -113,22 +113,22 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 
 void TZQV::OpenPort(bool open) {
   owner_.Check();
-  PostRequest(open ? opOpen : opClose, open ? UM_INIT : UM_CLOSE);
+  PostRequest(open ? opOpen : opClose, open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
 }
 
 void TZQV::Dial(const std::string& number) {
   owner_.Check();
-  PostRequest(opDial, UM_DIAL, {.number = number});
+  PostRequest(opDial, worker_queue::UM_DIAL, {.number = number});
 }
 
 void TZQV::FaxDial(const std::string& number) {
   owner_.Check();
-  PostRequest(opFaxDial, UM_FAXDIAL, {.number = number});
+  PostRequest(opFaxDial, worker_queue::UM_FAXDIAL, {.number = number});
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opDTMF, UM_GETDTMF,
+  PostRequest(opDTMF, worker_queue::UM_GETDTMF,
               {.timeout = timeout,
                .maxDigits = count,
                .endOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput});
@@ -136,7 +136,7 @@ void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
 
 void TZQV::HangUp() {
   owner_.Check();
-  PostRequest(opHangUp, UM_HANGUP);
+  PostRequest(opHangUp, worker_queue::UM_HANGUP);
 }
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
@@ -162,39 +162,29 @@ void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
   LoadFiles(files, true, result);  // may throw before the request is begun
-  PostRequest(opPlay, UM_PLAY, {.timeout = timeout, .data = std::move(result)});
+  PostRequest(opPlay, worker_queue::UM_PLAY, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
   LoadFiles(files, false, result);  // may throw before the request is begun
-  PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
+  PostRequest(opFaxSend, worker_queue::UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::FaxAnswer() {
   owner_.Check();
-  PostRequest(opFaxAnswer, UM_FAXANSWER, {.localId = FLocalId});
+  PostRequest(opFaxAnswer, worker_queue::UM_FAXANSWER, {.localId = FLocalId});
 }
 
 void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opFaxReceive, UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+  PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE, {.timeout = timeout, .file = file});
 }
 
 void TZQV::Stop() {
   owner_.Check();
-  std::uint8_t mode = kModeCommand;
-  {
-    std::unique_lock lock = modem_->LockLink();
-    if (!modem_->FControlThread || !modem_->FReadThread) return;
-    try {
-      modem_->FControlThread->MoveSendDataToEnd();
-    } catch (...) {
-    }
-    mode = modem_->FReadThread->FMode;
-  }
-  if (mode == kModeReceive) modem_->AbortReceive();
+  if (modem_->EndTransmitNow() == kModeReceive) modem_->AbortReceive();
 }
 
 std::string TZQV::GetDTMF() {
@@ -247,7 +237,7 @@ std::int32_t TZQV::PagesReceived() const {
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
-    case UM_COMPLETE:
+    case notice_queue::UM_COMPLETE:
       FFaxModem->FReady = true;
       if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
         completion_ = *completion;
@@ -257,10 +247,10 @@ void TZQV::NoticeProc(TMessage& message) {
       // While later requests still run, there is no outcome to read yet.
       if (pending_ > 0) completion_.result = false;
       break;
-    case UM_RING:
+    case notice_queue::UM_RING:
       if (FOnRing) FOnRing(this);
       break;
-    case UM_RESPONSE: {
+    case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {
         const std::size_t n = std::min(static_cast<std::size_t>(count), message.Block.size());

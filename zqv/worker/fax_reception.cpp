@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "zqv/faxfile/fax_tiff.h"
-#include "zqv/link/clock.h"
-#include "zqv/link/read_thread.h"
+#include "zqv/os/clock.h"
 #include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/hangup_status.h"
 #include "zqv/worker/fax_modem.h"
-#include "zqv/worker/hangup_status.h"
 
 namespace zqv {
 
@@ -39,10 +38,6 @@ void TFaxModem::NoteFaxReports(const std::string& text) {
   if (const auto session = SessionReport(text)) FSession = *session;
 }
 
-std::string TFaxModem::ReceivedData() const {
-  return FModem->FReadThread ? FModem->FReadThread->ReceivedData() : std::string();
-}
-
 bool TFaxModem::FaxAnswer() {
   FRemoteId.clear();
   FPagesReceived = 0;
@@ -52,33 +47,33 @@ bool TFaxModem::FaxAnswer() {
     return false;
   }
   const char* select = FActiveDialect == TDialect::V253 ? "AT+FCLASS=2.0\r" : "AT#CLS=2.0\r";
-  if (Command(select, 500) != kWaitDone) return false;
+  if (Command(select, 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {
     FErrorText = "CLASS 2.0 not supported";
     return false;
   }
   // The set-up answers are not examined: a modem without one of them still takes the call.
-  if (Command("AT+FCR=1\r", 500) != kWaitDone) return false;
+  if (Command("AT+FCR=1\r", 500) != TWaitOutcome::Done) return false;
   ReadResponse();
   if (!FLocalId.empty()) {
-    if (Command("AT+FLI=\"" + FLocalId + "\"\r", 500) != kWaitDone) return false;
+    if (Command("AT+FLI=\"" + FLocalId + "\"\r", 500) != TWaitOutcome::Done) return false;
     ReadResponse();
   }
-  if (Command(FFaxSetup + "\r", 500) != kWaitDone) return false;
+  if (Command(FFaxSetup + "\r", 500) != TWaitOutcome::Done) return false;
   ReadResponse();
   // Bit 0 of the bit order reverses the page data: its first bit is then each byte's high bit.
-  if (Command("AT+FBO?\r", 500) != kWaitDone) return false;
+  if (Command("AT+FBO?\r", 500) != TWaitOutcome::Done) return false;
   FPagesMsbFirst = (BitOrderReport(ReadResponse()).value_or(0) & 1) != 0;
 
-  const std::int32_t r = Command("ATA\r", 70000);
+  const TWaitOutcome r = Command("ATA\r", 70000);
   text = ReadResponse();
   NoteFaxReports(text);
   if (HangupCode(text) != 0) {
     FErrorText = HangupText(text);
     return false;
   }
-  if (r != kWaitDone) return false;
+  if (r != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nOK\r\n")) return true;
   FErrorText = Holds(text, "\r\nNO CARRIER\r\n") ? "No carrier" : "Call failed";
   return false;
@@ -95,31 +90,31 @@ bool TFaxModem::FaxReceive() {
   for (;;) {
     FModem->FResponseEvent.Reset();
     FModem->StartReceive("AT+FDR");
-    const std::int32_t r = AwaitResponse(left(kPageStartMs));
+    const TWaitOutcome r = AwaitResponse(left(kPageStartMs));
     std::string text = ReadResponse();
     NoteFaxReports(text);
     if (!Holds(text, "\r\nCONNECT\r\n")) {
       // No page: the call is over. "+FHS:00" is the end the far end asked for.
       if (HangupCode(text) != 0) {
         FErrorText = HangupText(text);
-      } else if (r == kWaitDone && Holds(text, "+FHS:")) {
+      } else if (r == TWaitOutcome::Done && Holds(text, "+FHS:")) {
         result = !pages.empty();
         if (!result) FErrorText = "No page received";
-      } else if (r == kWaitDone) {
+      } else if (r == TWaitOutcome::Done) {
         FErrorText = "Call failed";
       }
       break;
     }
     const std::string early = AfterConnect(text);
     FModem->Send(std::string(1, kDc2));
-    const std::int32_t t = WaitTransfer(left());
+    const TWaitOutcome t = WaitTransfer(left());
     FaxTiffPage page;
-    page.data = ReceivedData();
+    page.data = FModem->ReceivedData();
     page.msbFirst = FPagesMsbFirst;
     page.twoDimensional = FSession.TwoDimensional();
     page.fine = FSession.Fine();
     if (FSession.Pixels() > 0) page.width = FSession.Pixels();
-    if (t != kWaitDone || LinkMode() == kModeReceive) {
+    if (t != TWaitOutcome::Done || LinkMode() == kModeReceive) {
       // Stopped or out of time within the page: what came of it is kept, marked bad.
       if (LinkMode() == kModeReceive) FModem->AbortReceive();
       page.bad = true;
