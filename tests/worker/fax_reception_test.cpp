@@ -79,6 +79,15 @@ TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
   EXPECT_EQ(commands, expected);
   EXPECT_EQ(worker.FRemoteId, "+1 555 0100");
   EXPECT_TRUE(worker.FPagesMsbFirst);
+
+  // A modem of the ITU voice set knows no "#" command: the class goes by its +F name.
+  commands.clear();
+  worker.FActiveDialect = TDialect::V253;
+  worker.FLocalId.clear();
+  EXPECT_TRUE(Answer({"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n", kAnswer},
+                     &commands));
+  EXPECT_EQ(commands.front(), "AT+FCLASS=2.0\r");
+  EXPECT_FALSE(worker.FPagesMsbFirst);
 }
 
 TEST_F(FaxReception, AnswerFailuresNameTheirCause) {

@@ -45,6 +45,8 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // The command set the open request asked for; Auto leaves the choice to the modem.
+  TDialect FDialect = TDialect::Hash;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
   // to, and what the call reported: the far end's id, the session, the bit order of the data
   // and the pages kept.
@@ -94,6 +96,12 @@ class TFaxModem final : public TThread {
   bool FaxAnswer();
   bool FaxReceive();
 
+  // The ITU set's part of an open (voice_setup.cpp).
+  bool SettleDialect();
+  bool SendInitString();
+  bool SetUpVoiceSet();
+  void RestoreVoiceSet();
+
  protected:
   void Execute() override;
 
@@ -107,11 +115,19 @@ class TFaxModem final : public TThread {
   void NoteFaxReports(const std::string& text);
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
+  // One set-up command that must be answered OK; a refusal or silence names the command in
+  // FErrorText.
+  bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
+  void ConvertTransmitData();
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
   mutable std::mutex initLock_;
   std::string FInitString;
+  // Set by CollectCodes when a code of the ITU set that ends a record slice came.
+  bool sliceEnded_ = false;
+  // What AT+VSM took at the last open, for the set-up after a hang-up.
+  std::string codecSelect_;
 };
 
 // FErrorText of a request that failed because the modem's port went away.
