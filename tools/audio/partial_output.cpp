@@ -1,11 +1,11 @@
-#include "partial_output.h"
+#include "tools/audio/partial_output.h"
 
 #include <cstdio>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 TPartialOutput::~TPartialOutput() {
   if (!keep_) std::remove(path_.c_str());
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // TToolError, with the system's reason, when the file cannot be read or written whole.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // Removes an output file again unless the work that writes it finished.
 class TPartialOutput {
@@ -19,4 +19,4 @@ class TPartialOutput {
   bool keep_ = false;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio
