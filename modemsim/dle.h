@@ -9,6 +9,7 @@ namespace zqv::sim {
 inline constexpr char kDle = 16;
 inline constexpr char kEtx = 3;
 inline constexpr char kSub = 26;
+inline constexpr char kCan = 24;
 
 // Decodes what the terminal sends in a data phase, one byte at a time: DLE DLE is one data
 // byte 16, DLE SUB two of them, DLE followed by anything else is a code. A DLE at the end of

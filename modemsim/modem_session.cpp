@@ -1,6 +1,9 @@
 #include "modemsim/modem_session.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "modemsim/result_format.h"
 
 namespace zqv::sim {
 
@@ -12,7 +15,10 @@ ModemSession::ModemSession(Scenario& scenario, Script& script, Recording& record
       out_(out),
       log_(log),
       echo_(scenario.echo),
-      silence_(SilenceFrame()) {}
+      callerIdOn_(scenario.callerIdOn),
+      silence_(SilenceFrame()) {
+  codec_ = DefaultCodec();
+}
 
 void ModemSession::OnInput(std::string_view bytes, Clock::time_point now) {
   if (mode_ == Mode::Gone) return;
@@ -78,6 +84,7 @@ void ModemSession::TakeCommandBytes(Clock::time_point now) {
 }
 
 void ModemSession::Answer(std::string text, Clock::time_point due) {
+  if (V253()) text = FormatAnswer(text, verbose_, quiet_);
   if (text.empty() || scenario_.silent) return;
   AnswerFault fault;
   if (script_.fault.kind != AnswerFault::Kind::None && script_.fault.count != 0) {
@@ -125,6 +132,7 @@ void ModemSession::Log(LogEntry::Kind kind, std::string text) const {
 
 void ModemSession::ScriptChanged(Clock::time_point now) {
   Fire(Anchor::Now, now);
+  StartNextCall(now);
 }
 
 void ModemSession::RunTimers(Clock::time_point now) {
@@ -192,13 +200,7 @@ void ModemSession::RunAction(const Action& action, Clock::time_point now) {
       for (std::size_t i = 0; i < action.text.size(); ++i) {
         const char code = action.text[i];
         timers_.Add(now + static_cast<int>(i) * action.interval,
-                    [this, code](Clock::time_point due) {
-                      // Codes go between voice frames, never inside one.
-                      Send(std::string{kDle, code}, due);
-                      if (mode_ == Mode::VoiceReceive && !record_.receives.empty())
-                        record_.receives.back().codesSent += code;
-                      Log(LogEntry::Kind::Event, std::string("code ") + code);
-                    });
+                    [this, code](Clock::time_point due) { SendCode(code, due); });
       }
       break;
     case Action::Kind::Raw:
@@ -228,6 +230,19 @@ void ModemSession::RunAction(const Action& action, Clock::time_point now) {
   }
 }
 
+void ModemSession::SendCode(char code, Clock::time_point due) {
+  std::string codes(1, code);
+  if (scenario_.dtmfMarkers && code != 0 && std::strchr("0123456789*#ABCD", code) != nullptr)
+    codes = std::string{'/', code, '~'};
+  std::string bytes;
+  for (const char c : codes) bytes += std::string{kDle, c};
+  // Codes go between voice frames, never inside one.
+  Send(bytes, due);
+  if (mode_ == Mode::VoiceReceive && !record_.receives.empty())
+    record_.receives.back().codesSent += codes;
+  Log(LogEntry::Kind::Event, "code " + codes);
+}
+
 void ModemSession::PlaceCall(bool dialing, Clock::time_point now) {
   auto& queue = dialing ? script_.dials : script_.answers;
   CallPlan plan = !dialing ? scenario_.answer : FaxClass() ? scenario_.faxDial : scenario_.dial;
@@ -246,7 +261,8 @@ void ModemSession::PlaceCall(bool dialing, Clock::time_point now) {
   } else if (dialing && FaxClass()) {
     text = FaxDialAnswer();
   } else {
-    text = class_ == "8" ? kVcon : kNoCarrier;
+    // A V.253 modem answers a voice call with OK, the "#" set with VCON.
+    text = class_ != "8" ? kNoCarrier : V253() ? kOk : kVcon;
   }
   callPending_ = true;
   if (text.empty()) {
@@ -275,6 +291,7 @@ void ModemSession::CallAnswered(bool dialing, const std::string& text, Clock::ti
     RunAction(Action::Codes(scenario_.dialDigits, scenario_.dialDigitsGap),
               now + scenario_.dialDigitsDelay);
   }
+  if (!dialing && inVoiceCall_) IncomingAnswered(now);
   Fire(dialing ? Anchor::DialAnswer : Anchor::Answer, now);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "modemsim/codecs.h"
 #include "modemsim/command_line.h"
 #include "modemsim/deadline.h"
 #include "modemsim/dle.h"
@@ -12,6 +13,7 @@
 #include "modemsim/recording.h"
 #include "modemsim/script.h"
 #include "modemsim/voice_frames.h"
+#include "modemsim/waveform_coder.h"
 
 namespace zqv::sim {
 
@@ -63,13 +65,33 @@ class ModemSession {
   Outcome Execute(const AtCommand& command, std::string& info, Clock::time_point now);
   Outcome SelectClass(const std::string& value, std::string& info);
   Outcome Parameter(const AtCommand& command, std::string& info);
+  Outcome CallerIdSetting(const std::string& value, std::string& info);
   void Reset();
+  bool V253() const { return scenario_.dialect == Dialect::V253; }
+
+  // The V.253 command set (session_v253.cpp): nullopt for commands both sets share.
+  std::optional<Outcome> ExecuteV253(const AtCommand& command, std::string& info,
+                                     Clock::time_point now);
+  Outcome SelectCodec(const std::string& value, std::string& info);
+  Codec DefaultCodec() const;
+  Codec ActiveCodec() const { return V253() ? codec_ : Codec::Gsm; }
 
   // Calls.
   void PlaceCall(bool dialing, Clock::time_point now);
   void CallAnswered(bool dialing, const std::string& text, Clock::time_point now);
   void AbandonCall(Clock::time_point now);
   bool FaxClass() const { return class_ == "2" || class_ == "2.0"; }
+
+  // Incoming calls (session_calls.cpp).
+  void StartNextCall(Clock::time_point now);
+  void BeginIncoming(Clock::time_point now);
+  void RingIncoming(int serial, int ring, Clock::time_point now);
+  bool Ringing(int serial) const;
+  void IncomingAnswered(Clock::time_point now);
+  void IncomingPlayStarted(Clock::time_point now);
+  void EndIncoming();
+  // What a receive sends: the caller's voice (or the scenario's), and the code after it.
+  void PrepareReceiveVoice();
 
   // Voice (session_voice.cpp).
   Outcome StartTransmit(Clock::time_point now);
@@ -80,6 +102,7 @@ class ModemSession {
   Outcome StartReceive(Clock::time_point now);
   void ReceiveTick(Clock::time_point due);
   void EndReceive(Clock::time_point now);
+  void SendCode(char code, Clock::time_point due);  // with DTMF markers where asked
 
   // Fax (session_fax.cpp).
   std::string FaxDialAnswer() const;
@@ -103,6 +126,10 @@ class ModemSession {
   std::string pending_;  // read from the terminal, not yet taken
   std::string line_;     // the command line so far, exactly as received
   bool echo_ = true;
+  bool verbose_ = true;  // ATV; only the V.253 set reframes its answers
+  bool quiet_ = false;   // ATQ
+  Codec codec_ = Codec::Linear8u;
+  bool callerIdOn_ = false;
   std::string class_ = "0";
   std::map<std::string, std::string> parameters_;  // +F, #V and S settings by name
   bool inVoiceCall_ = false;
@@ -114,14 +141,31 @@ class ModemSession {
   DleDecoder decoder_;
   // Voice transmit.
   std::optional<GsmCodec> decoderState_;
-  std::string playBuffer_;       // decoded, not yet played
-  bool transmitClosed_ = false;  // DLE ETX has come
+  std::optional<WaveformCoder> waveform_;      // the other codecs, both directions
+  std::size_t periodBytes_ = kVoiceFrameSize;  // voice bytes played or sent per frame period
+  std::string playBuffer_;                     // decoded, not yet played
+  bool transmitClosed_ = false;                // DLE ETX has come
   bool playing_ = false;
   std::optional<Clock::time_point> lastFrame_;
   std::optional<TimerList::Id> tick_;
   // Voice receive.
   std::size_t receivePos_ = 0;
-  std::string silence_;
+  std::string receiveData_;                 // GSM: the frames this receive sends, then silence
+  std::vector<std::int16_t> receiveAudio_;  // other codecs: the audio it encodes as it goes
+  std::string silence_;                     // one GSM frame of silence
+  char receiveEndCode_ = 0;  // sent once receiveData_ has gone, receiveEndAfter_ later
+  milliseconds receiveEndAfter_{0};
+  // The incoming call in progress.
+  struct ActiveCall {
+    IncomingCall call;
+    int serial = 0;
+    bool answered = false;
+    bool gone = false;          // hung up
+    bool greetingSeen = false;  // its first play has begun
+  };
+  std::optional<ActiveCall> incoming_;
+  bool callScheduled_ = false;
+  int callSerial_ = 0;
   // Fax.
   std::string faxSession_ = kFaxCapabilities;  // as reported by the dial
   int pageBytesPerSecond_ = 0;                 // 0: page data taken as fast as it comes

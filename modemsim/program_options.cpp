@@ -90,6 +90,92 @@ void ApplyScenarioFileAt(ProgramOptions& options, const std::filesystem::path& p
   }
 }
 
+std::vector<Codec> Codecs(const std::string& key, const std::string& value) {
+  std::vector<Codec> codecs;
+  std::size_t from = 0;
+  while (from <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', from), value.size());
+    const std::string name = Trim(value.substr(from, comma - from));
+    const auto codec = CodecFromKey(name);
+    if (!codec)
+      throw std::invalid_argument(key + ": unknown codec '" + name +
+                                  "' (gsm, ima, ulaw, alaw, linear16, linear8s, linear8u)");
+    codecs.push_back(*codec);
+    from = comma + 1;
+  }
+  return codecs;
+}
+
+// "number=5551234; name=ALICE; form=spaced; ...": one incoming call, paced like a person.
+IncomingCall Call(const std::string& key, const std::string& value) {
+  IncomingCall call;
+  call.after = milliseconds(1000);
+  call.ringInterval = milliseconds(2000);
+  call.keysAfter = call.endAfter = milliseconds(500);
+  call.keysGap = milliseconds(200);
+  std::size_t from = 0;
+  while (from < value.size()) {
+    const std::size_t semi = std::min(value.find(';', from), value.size());
+    const std::string item = Trim(value.substr(from, semi - from));
+    from = semi + 1;
+    if (item.empty()) continue;
+    const auto eq = item.find('=');
+    const std::string name = Trim(item.substr(0, eq));
+    const std::string v = eq == std::string::npos ? std::string() : Trim(item.substr(eq + 1));
+    const std::string where = key + " " + name;
+    if (name == "after") {
+      call.after = ToMs(where, v);
+    } else if (name == "rings") {
+      call.rings = ToInt(where, v, 1, 100);
+    } else if (name == "ring-gap") {
+      call.ringInterval = ToMs(where, v);
+    } else if (name == "date") {
+      call.callerId.date = v;
+    } else if (name == "time") {
+      call.callerId.time = v;
+    } else if (name == "number") {
+      call.callerId.number = v;
+    } else if (name == "name") {
+      call.callerId.name = v;
+    } else if (name == "withheld") {
+      call.callerId.number = v.empty() ? "P" : v;
+    } else if (name == "form") {
+      if (v == "compact") {
+        call.callerId.form = CallerIdForm::Compact;
+      } else if (v == "spaced") {
+        call.callerId.form = CallerIdForm::Spaced;
+      } else if (v == "none") {
+        call.callerId.form = CallerIdForm::None;
+      } else {
+        throw std::invalid_argument(where + ": expected compact, spaced or none: '" + v + "'");
+      }
+    } else if (name == "voice") {
+      call.voice = v.empty() ? std::vector<std::int16_t>() : LoadVoiceSamples(v);
+    } else if (name == "keys") {
+      call.keys = v;
+    } else if (name == "keys-after") {
+      call.keysAfter = ToMs(where, v);
+    } else if (name == "keys-gap") {
+      call.keysGap = ToMs(where, v);
+    } else if (name == "hangup") {
+      call.hangUpInGreeting = ToMs(where, v);
+    } else if (name == "end") {
+      if (v == "none") {
+        call.endCode = 0;
+      } else if (v.size() == 1) {
+        call.endCode = v[0];
+      } else {
+        throw std::invalid_argument(where + ": expected one code letter or none: '" + v + "'");
+      }
+    } else if (name == "end-after") {
+      call.endAfter = ToMs(where, v);
+    } else {
+      throw std::invalid_argument(key + ": unknown item '" + name + "'");
+    }
+  }
+  return call;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultPortsDir(const GetEnv& env) {
@@ -128,8 +214,25 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     o.rings = ToInt(key, value, 0, 100);
   } else if (key == "ring-after") {
     o.ringAfter = ToMs(key, value);
+  } else if (key == "dialect") {
+    if (value == "hash") {
+      s.dialect = Dialect::Hash;
+    } else if (value == "v253") {
+      s.dialect = Dialect::V253;
+    } else {
+      throw std::invalid_argument(key + ": expected hash or v253: '" + value + "'");
+    }
+  } else if (key == "codecs") {
+    s.codecs = Codecs(key, value);
+  } else if (key == "dtmf-markers") {
+    s.dtmfMarkers = ToBool(key, value);
+  } else if (key == "caller-id-on") {
+    s.callerIdOn = ToBool(key, value);
+  } else if (key == "call") {
+    s.calls.push_back(Call(key, value));
   } else if (key == "record-file") {
     s.receiveVoice = LoadVoiceData(value);
+    s.receiveSamples = LoadVoiceSamples(value);
   } else if (key == "dle-sub") {
     s.receiveUseSub = ToBool(key, value);
   } else if (key == "wav-out") {
@@ -227,6 +330,18 @@ Port:
                        quoted ("#"); read where it stands among the flags, so later flags
                        override it
 
+Dialect:
+  --dialect hash|v253  the voice command set: hash, the "#" set (AT#CLS=8, AT#VTX, GSM
+                       frames; the default), or v253, a strict modem of the +V set only:
+                       ERROR to what it does not know (every "#" command), ATV0 numeric
+                       results, ATQ1, AT+VSM codecs, a play ends with OK, a record on DLE !
+  --codecs LIST        codecs AT+VSM=? lists (v253): gsm, ima, ulaw, alaw, linear16,
+                       linear8s, linear8u, comma-separated (all but gsm)
+  --dtmf-markers yes|no
+                       send each DTMF digit as DLE / DLE digit DLE ~
+  --caller-id-on yes|no
+                       report caller ID before AT+VCID=1 / AT#CID=1 asks for it (no)
+
 Voice calls:
   --dial OUTCOME       answer to a voice ATD: vcon (the default), ok, busy, no-carrier,
                        no-dial-tone, no-dialtone, error, connect, or none (never answers)
@@ -239,6 +354,15 @@ Voice calls:
   --digits-gap MS      time between digits (200)
   --ring N             an incoming call: RING N times, 2 s apart ...
   --ring-after MS      ... starting this long after the start (1000)
+  --call SPEC          an incoming call, after those before it; SPEC is "item=value"
+                       items split by ';': after MS (1000, from the start or the end of the
+                       call before), rings N (2), ring-gap MS (2000), date MMDD, time HHMM,
+                       number N, name TEXT, withheld P|O (the number), form
+                       compact|spaced|none (caller-ID lines NMBR=.. or NMBR = ..), voice
+                       FILE (what the caller says; empty: silence), keys TEXT, keys-after
+                       MS, keys-gap MS, hangup MS (hangs up that far into the greeting: DLE
+                       b, then silence), end CODE|none (sent after the voice: b), end-after
+                       MS (500). The call ends with ATH; the next then starts.
   --record-file FILE   voice sent by AT#VRX: a 16-bit PCM WAV at 8000 Hz, a file of 38-byte
                        voice frames, or of 33-byte GSM frames; silence after its end
   --dle-sub yes|no     send DLE DLE in received voice as DLE SUB

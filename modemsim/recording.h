@@ -46,6 +46,8 @@ struct Recording {
   int dials = 0;
   int answeredCalls = 0;
   int ringsSent = 0;
+  int incomingCalls = 0;  // incoming calls that began ringing
+  int callsEnded = 0;     // of those, ended by ATH or given up by the caller
   bool vanished = false;
 
   std::vector<std::int16_t> AllSamples() const;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "modemsim/codecs.h"
 
 namespace zqv::sim {
 
@@ -72,6 +75,50 @@ struct Action {
   static Action Unplug() { return {Kind::Vanish, {}, 1, {}}; }
 };
 
+// The voice command set the modem speaks. Hash: the "#" set (AT#CLS=8, AT#VTX, GSM frames),
+// lenient about commands it does not know. V253: only the +V set, strict like a real one:
+// unknown commands, every "#" one included, answer ERROR; ATV0 and ATQ1 take effect; voice in
+// the codec AT+VSM chose; a play ends with OK, a record on DLE !.
+enum class Dialect { Hash, V253 };
+
+// How the caller-ID lines between the first and second RING are written.
+enum class CallerIdForm {
+  None,     // no lines
+  Compact,  // "NMBR=5551234"
+  Spaced,   // "NMBR = 5551234"
+};
+
+// The lines' values; an empty one is left out. A withheld number is "P" (private) or "O" (out
+// of area), as modems send it.
+struct CallerId {
+  std::string date;    // MMDD
+  std::string time;    // HHMM
+  std::string number;  // NMBR
+  std::string name;    // NAME
+  CallerIdForm form = CallerIdForm::Compact;
+};
+
+// A call coming in: it rings, the caller-ID lines follow the first RING when the modem reports
+// caller ID, and the caller gives up after the last ring unless ATA took the call. Once
+// answered, the caller speaks into each voice receive, then sends `endCode` (busy tone: hung up;
+// 's' silence, 'q' quiet) `endAfter` later. The call ends with ATH; the next one then starts.
+struct IncomingCall {
+  milliseconds after{20};  // from when it was queued, or from the end of the call before
+  int rings = 2;
+  milliseconds ringInterval{20};
+  CallerId callerId;
+  // What the caller says, 8000 Hz: nullopt for the scenario's received voice, empty for silence.
+  std::optional<std::vector<std::int16_t>> voice;
+  std::string keys;            // DLE codes (keys, tones) after the answer ...
+  milliseconds keysAfter{20};  // ... this long after it, ...
+  milliseconds keysGap{0};     // ... this far apart
+  // Hangs up this long into the first play after the answer: DLE b (busy tone), then silence
+  // (a receive gets DLE s `endAfter` into it).
+  std::optional<milliseconds> hangUpInGreeting;
+  char endCode = 'b';  // 0: none
+  milliseconds endAfter{20};
+};
+
 // A fault in how answers (result texts, not echo or data) go out. Applies to the next `count`
 // answers, or to all with a negative count.
 struct AnswerFault {
@@ -85,6 +132,14 @@ struct AnswerFault {
 
 // The modem's standing behaviour. Per-call outcomes are queued on the SimModem.
 struct Scenario {
+  Dialect dialect = Dialect::Hash;
+  // Codecs AT+VSM=? lists (V253); the first in number order is selected until AT+VSM chooses.
+  std::vector<Codec> codecs = {Codec::Linear8u, Codec::Linear8s, Codec::Ulaw,
+                               Codec::Alaw,     Codec::Ima,      Codec::Linear16};
+  bool dtmfMarkers = false;  // a DTMF digit sent as DLE / DLE digit DLE ~
+  bool callerIdOn = false;   // caller-ID reporting before AT+VCID=1 or AT#CID=1 (and after ATZ)
+  std::vector<IncomingCall> calls;  // placed one after another from the start
+
   bool echo = true;                              // until ATE0
   bool silent = false;                           // never answers anything, echo included
   milliseconds commandDelay{0};                  // before every immediate answer
@@ -104,7 +159,10 @@ struct Scenario {
   std::string transmitAnswer = kConnect;  // AT#VTX; anything but CONNECT starts no transmit
   std::string receiveAnswer = kConnect;   // AT#VRX likewise
   std::string receiveVoice;               // bytes played by a voice receive, then silence
-  bool receiveUseSub = false;             // DLE DLE in received voice sent as DLE SUB
+  // The same voice as audio, for a receive in a codec other than GSM; when empty, receiveVoice
+  // decoded stands in (and when receiveVoice is empty, these encoded stand in for it).
+  std::vector<std::int16_t> receiveSamples;
+  bool receiveUseSub = false;  // DLE DLE in received voice sent as DLE SUB
 
   bool faxClass20 = true;             // false: AT#CLS=2.0 and AT+FCLASS=2.0 answer ERROR
   bool faxClass2 = true;              // likewise for class 2

@@ -1,7 +1,6 @@
 #include "modemsim/scenario_file.h"
 
 namespace zqv::sim {
-namespace {
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -9,6 +8,8 @@ std::string Trim(const std::string& text) {
   const auto last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 // A '#' at the start of a line or after a blank starts a comment; "12#" is a value.
 std::string WithoutComment(const std::string& line) {

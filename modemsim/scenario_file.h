@@ -6,6 +6,9 @@
 
 namespace zqv::sim {
 
+// The text without the blanks, tabs and CRs around it.
+std::string Trim(const std::string& text);
+
 // One setting of a scenario file, with the number of the line it stands on.
 struct ScenarioLine {
   int number = 0;

@@ -20,6 +20,7 @@ struct Script {
   std::deque<CallPlan> dials;           // the next ATDs
   std::deque<CallPlan> answers;         // the next ATAs
   std::deque<std::string> pageAnswers;  // the status texts after the next fax pages
+  std::deque<IncomingCall> calls;       // incoming calls still to come, in order
   std::vector<ScriptedAction> actions;
   AnswerFault fault;
   bool stalled = false;

@@ -56,12 +56,16 @@ ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::strin
                                             Clock::time_point now) {
   const std::string& name = command.name;
   const std::string& value = command.value;
+  if (V253()) {
+    if (const auto outcome = ExecuteV253(command, info, now)) return *outcome;
+  }
   if (name == "E") {
     echo_ = value != "0";
     return Outcome::Ok;
   }
   if (name == "H") {
     inVoiceCall_ = inFaxCall_ = ringing_ = false;
+    if (incoming_ && incoming_->answered) EndIncoming();
     return Outcome::Ok;
   }
   if (name == "Z") {
@@ -107,6 +111,7 @@ ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::strin
     info += name == "+GCAP" ? "\r\n+GCAP: +FCLASS, +V\r\n" : "\r\nZQV modemsim\r\n";
     return Outcome::Ok;
   }
+  if (name == "#CID" || name == "+VCID") return CallerIdSetting(value, info);
   if ((StartsWith(name, "+F") || StartsWith(name, "+V") || StartsWith(name, "#V")) &&
       name.size() > 2)
     return Parameter(command, info);
@@ -118,7 +123,7 @@ ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::s
   const auto supported = [this](const std::string& c) {
     if (c == "2.0") return scenario_.faxClass20;
     if (c == "2") return scenario_.faxClass2;
-    return c == "0" || c == "1" || c == "1.0" || c == "8";
+    return c == "0" || c == "8";  // no class 1: it is not served
   };
   if (value == "?") {
     info += "\r\n" + class_ + "\r\n";
@@ -126,7 +131,7 @@ ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::s
   }
   if (value == "=?") {
     std::string list;
-    for (const char* c : {"0", "1", "1.0", "2", "2.0", "8"}) {
+    for (const char* c : {"0", "2", "2.0", "8"}) {
       if (supported(c)) list += (list.empty() ? "" : ",") + std::string(c);
     }
     info += "\r\n" + list + "\r\n";
@@ -154,11 +159,29 @@ ModemSession::Outcome ModemSession::Parameter(const AtCommand& command, std::str
   return Outcome::Ok;
 }
 
+ModemSession::Outcome ModemSession::CallerIdSetting(const std::string& value, std::string& info) {
+  if (value == "?") {
+    info += callerIdOn_ ? "\r\n1\r\n" : "\r\n0\r\n";
+  } else if (value == "=?") {
+    info += "\r\n(0,1)\r\n";
+  } else if (value == "=0" || value == "=1") {
+    callerIdOn_ = value == "=1";
+  } else {
+    return Outcome::Error;  // no unformatted (packet) reports
+  }
+  return Outcome::Ok;
+}
+
 void ModemSession::Reset() {
   echo_ = scenario_.echo;
+  verbose_ = true;
+  quiet_ = false;
+  codec_ = DefaultCodec();
+  callerIdOn_ = scenario_.callerIdOn;
   class_ = "0";
   parameters_.clear();
   inVoiceCall_ = inFaxCall_ = ringing_ = false;
+  if (incoming_ && incoming_->answered) EndIncoming();
 }
 
 }  // namespace zqv::sim

@@ -17,11 +17,15 @@ ModemSession::Outcome ModemSession::StartTransmit(Clock::time_point now) {
   record_.transmits.emplace_back();
   decoder_.Reset();
   decoderState_.emplace();
+  waveform_.reset();
+  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec());
+  periodBytes_ = InfoOf(ActiveCodec()).periodBytes;
   playBuffer_.clear();
   transmitClosed_ = false;
   playing_ = false;
   lastFrame_.reset();
   Log(LogEntry::Kind::Event, "voice transmit started");
+  IncomingPlayStarted(now);
   Fire(Anchor::TransmitStart, now);
   return Outcome::Done;
 }
@@ -37,6 +41,11 @@ void ModemSession::TakeTransmitBytes(Clock::time_point now) {
       transmit.data.append(n, step.data);
     } else if (step.isCode && step.code == kEtx) {
       transmitClosed_ = true;
+    } else if (step.isCode && step.code == kCan && V253()) {
+      // Clears what is not played yet and ends the play at once.
+      transmit.codes += step.code;
+      playBuffer_.clear();
+      transmitClosed_ = true;
     } else if (step.isCode) {
       transmit.codes += step.code;
     }
@@ -46,7 +55,7 @@ void ModemSession::TakeTransmitBytes(Clock::time_point now) {
 }
 
 void ModemSession::StartPlaying(Clock::time_point now) {
-  if (playBuffer_.size() >= kVoiceFrameSize) {
+  if (playBuffer_.size() >= periodBytes_) {
     // The first frame, or the first after running dry: played as soon as it is whole, and the
     // line's schedule starts again from it.
     PlayFrame(Clock::now());
@@ -60,7 +69,7 @@ void ModemSession::StartPlaying(Clock::time_point now) {
 
 void ModemSession::TransmitTick(Clock::time_point due) {
   tick_.reset();
-  if (playBuffer_.size() >= kVoiceFrameSize) {
+  if (playBuffer_.size() >= periodBytes_) {
     PlayFrame(Clock::now());
     tick_ = timers_.Add(due + scenario_.framePeriod,
                         [this](Clock::time_point next) { TransmitTick(next); });
@@ -74,13 +83,20 @@ void ModemSession::TransmitTick(Clock::time_point due) {
 
 void ModemSession::PlayFrame(Clock::time_point now) {
   VoiceTransmit& transmit = record_.transmits.back();
-  const std::string frame = playBuffer_.substr(0, kVoiceFrameSize);
-  playBuffer_.erase(0, kVoiceFrameSize);
+  const std::string frame = playBuffer_.substr(0, periodBytes_);
+  playBuffer_.erase(0, periodBytes_);
   if (lastFrame_) {
     const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - *lastFrame_);
     transmit.maxGap = std::max(transmit.maxGap, gap);
   }
   lastFrame_ = now;
+  if (waveform_) {
+    // Any bytes are voice in these codecs.
+    ++transmit.goodFrames;
+    const auto pcm = waveform_->Decode(frame);
+    transmit.samples.insert(transmit.samples.end(), pcm.begin(), pcm.end());
+    return;
+  }
   if (!IsWellFramed(frame)) {
     ++transmit.badFrames;
     return;
@@ -104,9 +120,10 @@ void ModemSession::EndTransmit(Clock::time_point now) {
   playBuffer_.clear();
   playing_ = false;
   decoderState_.reset();
+  waveform_.reset();
   mode_ = Mode::Command;
   transmit.ended = true;
-  Answer(kVcon, now);
+  Answer(V253() ? kOk : kVcon, now);
   if (!scenario_.playedWav.empty() && !WriteWav(scenario_.playedWav, record_.AllSamples()))
     Log(LogEntry::Kind::Event, "cannot write " + scenario_.playedWav.string());
   char summary[160];
@@ -125,6 +142,10 @@ ModemSession::Outcome ModemSession::StartReceive(Clock::time_point now) {
   mode_ = Mode::VoiceReceive;
   record_.receives.emplace_back();
   receivePos_ = 0;
+  decoder_.Reset();
+  waveform_.reset();
+  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec());
+  PrepareReceiveVoice();
   tick_ = timers_.Add(now + scenario_.commandDelay + scenario_.framePeriod,
                       [this](Clock::time_point due) { ReceiveTick(due); });
   Log(LogEntry::Kind::Event, "voice receive started");
@@ -133,19 +154,55 @@ ModemSession::Outcome ModemSession::StartReceive(Clock::time_point now) {
 }
 
 void ModemSession::ReceiveTick(Clock::time_point due) {
-  const std::string& voice = scenario_.receiveVoice;
-  std::string frame = silence_;
-  if (receivePos_ < voice.size()) {
-    frame = voice.substr(receivePos_, kVoiceFrameSize);
-    receivePos_ += frame.size();
+  std::string frame;
+  std::size_t voiceSize = 0;
+  if (waveform_) {
+    voiceSize = receiveAudio_.size();
+    std::vector<std::int16_t> period(kSamplesPerFrame, 0);
+    if (receivePos_ < voiceSize) {
+      const std::size_t n = std::min(kSamplesPerFrame, voiceSize - receivePos_);
+      std::copy_n(receiveAudio_.begin() + static_cast<std::ptrdiff_t>(receivePos_), n,
+                  period.begin());
+      receivePos_ += n;
+    }
+    frame = waveform_->Encode(period);
+  } else {
+    voiceSize = receiveData_.size();
+    frame = silence_;
+    if (receivePos_ < voiceSize) {
+      frame = receiveData_.substr(receivePos_, kVoiceFrameSize);
+      receivePos_ += frame.size();
+    }
   }
   Send(DleEncode(frame, scenario_.receiveUseSub), due);
   ++record_.receives.back().framesSent;
+  if (receiveEndCode_ != 0 && receivePos_ >= voiceSize) {
+    // The caller has said all: the tone that follows comes once, between frames.
+    const char code = receiveEndCode_;
+    receiveEndCode_ = 0;
+    timers_.Add(due + receiveEndAfter_, [this, code](Clock::time_point at) {
+      if (mode_ == Mode::VoiceReceive) SendCode(code, at);
+    });
+  }
   tick_ = timers_.Add(due + scenario_.framePeriod,
                       [this](Clock::time_point next) { ReceiveTick(next); });
 }
 
 void ModemSession::TakeReceiveBytes(Clock::time_point now) {
+  if (V253()) {
+    // Only DLE ! ends the receive; whatever else comes is dropped.
+    std::size_t i = 0;
+    while (i < pending_.size()) {
+      const DleDecoder::Step step = decoder_.Feed(pending_[i++]);
+      if (step.isCode && step.code == '!') {
+        pending_.erase(0, i);
+        EndReceive(now);
+        return;
+      }
+    }
+    pending_.clear();
+    return;
+  }
   // Anything from the terminal ends the receive; the line it came in goes with it.
   const std::size_t cr = pending_.find('\r');
   pending_.erase(0, cr == std::string::npos ? pending_.size() : cr + 1);
@@ -155,6 +212,7 @@ void ModemSession::TakeReceiveBytes(Clock::time_point now) {
 void ModemSession::EndReceive(Clock::time_point now) {
   if (tick_) timers_.Cancel(*tick_);
   tick_.reset();
+  waveform_.reset();
   mode_ = Mode::Command;
   record_.receives.back().ended = true;
   Send(std::string{kDle, kEtx}, now);

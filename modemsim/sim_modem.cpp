@@ -32,6 +32,7 @@ SimModem::SimModem(Scenario scenario, PortOptions port, LogFn log)
       session_(scenario_, script_, record_, out_, log_),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   if (!wake_.Valid()) throw std::system_error(errno, std::generic_category(), "eventfd");
+  script_.calls.assign(scenario_.calls.begin(), scenario_.calls.end());
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -107,6 +108,10 @@ void SimModem::QueueDial(CallPlan plan) {
 
 void SimModem::QueueAnswer(CallPlan plan) {
   Change([&] { script_.answers.push_back(std::move(plan)); });
+}
+
+void SimModem::QueueCall(IncomingCall call) {
+  Change([&] { script_.calls.push_back(std::move(call)); });
 }
 
 void SimModem::QueuePageAnswer(std::string text) {

@@ -42,6 +42,7 @@ class SimModem {
   void QueueDial(CallPlan plan);           // the next ATD; later ones get the scenario's
   void QueueAnswer(CallPlan plan);         // the next ATA likewise
   void QueuePageAnswer(std::string text);  // status after the next fax page
+  void QueueCall(IncomingCall call);       // an incoming call after those queued before it
   void At(Anchor anchor, milliseconds after, Action action);
   void SendCodes(std::string codes, Anchor anchor = Anchor::Now,
                  milliseconds after = milliseconds(0), milliseconds gap = milliseconds(0));

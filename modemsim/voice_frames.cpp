@@ -2,6 +2,7 @@
 
 #include <gsm.h>
 
+#include <algorithm>
 #include <new>
 
 namespace zqv::sim {
@@ -45,6 +46,29 @@ std::string GsmCodec::Encode(const PcmFrame& samples) {
 std::string SilenceFrame() {
   GsmCodec codec;
   return FrameGsm(codec.Encode(PcmFrame{}));
+}
+
+std::string EncodeFrames(std::span<const std::int16_t> samples) {
+  GsmCodec codec;
+  std::string out;
+  for (std::size_t at = 0; at + kSamplesPerFrame <= samples.size(); at += kSamplesPerFrame) {
+    PcmFrame pcm;
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), kSamplesPerFrame, pcm.begin());
+    out += FrameGsm(codec.Encode(pcm));
+  }
+  return out;
+}
+
+std::vector<std::int16_t> DecodeFrames(std::string_view frames) {
+  GsmCodec codec;
+  std::vector<std::int16_t> out;
+  for (std::size_t at = 0; at + kVoiceFrameSize <= frames.size(); at += kVoiceFrameSize) {
+    const std::string_view frame = frames.substr(at, kVoiceFrameSize);
+    if (!IsWellFramed(frame)) continue;
+    if (const auto pcm = codec.Decode(frame.substr(2, kGsmFrameSize)))
+      out.insert(out.end(), pcm->begin(), pcm->end());
+  }
+  return out;
 }
 
 }  // namespace zqv::sim

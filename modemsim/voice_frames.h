@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct gsm_state;
 
@@ -39,5 +41,10 @@ class GsmCodec {
 
 // One 38-byte frame of silence.
 std::string SilenceFrame();
+
+// Audio to 38-byte frames (a last piece of a frame is dropped) and back (frames that are not
+// well framed or not GSM are skipped).
+std::string EncodeFrames(std::span<const std::int16_t> samples);
+std::vector<std::int16_t> DecodeFrames(std::string_view frames);
 
 }  // namespace zqv::sim

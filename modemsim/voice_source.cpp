@@ -36,4 +36,17 @@ std::string LoadVoiceData(const std::filesystem::path& path) {
   return out;
 }
 
+std::vector<std::int16_t> LoadVoiceSamples(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.compare(0, 4, "RIFF") == 0) {
+    auto audio = ParsePcmWav(bytes);
+    if (!audio || audio->sampleRate != 8000)
+      throw std::runtime_error(path.string() + ": not a 16-bit PCM WAV at 8000 Hz");
+    return std::move(audio->samples);
+  }
+  return DecodeFrames(LoadVoiceData(path));
+}
+
 }  // namespace zqv::sim

@@ -6,11 +6,12 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/support/component_fixture.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -146,15 +147,116 @@ TEST_F(Requests, DtmfDigitsLoseOneTrailingEndOfInputCharacter) {
     zqv.SetEndOfInput(c.endOfInput);
     const std::size_t before = completions.size();
     zqv.WaitDTMF(c.count, 10000);
-    EXPECT_EQ(zqv.Worker().FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
     std::this_thread::sleep_for(20ms);
-    std::string bytes;
-    for (const char* p = c.pressed; *p; ++p) bytes += std::string("\x10") + *p;
-    peer.Send(bytes);
+    Press(c.pressed);
     ASSERT_TRUE(AwaitCompletions(before + 1));
+    EXPECT_EQ(zqv.Worker().FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
     EXPECT_EQ(zqv.GetDTMF(), c.digits) << c.pressed << " with " << c.endOfInput;
     EXPECT_EQ(zqv.GetDTMF(), "");
   }
+}
+
+TEST_F(Requests, QueuedRequestsRunWithTheirOwnValuesAndReportTheirOwnResults) {
+  Open();
+  // The first wait holds the worker while the others queue up behind it; the notices are
+  // pumped only at the end, when every request has run.
+  zqv.WaitDTMF(1, 10000);
+  zqv.Dial("111");
+  zqv.HangUp();
+  zqv.Dial("222");
+  zqv.WaitDTMF(2, 10000);
+  Press("5");
+  EXPECT_EQ(NextCommand(), "ATD111\r");
+  peer.Send("\r\nVCON\r\n");
+  EXPECT_EQ(NextCommand(), "ATH\r");
+  peer.Send("\r\nERROR\r\n");
+  EXPECT_EQ(NextCommand(), "ATZ\r");
+  peer.Send("\r\nOK\r\n");
+  EXPECT_EQ(NextCommand(), "ATD222\r");
+  peer.Send("\r\nBUSY\r\n");
+  std::this_thread::sleep_for(20ms);
+  Press("67");
+  ASSERT_TRUE(AwaitCompletions(6));
+  EXPECT_EQ(errorInComplete, (std::vector<std::int32_t>{0, 0, 0, -1, -1, 0}));
+  EXPECT_EQ(zqv.GetDTMF(), "67");
+}
+
+TEST_F(Requests, QueuedPlaysSendTheirOwnData) {
+  Open();
+  const std::string dir = testing_support::PrivateFilesDir();
+  const std::string frame(33, '\xd5');
+  const std::vector<std::pair<std::string, int>> files = {{dir + "zqv_short.raw", 10},
+                                                          {dir + "zqv_long.raw", 40}};
+  for (const auto& [name, frames] : files) {
+    std::ofstream out(name, std::ios::binary);
+    for (int i = 0; i < frames; ++i) out << frame;
+  }
+  zqv.WaitDTMF(1, 10000);  // holds the worker while both plays queue up
+  zqv.PlayFiles(files[0].first, 30000);
+  zqv.PlayFiles(files[1].first, 30000);
+  Press("5");
+  for (const auto& [name, frames] : files) {
+    EXPECT_EQ(NextCommand(), "AT#VTX\r");
+    peer.Send("\r\nCONNECT\r\n");
+    const auto data = peer.ReadUntil("\x10\x03", 5s);
+    ASSERT_TRUE(data) << name;
+    EXPECT_EQ(data->size(), frames * 38u + 2) << name;
+    peer.Send("\r\nVCON\r\n");
+  }
+  ASSERT_TRUE(AwaitCompletions(4));
+  EXPECT_EQ(errorInComplete, (std::vector<std::int32_t>{0, 0, 0, 0}));
+  for (const auto& file : files) std::remove(file.first.c_str());
+}
+
+TEST_F(Requests, ACompletionReadAsTheNextRequestRunsGivesItsOwnResult) {
+  zqv.OpenPort(true);
+  zqv.OpenPort(true);
+  ASSERT_EQ(NextCommand(), "ATZ\r");
+  peer.Send("\r\nOK\r\n");
+  ASSERT_EQ(NextCommand(), "ATZ\r");  // the second open now waits for its answer
+  ASSERT_TRUE(AwaitCompletions(1));
+  EXPECT_EQ(zqv.LastError(), -1) << "the second open has not completed";
+  peer.Send("\r\nERROR\r\n");
+  ASSERT_TRUE(AwaitCompletions(2));
+  EXPECT_EQ(errorInComplete, (std::vector<std::int32_t>{0, 0}));
+}
+
+TEST_F(Requests, CallsFromAnotherThreadAreRefused) {
+  const std::function<void()> calls[] = {
+      [&] { zqv.Dial("1"); },
+      [&] { zqv.FaxDial("1"); },
+      [&] { zqv.OpenPort(true); },
+      [&] { zqv.WaitDTMF(1, 1000); },
+      [&] { zqv.HangUp(); },
+      [&] { zqv.PlayFiles("", 1000); },
+      [&] { zqv.SendFaxFiles("", 1000); },
+      [&] { zqv.Stop(); },
+      [&] { zqv.SetCommPort(3); },
+      [&] { zqv.SetSettings("9600,n,8,1"); },
+      [&] { zqv.SetInitString("ATM0"); },
+      [&] { zqv.SetEndOfInput("*"); },
+      [&] { zqv.SetOnComplete({}); },
+      [&] { zqv.Settings(); },
+      [&] { zqv.LastError(); },
+      [&] { zqv.ErrorText(); },
+      [&] { zqv.IsReady(); },
+      [&] { zqv.IsPortOpen(); },
+      [&] { zqv.TakeOperation(); },
+      [&] { zqv.GetDTMF(); },
+      [&] { zqv.GetResponse(); },
+  };
+  std::thread other([&] {
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+      EXPECT_THROW(calls[i](), std::logic_error) << "call " << i;
+    }
+  });
+  other.join();
+  // Nothing reached the worker or changed.
+  EXPECT_TRUE(zqv.IsReady());
+  EXPECT_EQ(zqv.TakeOperation(), 0);
+  EXPECT_EQ(zqv.CommPort(), kCom);
+  EXPECT_EQ(peer.ReadFor(50ms), "");
+  EXPECT_TRUE(zqv.OnComplete());
 }
 
 TEST_F(Requests, StopWithTheLinkClosedOrIdleChangesNothing) {

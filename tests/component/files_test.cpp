@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "tests/support/blocking_fifo.h"
 #include "tests/support/component_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -64,6 +66,44 @@ TEST_F(Files, FaxPagesAreJoinedUnchanged) {
   Write("p2.fax", "two\x10");
   zqv.SendFaxFiles("p1.fax,p2.fax,nothing.fax", 1000);
   EXPECT_EQ(Prepared(), std::string("\x00\x10one", 5) + "two\x10");
+}
+
+// A FIFO or a folder in the list is skipped as a missing file is, without waiting for a writer.
+TEST_F(Files, WhatIsNotARegularFileIsSkipped) {
+  SetTimeScale(100);
+  const std::string b(33, 'b');
+  Write("b.gsm", b);
+  std::filesystem::create_directory("folder.gsm");
+  testing_support::BlockingFifo fifo((dir / "fifo.gsm").string());
+  ASSERT_TRUE(fifo.Made());
+  zqv.PlayFiles("fifo.gsm,folder.gsm,b.gsm", 1000);
+  EXPECT_EQ(Prepared(), Framed(b));
+  zqv.SendFaxFiles("fifo.gsm,b.gsm,folder.gsm", 1000);
+  EXPECT_EQ(Prepared(), b);
+  EXPECT_FALSE(fifo.Blocked()) << "the component waited for a writer";
+}
+
+// A file over the limit fails the call itself, with its name in the text; no request begins.
+TEST_F(Files, AFileOverTheLimitIsRefusedBeforeAnythingIsRequested) {
+  Write("b.gsm", std::string(33, 'b'));
+  Write("big.gsm", "");
+  std::filesystem::resize_file("big.gsm", TMemoryStream::kMaxFileSize + 1);
+  const std::function<void()> calls[] = {
+      [&] { zqv.PlayFiles("b.gsm,big.gsm", 1000); },
+      [&] { zqv.SendFaxFiles("big.gsm,b.gsm", 1000); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "the call took a file over the limit";
+    } catch (const EFileTooLarge& error) {
+      EXPECT_NE(std::string(error.what()).find("\"big.gsm\" is too large"), std::string::npos)
+          << error.what();
+    }
+    EXPECT_TRUE(zqv.IsReady());
+    EXPECT_EQ(zqv.TakeOperation(), 0);
+  }
+  std::filesystem::remove("big.gsm");
 }
 
 }  // namespace

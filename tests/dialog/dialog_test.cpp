@@ -462,14 +462,12 @@ void TDialogTest::openTwice() {
   Click(Form().OpenButton);  // before the first open completed: it waits its turn
   QVERIFY(AwaitCompletions(2));
   QVERIFY(sim_->WaitForCommand("ATM0&H1&R2&I0#CLS=8#VLS=0\r", 0ms, 2).has_value());
-  // The first completion reads LastError while the second open may already run (and has
-  // cleared the result): then the form takes it for a failed open, closes and says so.
-  if (!boxes_->seen.empty()) {
-    QCOMPARE(TakeBox().text, QString("Can`t initialize modem"));
-    QVERIFY(!form_->ZQV1().IsPortOpen());
-  }
+  // Each completion reads its own open's result, also while the second open runs: no error
+  // box, and the port stays open.
+  QVERIFY(boxes_->seen.empty());
+  QVERIFY(form_->ZQV1().IsPortOpen());
   QVERIFY(form_->ZQV1().IsReady());
-  QCOMPARE(EnabledButtons(*form_), form_->ZQV1().IsPortOpen() ? kReady : kClosed);
+  QCOMPARE(EnabledButtons(*form_), kReady);
 }
 
 void TDialogTest::emptyPortTextBecomesTwo() {

@@ -9,6 +9,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/link/read_thread.h"
 
 namespace zqv {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
        [&] {
          const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 3000;
-         zqv.Worker().Queue()->Post(UM_RECORD);
+         zqv.Worker().Queue()->Post(worker_queue::UM_RECORD);
        },
        std::nullopt, true},
       {"fax dial", sim::Anchor::Now,
@@ -141,7 +142,10 @@ TEST_F(Faults, AFloodOfTextWithoutAResultCode) {
   while (flood.size() < (10u << 20)) flood += "+FLOOD some text that never ends a result code\r";
   sim->At(sim::Anchor::Now, 0ms, sim::Action::Raw(flood));
   EXPECT_TRUE(Run([&] { zqv.Dial("5551234"); }, 60s));
-  EXPECT_GE(responses.size(), flood.size());
+  // Only the newest text before the answer is kept: the flood costs bounded memory.
+  EXPECT_LE(responses.size(), 2 * TReadThread::kPendingTextLimit);
+  EXPECT_NE(responses.find("+FLOOD some text"), std::string::npos);
+  EXPECT_NE(responses.find("\r\nVCON\r\n"), std::string::npos);
   ExpectQuietThenRecover();
 }
 

@@ -1,6 +1,12 @@
 // What the program does before any call: bad arguments, help, files that are not there.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "tests/e2e_cli/cli_fixture.h"
+#include "zqv/base/memory_stream.h"
 
 namespace zqv::cli::testing {
 namespace {
@@ -16,7 +22,10 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
   const std::vector<BadArguments> cases = {
       {{}, "no steps given"},
       {{"dial"}, "dial needs NUMBER"},
-      {{"dial", "12\r3"}, "dial: NUMBER must not hold control characters"},
+      {{"dial", "12\r3"}, "dial: NUMBER must be a dial string"},
+      {{"dial", "hangup"}, "dial: NUMBER must be a dial string"},
+      {{"dial", "123;ATH"}, "dial: NUMBER must be a dial string"},
+      {{"fax", "+15551234", "page.fax"}, "fax: NUMBER must be a dial string"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},
@@ -61,19 +70,35 @@ TEST_F(ArgumentsTest, VersionNamesTheProgram) {
   EXPECT_EQ(cli.Out().rfind("zqv (ZQV) ", 0), 0u) << cli.Out();
 }
 
-TEST_F(ArgumentsTest, MissingFileIsReportedBeforeTheCallStarts) {
+// A missing file, a FIFO and a file over the size limit would each be left out of the call
+// without a word (or, for the FIFO, wait for a writer): the program names them first.
+TEST_F(ArgumentsTest, FilesThatCannotGoAreReportedBeforeTheCallStarts) {
   StartModem();
   const std::string voice = VoiceFile(5);
-  const std::string missing = (Dir() / "missing.wav").string();
-  auto cli = Start({"open", "dial", "5551234", "play", voice + "," + missing});
-
-  EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
-  EXPECT_NE(
-      cli->Err().find("step 3 (play " + voice + "," + missing + "): cannot read '" + missing + "'"),
-      std::string::npos)
-      << cli->Err();
-  EXPECT_EQ(cli->Out(), "");
-  EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+  const std::string fifo = (Dir() / "fifo.wav").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (Dir() / "big.wav").string();
+  std::ofstream(big, std::ios::binary) << "RIFF";
+  std::filesystem::resize_file(big, zqv::TMemoryStream::kMaxFileSize + 1);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {(Dir() / "missing.wav").string(), "No such file or directory"},
+      {fifo, "it is not a regular file"},
+      {big, "it is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cli = Start({"open", "dial", "5551234", "play", voice + "," + c.name});
+    EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
+    EXPECT_NE(cli->Err().find("step 3 (play " + voice + "," + c.name + "): cannot read '" + c.name +
+                              "': " + c.reason),
+              std::string::npos)
+        << cli->Err();
+    EXPECT_EQ(cli->Out(), "");
+    EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/serial_port.h"
+#include "zqv/link/read_thread.h"
+#include "zqv/link/write_thread.h"
+#include "zqv/os/serial_port.h"
 
 namespace zqv {
 namespace {
@@ -38,19 +40,6 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-TEST(PortNames, ComNamesResolveThroughThePortsDirectoryOrToTtyS) {
-  const auto dir = PrivatePortsDir();
-  std::filesystem::create_symlink("/dev/null", dir / "COM31");
-  EXPECT_EQ(ResolvePortName("COM31"), dir / "COM31");
-  EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(ResolvePortName("COM12"), "/dev/ttyS11");
-  EXPECT_EQ(ResolvePortName("COM0"), "");
-  EXPECT_EQ(ResolvePortName("COM-1"), "");
-  EXPECT_EQ(ResolvePortName("COM01"), "");
-  EXPECT_EQ(ResolvePortName("../COM1"), "");
-  std::filesystem::remove(dir / "COM31");
 }
 
 TEST(ModemOpen, FailuresRaiseTheirMessagesAndLeaveTheLinkClosed) {
@@ -190,6 +179,27 @@ TEST(ModemOpen, AVanishedModemEndsTheReaderAndWriterWithoutSpinning) {
   ASSERT_TRUE(modem.Open());
   modem.Send("AT\r");
   EXPECT_EQ(fresh.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+}
+
+TEST(ModemOpen, AVanishedModemLeavesThePortGoneUntilAnOpenSucceeds) {
+  auto peer = std::make_unique<sim::PtyPeer>(PrivatePortsDir(), 48);
+  TModem modem(PrivateLockDir());
+  modem.FPortName = "COM48";
+  ASSERT_TRUE(modem.Open());
+  modem.Close();
+  ASSERT_TRUE(modem.Open());
+  EXPECT_FALSE(modem.PortGone()) << "a close is no hang-up";
+  peer->Vanish();
+  EXPECT_EQ(WaitForObjects({&modem.FGoneEvent}, 2000), 0);
+  EXPECT_TRUE(modem.PortGone());
+  modem.Close();
+  EXPECT_TRUE(modem.PortGone()) << "closing does not bring the modem back";
+  EXPECT_EQ(OpenError(modem), "Error opening com port");
+  EXPECT_TRUE(modem.PortGone()) << "nor does a failed open";
+  peer.reset();
+  sim::PtyPeer fresh(PrivatePortsDir(), 48);
+  ASSERT_TRUE(modem.Open());
+  EXPECT_FALSE(modem.PortGone());
 }
 
 TEST(ModemSettings, SettingsOnAClosedLinkAreOnlyStored) {

@@ -20,7 +20,9 @@ TEST_F(SimTest, AnswersTheCommandSetLikeAVerboseModem) {
       {"AT+XYZ=1\r", "AT+XYZ=1\r\r\nERROR\r\n"},
       {"ATE1#CLS=9M0\r", "ATE1#CLS=9M0\r\r\nERROR\r\n"},
       {"ATS7=60S7?\r", "ATS7=60S7?\r\r\n060\r\n\r\nOK\r\n"},
-      {"AT+FCLASS=?\r", "AT+FCLASS=?\r\r\n0,1,1.0,2,2.0,8\r\n\r\nOK\r\n"},
+      {"AT+FCLASS=?\r", "AT+FCLASS=?\r\r\n0,2,2.0,8\r\n\r\nOK\r\n"},
+      {"AT#CLS=?\r", "AT#CLS=?\r\r\n0,2,2.0,8\r\n\r\nOK\r\n"},
+      {"AT#CLS=1\r", "AT#CLS=1\r\r\nERROR\r\n"},
       {"AT+FDT\r", "AT+FDT\r\r\nERROR\r\n"},  // no fax call
       {"AT#CLS=2.0\r", "AT#CLS=2.0\r\r\nOK\r\n"},
       {"AT+FCLASS?\r", "AT+FCLASS?\r\r\n2.0\r\n\r\nOK\r\n"},

@@ -122,5 +122,34 @@ TEST(ProgramOptions, RejectsWhatItCannotUse) {
   EXPECT_TRUE(ParseProgramOptions({"--help"}, Env({})).help);
 }
 
+TEST(ProgramOptions, CallsAndTheDialectComeFromFlags) {
+  const ProgramOptions o = ParseProgramOptions(
+      {"--com", "1", "--dialect", "v253", "--dtmf-markers", "yes", "--caller-id-on", "yes",
+       "--call", "number=5551234; name=ALICE SMITH; form=spaced; rings=3; hangup=300", "--call",
+       "withheld=O; end=s; keys=12#"},
+      Env({}));
+  EXPECT_EQ(o.scenario.dialect, Dialect::V253);
+  EXPECT_TRUE(o.scenario.dtmfMarkers);
+  EXPECT_TRUE(o.scenario.callerIdOn);
+  ASSERT_EQ(o.scenario.calls.size(), 2u);
+  const IncomingCall& first = o.scenario.calls[0];
+  EXPECT_EQ(first.callerId.number, "5551234");
+  EXPECT_EQ(first.callerId.name, "ALICE SMITH");
+  EXPECT_EQ(first.callerId.form, CallerIdForm::Spaced);
+  EXPECT_EQ(first.rings, 3);
+  EXPECT_EQ(first.hangUpInGreeting, 300ms);
+  EXPECT_EQ(first.ringInterval, 2000ms) << "paced like a person";
+  const IncomingCall& second = o.scenario.calls[1];
+  EXPECT_EQ(second.callerId.number, "O");
+  EXPECT_EQ(second.endCode, 's');
+  EXPECT_EQ(second.keys, "12#");
+  EXPECT_FALSE(second.hangUpInGreeting);
+  for (const char* bad : {"nmbr=1", "rings=0", "form=loose", "end=busy"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ParseProgramOptions({"--com", "1", "--call", bad}, Env({})),
+                 std::invalid_argument);
+  }
+}
+
 }  // namespace
 }  // namespace zqv::sim

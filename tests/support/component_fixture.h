@@ -8,7 +8,7 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace zqv::testing_support {
@@ -25,6 +25,7 @@ class ComponentFixture : public testing::Test {
     zqv.SetOnComplete([this](TObject*) {
       completions.push_back(zqv.TakeOperation());
       readyInComplete.push_back(zqv.IsReady());
+      errorInComplete.push_back(zqv.LastError());
     });
     zqv.SetOnResponse([this](TObject*) { responses.push_back(zqv.GetResponse()); });
     zqv.SetOnRing([this](TObject*) { ++rings; });
@@ -48,6 +49,13 @@ class ComponentFixture : public testing::Test {
     return peer.ReadUntil("\r", limit).value_or("<timeout>");
   }
 
+  // Sends DLE codes as the modem reports digits.
+  void Press(const std::string& codes) {
+    std::string bytes;
+    for (const char c : codes) bytes += std::string("\x10") + c;
+    peer.Send(bytes);
+  }
+
   void Open() {
     zqv.OpenPort(true);
     ASSERT_EQ(NextCommand(), "ATZ\r");
@@ -60,6 +68,7 @@ class ComponentFixture : public testing::Test {
   TZQV zqv{nullptr};
   std::vector<std::int32_t> completions;
   std::vector<bool> readyInComplete;
+  std::vector<std::int32_t> errorInComplete;
   std::vector<std::string> responses;
   int rings = 0;
 };

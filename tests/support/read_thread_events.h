@@ -1,13 +1,13 @@
 #pragma once
 
-#include "zqv/link/event.h"
 #include "zqv/link/read_thread.h"
+#include "zqv/os/event.h"
 
 namespace zqv::testing_support {
 
 // The link events a read thread signals, for driving its decoder without a link or a port.
 struct ReadThreadEvents {
-  TEvent stop, code, response, commandMode{true}, transmit, ring;
+  TEvent stop, code, response, commandMode{true}, transmit, ring, gone;
 
   void Wire(TReadThread& reader) {
     reader.FStopEvent = &stop;
@@ -16,6 +16,7 @@ struct ReadThreadEvents {
     reader.FCommandModeEvent = &commandMode;
     reader.FTransmitEvent = &transmit;
     reader.FRingEvent = &ring;
+    reader.FGoneEvent = &gone;
   }
 };
 

@@ -2,11 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 
 #include "sound_files.h"
 #include "voice_bytes.h"
@@ -40,7 +44,8 @@ class VoicePrepTool : public ::testing::Test {
 
   std::string File(const std::string& name) const { return (Dir / name).string(); }
 
-  TRun Run(std::vector<std::string> args) const {
+  // fileSizeLimit: the most bytes the tool may write to a file, as on a nearly full disk.
+  TRun Run(std::vector<std::string> args, std::optional<rlim_t> fileSizeLimit = {}) const {
     args.insert(args.begin(), ZQV_VOICEPREP);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -53,7 +58,22 @@ class VoicePrepTool : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     TRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    // The tool inherits the limit, and SIGXFSZ ignored, so a write past it fails as on a full
+    // disk instead of killing the tool.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    void (*handler)(int) = SIG_DFL;
+    if (fileSizeLimit) {
+      handler = std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limited{*fileSizeLimit, before.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (fileSizeLimit) {
+      setrlimit(RLIMIT_FSIZE, &before);
+      std::signal(SIGXFSZ, handler);
+    }
+    if (spawned == 0) {
       int status = 0;
       waitpid(pid, &status, 0);
       run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -185,6 +205,49 @@ TEST_F(VoicePrepTool, ReportsBadInput) {
     EXPECT_EQ(run.Status, c.Status) << c.Err;
     EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(out)) << c.Err;
+  }
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// Every mode writes its output under another name and puts it in place at the end: a run that
+// fails leaves OUT as it was, or absent, and nothing else behind.
+TEST_F(VoicePrepTool, AFailedWriteLeavesTheOutputAsItWas) {
+  const std::string tone = File("tone.wav");
+  const std::string gsm = File("gsm.wav");
+  WriteTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 10.0, 300);
+  ASSERT_EQ(Run({tone, gsm}).Status, 0);
+  const std::string out = File("out");
+  const std::vector<std::string> modes[] = {{tone}, {"--modem", gsm}, {"--decode", gsm}};
+  for (const auto& mode : modes) {
+    // 16 bytes fail the header, 4 KiB the data (each output is 16 KiB or more).
+    for (const rlim_t limit : {rlim_t{16}, rlim_t{4096}}) {
+      for (const bool existed : {false, true}) {
+        SCOPED_TRACE(mode.front() + " limit " + std::to_string(limit) + (existed ? " old" : ""));
+        fs::remove(out);
+        if (existed) std::ofstream(out, std::ios::binary) << "old";
+        const std::set<std::string> before = Names(Dir);
+        std::vector<std::string> args = mode;
+        args.push_back(out);
+        const TRun run = Run(args, limit);
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        if (limit > 16) {
+          EXPECT_NE(run.Err.find(out + ": "), std::string::npos) << run.Err;
+        }
+        EXPECT_EQ(fs::exists(out) ? Slurp(out) : "<none>", existed ? "old" : "<none>");
+        EXPECT_EQ(Names(Dir), before);
+      }
+    }
+    // Without a limit the same run succeeds, with the mode a new file gets.
+    fs::remove(out);
+    std::vector<std::string> args = mode;
+    args.push_back(out);
+    ASSERT_EQ(Run(args).Status, 0) << mode.front();
+    EXPECT_EQ(fs::status(out).permissions(), fs::status(File("stderr.txt")).permissions());
   }
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -22,7 +22,7 @@ class FaxTransmission : public WorkerFixture {
   bool FaxDial(const std::string& number, const std::vector<std::string>& answers,
                std::vector<std::string>* commands = nullptr) {
     worker.FNumber = number;
-    worker.Queue()->Post(UM_FAXDIAL);
+    worker.Queue()->Post(worker_queue::UM_FAXDIAL);
     for (const std::string& answer : answers) {
       const std::string command = NextCommand(2s);
       if (commands) commands->push_back(command);
@@ -84,8 +84,12 @@ TEST_F(FaxTransmission, DialTimeoutsLeaveTheTextAsItWas) {
   peer.Send("\r\nOK\r\n");
 }
 
-TEST_F(FaxTransmission, ANumberWithControlBytesSendsNothing) {
-  EXPECT_FALSE(FaxDial("1\r2", {}));
+TEST_F(FaxTransmission, ANumberThatIsNoDialStringSendsNothing) {
+  for (const char* number : {"1\r2", "123;ATH", "+15551234"}) {
+    worker.FErrorText.clear();
+    EXPECT_FALSE(FaxDial(number, {})) << number;
+    EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
+  }
   EXPECT_EQ(peer.ReadFor(100ms), "");
 }
 
@@ -97,7 +101,7 @@ class FaxPage : public FaxTransmission {
     data.Write(page.data(), page.size());
     worker.SetTransmitData(data);
     worker.FTimeout = 300000;
-    worker.Queue()->Post(UM_FAXSEND);
+    worker.Queue()->Post(worker_queue::UM_FAXSEND);
     EXPECT_EQ(NextCommand(), "AT+FDT\r");
     peer.Send(connectAnswer);
     if (connectAnswer.find("CONNECT") != std::string::npos) {
@@ -157,7 +161,7 @@ TEST_F(FaxPage, EmptyPageDataSendsNothingAndFailsWithAnEmptyText) {
   TMemoryStream empty;
   worker.SetTransmitData(empty);
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(UM_FAXSEND));
+  EXPECT_FALSE(Run(worker_queue::UM_FAXSEND));
   EXPECT_GE(MonotonicMs() - before, 60000);
   EXPECT_EQ(worker.FErrorText, "");
   EXPECT_EQ(peer.ReadFor(50ms), "");

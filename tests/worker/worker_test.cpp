@@ -6,8 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/one_cpu.h"
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -23,9 +24,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   notices.clear();
   pumped = 0;
   // Three requests posted at once: the hang-up runs, the unknown and the close wait their turn.
-  worker.Queue()->Post(UM_HANGUP);
+  worker.Queue()->Post(worker_queue::UM_HANGUP);
   worker.Queue()->Post(4242);
-  worker.Queue()->Post(UM_CLOSE);
+  worker.Queue()->Post(worker_queue::UM_CLOSE);
   EXPECT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");
@@ -37,8 +38,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   EXPECT_FALSE(worker.FResult);  // the close, although it closed
   EXPECT_FALSE(worker.FPortOpen);
   EXPECT_FALSE(modem.IsOpen());
-  const std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_COMPLETE,
-                                               UM_COMPLETE};
+  const std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
+                                               notice_queue::UM_COMPLETE, notice_queue::UM_COMPLETE,
+                                               notice_queue::UM_COMPLETE};
   EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(notices[0].text, "\r\nOK\r\n");
   EXPECT_TRUE(worker.FReady);
@@ -47,16 +49,16 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
 TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
   Start();
   OpenPort();
-  EXPECT_EQ(notices.front(), (testing_support::Notice{UM_RESPONSE, "\r\nOK\r\n"}));
+  EXPECT_EQ(notices.front(), (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nOK\r\n"}));
   worker.FNumber = "5551234";
-  worker.Queue()->Post(UM_DIAL);
+  worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATD5551234\r");
   peer.Send("ATD5551234\r\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  EXPECT_EQ(notices.back(), (testing_support::Notice{UM_COMPLETE, ""}));
+  EXPECT_EQ(notices.back(), (testing_support::Notice{notice_queue::UM_COMPLETE, ""}));
   EXPECT_EQ(notices[notices.size() - 2],
-            (testing_support::Notice{UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
+            (testing_support::Notice{notice_queue::UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
   EXPECT_EQ(worker.FLastResponse, "ATD5551234\r\r\nVCON\r\n");
 }
 
@@ -71,20 +73,21 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
     if (WaitMessage(100)) ProcessMessages();
   }
   ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0].message, UM_RING);
-  EXPECT_EQ(notices[1], (testing_support::Notice{UM_RESPONSE, "\r\nRING\r\n"}));
+  EXPECT_EQ(notices[0].message, notice_queue::UM_RING);
+  EXPECT_EQ(notices[1], (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nRING\r\n"}));
   EXPECT_FALSE(modem.FRingEvent.IsSet());
 
   notices.clear();
   pumped = 0;
-  worker.Queue()->Post(UM_ANSWER);
+  worker.Queue()->Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
   while (notices.empty() && WaitMessage(2000)) ProcessMessages();  // the RING was read
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_RING};
+  std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
+                                         notice_queue::UM_COMPLETE, notice_queue::UM_RING};
   while (WaitMessage(100)) ProcessMessages();
   std::vector<std::uint32_t> got = Messages();
   got.resize(std::min(got.size(), expected.size()));
@@ -104,7 +107,7 @@ TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   Start();
   OpenPort();
   worker.FNumber = "1";
-  worker.Queue()->Post(UM_DIAL);  // waits up to 60000 ms for its answer
+  worker.Queue()->Post(worker_queue::UM_DIAL);  // waits up to 60000 ms for its answer
   EXPECT_EQ(NextCommand(), "ATD1\r");
   const auto start = std::chrono::steady_clock::now();
   stop.Set();
@@ -112,19 +115,19 @@ TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
   EXPECT_FALSE(modem.IsOpen());
   ProcessMessages();
-  EXPECT_EQ(notices.back().message, UM_COMPLETE);
+  EXPECT_EQ(notices.back().message, notice_queue::UM_COMPLETE);
   EXPECT_FALSE(worker.FResult);
 }
 
 TEST_F(Protocol, WaitResponseAfterAStopGivesStoppedAndWithNoTimeGivesTimedOut) {
   ASSERT_TRUE(modem.Open());
   modem.FResponseEvent.Set();
-  EXPECT_EQ(worker.WaitResponse(0), kWaitTimedOut);
+  EXPECT_EQ(worker.WaitResponse(0), TWaitOutcome::TimedOut);
   EXPECT_TRUE(modem.FResponseEvent.IsSet()) << "set again after every wait";
   stop.Set();
-  EXPECT_EQ(worker.WaitResponse(1000), kWaitStopped);
+  EXPECT_EQ(worker.WaitResponse(1000), TWaitOutcome::Stopped);
   modem.FCommandModeEvent.Reset();
-  EXPECT_EQ(worker.WaitTransfer(0), kWaitDone);
+  EXPECT_EQ(worker.WaitTransfer(0), TWaitOutcome::Done);
   EXPECT_TRUE(modem.FCommandModeEvent.IsSet());
   modem.Close();
 }
@@ -143,8 +146,11 @@ TEST_F(Protocol, SetPortAndTransmitDataHandOver) {
 }
 
 // An answer that comes before the worker starts waiting must still count: thousands of
-// commands against a peer that answers at once, with every core busy.
+// commands against a peer that answers at once, all on one CPU, where a thread that hands a
+// command on is often preempted before it waits; with many cores it rarely is.
 TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
+  testing_support::OneCpu oneCpu;
+  ASSERT_TRUE(oneCpu.Pinned());
   Start();
   OpenPort();
   SetTimeScale(20);  // a lost answer would show as a 3 s wait, not a minute
@@ -159,24 +165,18 @@ TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
       if (auto line = peer.ReadUntil("\r", 100ms)) peer.Send("\r\nVCON\r\n");
     }
   });
-  std::vector<std::thread> load;
-  for (unsigned i = 0; i < 4 * std::max(2u, std::thread::hardware_concurrency()); ++i) {
-    load.emplace_back([&] {
-      volatile std::uint64_t x = 0;
-      while (!done) x = x + 1;
-    });
-  }
   constexpr int kCommands = 2000;
-  int failed = 0;
+  int answered = 0;
   worker.FNumber = "5551234";
-  for (int i = 0; i < kCommands; ++i) {
-    worker.Queue()->Post(UM_DIAL);
-    if (!AwaitComplete(30s) || !worker.FResult) ++failed;
+  // The first lost answer ends the run: each costs a whole time limit.
+  while (answered < kCommands) {
+    worker.Queue()->Post(worker_queue::UM_DIAL);
+    if (!AwaitComplete(30s) || !worker.FResult) break;
+    ++answered;
   }
   done = true;
   answerer.join();
-  for (auto& t : load) t.join();
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(answered, kCommands);
 }
 
 }  // namespace

@@ -26,13 +26,14 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size,
+                    const std::string& name) {
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw TToolError(path + ": cannot be written: " + Reason());
+  if (!out) throw TToolError(name + ": cannot be written: " + Reason());
   out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   out.close();
-  if (!out) throw TToolError(path + ": write error: " + Reason());
+  if (!out) throw TToolError(name + ": write error: " + Reason());
 }
 
 }  // namespace zqv::audio

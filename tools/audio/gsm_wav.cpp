@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "tools/audio/partial_output.h"
 #include "tools/audio/progress.h"
 #include "tools/audio/resampler.h"
 #include "tools/audio/sound_file.h"
+#include "tools/audio/staged_output.h"
 #include "tools/audio/tool_error.h"
 
 namespace zqv::audio {
@@ -49,8 +49,8 @@ void ConvertToGsmWav(const std::string& input, const std::string& output) {
   format.samplerate = ModemRate;
   format.channels = 1;
   format.format = SF_FORMAT_WAV | SF_FORMAT_GSM610;
-  TSoundFile out = TSoundFile::OpenWrite(output, format);
-  TPartialOutput partial(output);
+  TStagedOutput staged(output);
+  TSoundFile out = TSoundFile::OpenWrite(staged.Path(), format, output);
   out.SetClipping(true);
 
   TProgress progress("converting " + input, info.frames, LongSeconds * info.samplerate);
@@ -79,7 +79,7 @@ void ConvertToGsmWav(const std::string& input, const std::string& output) {
   const std::vector<float> silence(static_cast<std::size_t>(missing));
   out.WriteFrames(silence.data(), missing);
   out.Close();
-  partial.Keep();
+  staged.Commit();
 }
 
 }  // namespace zqv::audio

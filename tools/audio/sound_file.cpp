@@ -27,14 +27,15 @@ TSoundFile TSoundFile::OpenRead(const std::string& path) {
   return TSoundFile(path, file, info);
 }
 
-TSoundFile TSoundFile::OpenWrite(const std::string& path, const SF_INFO& format) {
+TSoundFile TSoundFile::OpenWrite(const std::string& path, const SF_INFO& format,
+                                 const std::string& name) {
   SF_INFO info = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
     const std::string reason = Reason(nullptr);
-    throw TSoundOpenError(path + ": cannot be written: " + reason, reason);
+    throw TSoundOpenError(name + ": cannot be written: " + reason, reason);
   }
-  return TSoundFile(path, file, info);
+  return TSoundFile(name, file, info);
 }
 
 void TSoundFile::CheckRead(sf_count_t got) {
@@ -55,16 +56,20 @@ sf_count_t TSoundFile::ReadFrames(short* frames, sf_count_t count) {
   return got;
 }
 
-void TSoundFile::WriteFrames(const float* frames, sf_count_t count) {
-  if (sf_writef_float(file_.get(), frames, count) != count) {
+// The GSM encoder returns the full count even when the disk is full; only the error state
+// tells.
+void TSoundFile::CheckWrite(bool whole) {
+  if (!whole || sf_error(file_.get()) != SF_ERR_NO_ERROR) {
     throw TToolError(path_ + ": write error: " + Reason(file_.get()));
   }
 }
 
+void TSoundFile::WriteFrames(const float* frames, sf_count_t count) {
+  CheckWrite(sf_writef_float(file_.get(), frames, count) == count);
+}
+
 void TSoundFile::WriteFrames(const short* frames, sf_count_t count) {
-  if (sf_writef_short(file_.get(), frames, count) != count) {
-    throw TToolError(path_ + ": write error: " + Reason(file_.get()));
-  }
+  CheckWrite(sf_writef_short(file_.get(), frames, count) == count);
 }
 
 void TSoundFile::Close() {

@@ -22,7 +22,9 @@ class TSoundFile {
  public:
   // TSoundOpenError when the file cannot be opened.
   static TSoundFile OpenRead(const std::string& path);
-  static TSoundFile OpenWrite(const std::string& path, const SF_INFO& format);
+  // Messages name the file `name`: the file it will become.
+  static TSoundFile OpenWrite(const std::string& path, const SF_INFO& format,
+                              const std::string& name);
 
   const SF_INFO& Info() const { return info_; }
   const std::string& Path() const { return path_; }
@@ -45,6 +47,7 @@ class TSoundFile {
 
   TSoundFile(std::string path, SNDFILE* file, const SF_INFO& info);
   void CheckRead(sf_count_t got);
+  void CheckWrite(bool whole);
 
   std::string path_;
   std::unique_ptr<SNDFILE, TCloser> file_;

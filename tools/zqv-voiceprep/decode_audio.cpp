@@ -8,9 +8,9 @@
 
 #include "modes.h"
 #include "tools/audio/file_bytes.h"
-#include "tools/audio/partial_output.h"
 #include "tools/audio/progress.h"
 #include "tools/audio/sound_file.h"
+#include "tools/audio/staged_output.h"
 #include "tools/audio/tool_error.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -50,8 +50,8 @@ void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& 
   std::unique_ptr<gsm_state, TGsmDeleter> decoder(gsm_create());
   if (!decoder) throw TToolError("libgsm: cannot create a decoder");
 
-  TSoundFile out = TSoundFile::OpenWrite(output, Pcm16Wav(ModemRate, 1));
-  TPartialOutput partial(output);
+  TStagedOutput staged(output);
+  TSoundFile out = TSoundFile::OpenWrite(staged.Path(), Pcm16Wav(ModemRate, 1), output);
   const std::size_t frames = bytes.size() / VoiceFrameSize;
   TProgress progress("decoding " + input, static_cast<std::int64_t>(frames) * FrameSamples,
                      LongSeconds * ModemRate);
@@ -73,7 +73,7 @@ void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& 
     progress.Advance(FrameSamples);
   }
   out.Close();
-  partial.Keep();
+  staged.Commit();
 }
 
 TSoundFile OpenAudio(const std::string& input) {
@@ -91,8 +91,9 @@ void DecodeAudio(const std::string& input, const std::string& output) {
   if (info.channels < 1 || info.samplerate < 1) {
     throw TToolError(input + ": has no usable channels or sample rate");
   }
-  TSoundFile out = TSoundFile::OpenWrite(output, Pcm16Wav(info.samplerate, info.channels));
-  TPartialOutput partial(output);
+  TStagedOutput staged(output);
+  TSoundFile out =
+      TSoundFile::OpenWrite(staged.Path(), Pcm16Wav(info.samplerate, info.channels), output);
   TProgress progress("decoding " + input, info.frames, LongSeconds * info.samplerate);
   std::vector<short> block(static_cast<std::size_t>(BlockFrames * info.channels));
   while (const sf_count_t got = in.ReadFrames(block.data(), BlockFrames)) {
@@ -100,7 +101,7 @@ void DecodeAudio(const std::string& input, const std::string& output) {
     progress.Advance(got);
   }
   out.Close();
-  partial.Keep();
+  staged.Commit();
 }
 
 }  // namespace

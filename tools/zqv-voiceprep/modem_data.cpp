@@ -3,6 +3,7 @@
 #include "modes.h"
 #include "tools/audio/file_bytes.h"
 #include "tools/audio/gsm_wav.h"
+#include "tools/audio/staged_output.h"
 #include "tools/audio/temp_folder.h"
 #include "tools/audio/tool_error.h"
 #include "tools/audio/voice_kind.h"
@@ -29,7 +30,9 @@ void WriteModemData(const std::string& input, const std::string& output) {
   if (PrepareVoiceFile(stream) != 0) {
     throw TToolError(input + ": its \"data\" chunk runs past the end of the file");
   }
-  WriteFileBytes(output, stream.Data(), stream.Size());
+  TStagedOutput staged(output);
+  WriteFileBytes(staged.Path(), stream.Data(), stream.Size(), output);
+  staged.Commit();
 }
 
 }  // namespace zqv::voiceprep

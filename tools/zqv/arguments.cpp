@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstddef>
 
+#include "tools/zqv/readable_text.h"
+#include "zqv/zqv.h"
+
 namespace zqv::cli {
 namespace {
 
@@ -13,13 +16,6 @@ std::optional<std::int32_t> ParseCount(const std::string& token, std::int32_t le
   auto [ptr, ec] = std::from_chars(token.data(), end, value);
   if (token.empty() || ec != std::errc() || ptr != end || value < least) return std::nullopt;
   return value;
-}
-
-bool HasControlBytes(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
 }
 
 class Reader {
@@ -74,7 +70,10 @@ std::string TakeFiles(Reader& in, const std::string& what) {
 
 std::string TakeDialNumber(Reader& in, const std::string& what) {
   std::string number = TakeText(in, what, "NUMBER");
-  if (HasControlBytes(number)) throw Failure{what + ": NUMBER must not hold control characters"};
+  if (!IsDialString(number)) {
+    throw Failure{what + ": NUMBER must be a dial string (digits, * # A-D, T P W , @ ! and one " +
+                  "final ;), not '" + Readable(number) + "'"};
+  }
   return number;
 }
 

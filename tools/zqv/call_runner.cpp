@@ -7,7 +7,7 @@
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
 #include "tools/zqv/readable_text.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv::cli {
 namespace {

@@ -21,7 +21,7 @@
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
 #include "tools/zqv/voice_conversion.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace {

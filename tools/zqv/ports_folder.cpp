@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "zqv/link/serial_port.h"
+#include "zqv/os/port_names.h"
+#include "zqv/os/serial_port.h"
 
 namespace zqv::cli {
 namespace {

@@ -69,6 +69,7 @@ void TZQV::FreeWorker() {
 }
 
 void TZQV::Paint() {
+  owner_.Check();
   SetWidth(28);
   SetHeight(28);
   TBitmap picture;
@@ -81,61 +82,61 @@ void TZQV::Paint() {
 }
 
 void TZQV::SetSettings(const std::string& settings) {
+  owner_.Check();
   FSettings = settings;
   modem_->SetSettings(FSettings);
 }
 
 void TZQV::SetCommPort(std::int32_t port) {
+  owner_.Check();
   FCommPort = port;
   FFaxModem->SetPort(port);
 }
 
 void TZQV::SetInitString(const std::string& text) {
+  owner_.Check();
   FInitString = text;
   FFaxModem->SetInitString(FInitString);
 }
 
 std::int32_t TZQV::LastError() const {
-  return FFaxModem->FResult ? 0 : -1;
+  owner_.Check();
+  return completion_.result ? 0 : -1;
 }
 
-void TZQV::PostRequest(std::uint32_t message) {
-  FFaxModem->Queue()->Post(message);
+void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
+  FFaxModem->FReady = false;
+  FOperation = operation;
+  completion_.result = false;
+  if (FFaxModem->Queue()->Post(TMessage{message, 0, 0, {}, std::move(request)})) ++pending_;
 }
 
 void TZQV::OpenPort(bool open) {
-  FFaxModem->FReady = false;
-  FOperation = open ? opOpen : opClose;
-  PostRequest(open ? UM_INIT : UM_CLOSE);
+  owner_.Check();
+  PostRequest(open ? opOpen : opClose, open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
 }
 
 void TZQV::Dial(const std::string& number) {
-  FFaxModem->FReady = false;
-  FOperation = opDial;
-  FFaxModem->FNumber = number;
-  PostRequest(UM_DIAL);
+  owner_.Check();
+  PostRequest(opDial, worker_queue::UM_DIAL, {.number = number});
 }
 
 void TZQV::FaxDial(const std::string& number) {
-  FFaxModem->FReady = false;
-  FOperation = opFaxDial;
-  FFaxModem->FNumber = number;
-  PostRequest(UM_FAXDIAL);
+  owner_.Check();
+  PostRequest(opFaxDial, worker_queue::UM_FAXDIAL, {.number = number});
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opDTMF;
-  FFaxModem->FMaxDigits = count;
-  FFaxModem->FTimeout = timeout;
-  FFaxModem->FEndOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput;
-  PostRequest(UM_GETDTMF);
+  owner_.Check();
+  PostRequest(opDTMF, worker_queue::UM_GETDTMF,
+              {.timeout = timeout,
+               .maxDigits = count,
+               .endOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput});
 }
 
 void TZQV::HangUp() {
-  FFaxModem->FReady = false;
-  FOperation = opHangUp;
-  PostRequest(UM_HANGUP);
+  owner_.Check();
+  PostRequest(opHangUp, worker_queue::UM_HANGUP);
 }
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
@@ -148,6 +149,8 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
       loader.SetPosition(0);
       result.CopyFrom(loader, loader.Size());
       loader.Clear();
+    } catch (const EFileTooLarge&) {
+      throw;  // the host must hear of it: nothing is posted
     } catch (...) {
       // A file that cannot be read is skipped; the others still go.
       loader.Clear();
@@ -156,40 +159,26 @@ void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream&
 }
 
 void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opPlay;
-  FFaxModem->FTimeout = timeout;
+  owner_.Check();
   TMemoryStream result;
-  LoadFiles(files, true, result);
-  FFaxModem->SetTransmitData(result);
-  PostRequest(UM_PLAY);
+  LoadFiles(files, true, result);  // may throw before the request is begun
+  PostRequest(opPlay, worker_queue::UM_PLAY, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
-  FFaxModem->FReady = false;
-  FOperation = opFaxSend;
-  FFaxModem->FTimeout = timeout;
+  owner_.Check();
   TMemoryStream result;
-  LoadFiles(files, false, result);
-  FFaxModem->SetTransmitData(result);
-  PostRequest(UM_FAXSEND);
+  LoadFiles(files, false, result);  // may throw before the request is begun
+  PostRequest(opFaxSend, worker_queue::UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::Stop() {
-  std::uint8_t mode = kModeCommand;
-  {
-    std::unique_lock lock = modem_->LockLink();
-    if (!modem_->FControlThread || !modem_->FReadThread) return;
-    try {
-      modem_->FControlThread->MoveSendDataToEnd();
-    } catch (...) {
-    }
-    mode = modem_->FReadThread->FMode;
-  }
-  if (mode == kModeReceive) modem_->AbortReceive();
+  owner_.Check();
+  if (modem_->EndTransmitNow() == kModeReceive) modem_->AbortReceive();
 }
 
 std::string TZQV::GetDTMF() {
+  owner_.Check();
   std::string digits = FFaxModem->TakeDigits();
   if (!digits.empty() && !FEndOfInput.empty() && digits.back() == FEndOfInput.front()) {
     digits.pop_back();
@@ -198,39 +187,50 @@ std::string TZQV::GetDTMF() {
 }
 
 std::string TZQV::GetResponse() {
+  owner_.Check();
   std::string text;
   text.swap(FResponse);
   return text;
 }
 
 bool TZQV::IsReady() const {
+  owner_.Check();
   return FFaxModem->FReady;
 }
 
 bool TZQV::IsPortOpen() const {
+  owner_.Check();
   return FFaxModem->FPortOpen;
 }
 
 std::int32_t TZQV::TakeOperation() {
+  owner_.Check();
   const std::int32_t operation = FOperation;
   FOperation = 0;
   return operation;
 }
 
 std::string TZQV::ErrorText() const {
-  return FFaxModem->FErrorText;
+  owner_.Check();
+  return completion_.errorText;
 }
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
-    case UM_COMPLETE:
+    case notice_queue::UM_COMPLETE:
       FFaxModem->FReady = true;
+      if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
+        completion_ = *completion;
+      }
+      if (pending_ > 0) --pending_;
       if (FOnComplete) FOnComplete(this);
+      // While later requests still run, there is no outcome to read yet.
+      if (pending_ > 0) completion_.result = false;
       break;
-    case UM_RING:
+    case notice_queue::UM_RING:
       if (FOnRing) FOnRing(this);
       break;
-    case UM_RESPONSE: {
+    case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {
         const std::size_t n = std::min(static_cast<std::size_t>(count), message.Block.size());

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "zqv/component/controls.h"
-#include "zqv/link/event.h"
+#include "zqv/component/owner_thread.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -24,7 +25,8 @@ inline constexpr std::int32_t opFaxSend = 10;
 
 // The control a host places to drive the modem. Every request is posted to the component's
 // worker and returns at once; the outcome comes back as OnComplete, on the thread that created
-// the component, when that thread pumps its notices.
+// the component, when that thread pumps its notices. Every method but the destructor and the
+// look-inside accessors throws std::logic_error when called from another thread.
 class TZQV : public TCustomControl {
  public:
   explicit TZQV(TComponent* owner);
@@ -33,20 +35,53 @@ class TZQV : public TCustomControl {
   void Paint() override;
 
   // Published properties.
-  const std::string& Settings() const { return FSettings; }
+  const std::string& Settings() const {
+    owner_.Check();
+    return FSettings;
+  }
   void SetSettings(const std::string& settings);
-  std::int32_t CommPort() const { return FCommPort; }
+  std::int32_t CommPort() const {
+    owner_.Check();
+    return FCommPort;
+  }
   void SetCommPort(std::int32_t port);
-  const TNotifyEvent& OnComplete() const { return FOnComplete; }
-  void SetOnComplete(TNotifyEvent handler) { FOnComplete = std::move(handler); }
-  const TNotifyEvent& OnRing() const { return FOnRing; }
-  void SetOnRing(TNotifyEvent handler) { FOnRing = std::move(handler); }
-  const TNotifyEvent& OnResponse() const { return FOnResponse; }
-  void SetOnResponse(TNotifyEvent handler) { FOnResponse = std::move(handler); }
+  const TNotifyEvent& OnComplete() const {
+    owner_.Check();
+    return FOnComplete;
+  }
+  void SetOnComplete(TNotifyEvent handler) {
+    owner_.Check();
+    FOnComplete = std::move(handler);
+  }
+  const TNotifyEvent& OnRing() const {
+    owner_.Check();
+    return FOnRing;
+  }
+  void SetOnRing(TNotifyEvent handler) {
+    owner_.Check();
+    FOnRing = std::move(handler);
+  }
+  const TNotifyEvent& OnResponse() const {
+    owner_.Check();
+    return FOnResponse;
+  }
+  void SetOnResponse(TNotifyEvent handler) {
+    owner_.Check();
+    FOnResponse = std::move(handler);
+  }
   std::int32_t LastError() const;
-  const std::string& EndOfInput() const { return FEndOfInput; }
-  void SetEndOfInput(const std::string& text) { FEndOfInput = text; }
-  const std::string& InitString() const { return FInitString; }
+  const std::string& EndOfInput() const {
+    owner_.Check();
+    return FEndOfInput;
+  }
+  void SetEndOfInput(const std::string& text) {
+    owner_.Check();
+    FEndOfInput = text;
+  }
+  const std::string& InitString() const {
+    owner_.Check();
+    return FInitString;
+  }
   void SetInitString(const std::string& text);
 
   // Requests.
@@ -55,6 +90,8 @@ class TZQV : public TCustomControl {
   void FaxDial(const std::string& number);
   void WaitDTMF(std::int32_t count, std::int32_t timeout);
   void HangUp();
+  // A file that cannot be read, or is not a regular file, is skipped. One over
+  // TMemoryStream::kMaxFileSize throws EFileTooLarge, and nothing is requested.
   void PlayFiles(const std::string& files, std::int32_t timeout);
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
   void Stop();
@@ -76,7 +113,8 @@ class TZQV : public TCustomControl {
   void CreateWorker();
   void FreeWorker();
   void NoticeProc(TMessage& message);
-  void PostRequest(std::uint32_t message);
+  // Marks the worker busy, records the code and hands the request with its values over.
+  void PostRequest(std::int32_t operation, std::uint32_t message, TRequest request = {});
   void LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result);
 
   TNotifyEvent FOnRing;
@@ -92,6 +130,11 @@ class TZQV : public TCustomControl {
   std::unique_ptr<TEvent> stopEvent_;
   std::unique_ptr<TModem> modem_;
   std::unique_ptr<TFaxModem> FFaxModem;
+  TOwnerThread owner_;
+  // The outcome of the request whose completion came last, and how many posted requests have
+  // not completed yet.
+  TCompletion completion_;
+  std::int32_t pending_ = 0;
 };
 
 }  // namespace zqv

@@ -1,6 +1,7 @@
 #include <algorithm>
 
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
+#include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -11,10 +12,11 @@ constexpr std::int64_t kDigitSliceMs = 60000;
 
 bool TFaxModem::InitModem() {
   try {
-    if (!FPortOpen) FPortOpen = FModem->Open();
+    // A port whose modem vanished is opened afresh.
+    if (!FPortOpen || FModem->PortGone()) FPortOpen = FModem->Open();
     if (!FPortOpen) return false;
     Pause(100);
-    if (Command(InitString() + "\r", 1000) == kWaitStopped) return false;
+    if (Command(InitString() + "\r", 1000) == TWaitOutcome::Stopped) return false;
     FLastResponse = ReadResponse();
     return !FLastResponse.empty();
   } catch (...) {
@@ -32,7 +34,7 @@ void TFaxModem::ClosePort() {
 }
 
 bool TFaxModem::Answer() {
-  if (Command("ATA\r", 3000) != kWaitDone) return false;
+  if (Command("ATA\r", 3000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nVCON\r\n") && Holds(FLastResponse, "\r\nRING\r\n")) {
     WaitResponse(6000);
@@ -42,18 +44,21 @@ bool TFaxModem::Answer() {
 }
 
 bool TFaxModem::Dial() {
-  // A control byte in the number would end the dial command early and start another one.
-  if (!IsDialableNumber(FNumber)) return false;
-  if (Command("ATD" + FNumber + "\r", 60000) != kWaitDone) return false;
+  // Anything but a dial string could end the dial command and run another one.
+  if (!IsDialString(FNumber)) {
+    FErrorText = kNotADialString;
+    return false;
+  }
+  if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
 }
 
 bool TFaxModem::HangUp() {
-  if (Command("ATH\r", 2000) != kWaitDone) return false;
+  if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  if (Command(InitString() + "\r", 1000) == kWaitDone) FLastResponse = ReadResponse();
+  if (Command(InitString() + "\r", 1000) == TWaitOutcome::Done) FLastResponse = ReadResponse();
   return ok;
 }
 
@@ -67,12 +72,13 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
-    const std::int32_t r =
-        WaitForObjects({FStopEvent, &FModem->FCodeEvent}, std::min(remaining, kDigitSliceMs));
+    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
+                                          std::min(remaining, kDigitSliceMs));
     const std::int64_t now = MonotonicMs();
     remaining -= now - before;
     before = now;
     if (r == 0) break;
+    if (r == 2) break;  // the port went away: no digit can come, as at the limit
     if (r == 1) CollectCodes();
     const std::string digits = Digits();
     if (static_cast<std::int64_t>(digits.size()) >= FMaxDigits) break;

@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "zqv/link/event.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
-#include "zqv/link/thread.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
+#include "zqv/os/thread.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/request.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
 
@@ -37,16 +40,22 @@ class TFaxModem final : public TThread {
   std::atomic<bool> FResult{false};
   std::int32_t FMaxDigits = 4;
   std::int32_t FTimeout = 0;
+  // What the last open settled on: the command set (Hash or V253) and the coding of the voice
+  // data on the line (GSM voice data frames with the "#" set).
+  std::atomic<TDialect> FActiveDialect{TDialect::Hash};
+  std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
+  // Takes over the values a request message carries, then runs it.
+  void DoOperation(TMessage& message);
 
   // Shared routines.
   std::string ReadResponse();
-  std::int32_t Command(const std::string& text, std::int64_t limitMs);
-  std::int32_t WaitResponse(std::int64_t limitMs);
+  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
+  TWaitOutcome WaitResponse(std::int64_t limitMs);
   void CollectCodes();
-  std::int32_t WaitTransfer(std::int64_t limitMs);
+  TWaitOutcome WaitTransfer(std::int64_t limitMs);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -79,11 +88,12 @@ class TFaxModem final : public TThread {
  private:
   // Waits for a result code without resetting FResponseEvent first: callers reset it before
   // they hand their command to the link, so that an answer can never come before the reset.
-  std::int32_t AwaitResponse(std::int64_t limitMs);
+  TWaitOutcome AwaitResponse(std::int64_t limitMs);
   bool Pause(std::int64_t limitMs);
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
   void AppendDigit(char code);
+  void TakeRequest(TRequest& request);
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
@@ -91,8 +101,8 @@ class TFaxModem final : public TThread {
   std::string FInitString;
 };
 
-// True when a number to dial holds only bytes that cannot end or split the dial command.
-bool IsDialableNumber(const std::string& number);
+// FErrorText of a request that failed because the modem's port went away.
+inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 // Whether text holds the given piece anywhere, byte for byte.
 inline bool Holds(std::string_view text, std::string_view piece) {

@@ -1,14 +1,13 @@
-#include "zqv/link/link_messages.h"
-#include "zqv/link/read_thread.h"
+#include "zqv/protocol/dle.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
 
 bool TFaxModem::Play() {
-  if (FModem->FControlThread) FModem->FControlThread->FTerminator = ETX;
+  FModem->SetTerminator(ETX);
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit("AT#VTX");
-  if (AwaitResponse(1000) != kWaitDone) return false;
+  FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
+  if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
   // What came after the CONNECT in the same take (a quick VCON) belongs to the data phase.
@@ -23,8 +22,8 @@ bool TFaxModem::Play() {
 bool TFaxModem::Record() {
   Pause(200);
   FModem->FResponseEvent.Reset();
-  FModem->StartReceive("AT#VRX");
-  if (AwaitResponse(5000) != kWaitDone) return false;
+  FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
+  if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   FModem->FCodeEvent.Reset();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;

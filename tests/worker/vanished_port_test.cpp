@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/worker_fixture.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PrivatePortsDir;
+using testing_support::WorkerFixture;
+
+// Every limit below is a minute or more on a real clock, so a request that ends within the
+// completion limit here ended because the modem went, not at its limit.
+constexpr auto kAtOnce = 2s;
+
+class VanishedPort : public WorkerFixture {
+ protected:
+  void SetUp() override {
+    Start();
+    OpenPort();
+  }
+
+  // The modem on the line: the fixture's peer, then the one plugged in after each vanish.
+  sim::PtyPeer& Line() { return fresh ? *fresh : peer; }
+  std::string Next() { return Line().ReadUntil("\r", 5s).value_or("<timeout>"); }
+
+  // A modem plugged in on the same port name, opened by an init.
+  void Replug() {
+    fresh.reset();
+    fresh = std::make_unique<sim::PtyPeer>(PrivatePortsDir(), kCom);
+    worker.Queue()->Post(worker_queue::UM_INIT);
+    ASSERT_EQ(Next(), "ATZ\r");
+    fresh->Send("\r\nOK\r\n");
+    ASSERT_TRUE(AwaitComplete());
+    ASSERT_TRUE(worker.FResult) << "the init opens the port afresh";
+    ASSERT_FALSE(modem.PortGone());
+  }
+
+  void Prepare(std::size_t bytes) {
+    TMemoryStream stream;
+    const std::string data(bytes, 'v');
+    stream.Write(data.data(), data.size());
+    worker.SetTransmitData(stream);
+  }
+
+  std::unique_ptr<sim::PtyPeer> fresh;
+};
+
+TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
+  struct Case {
+    const char* name;
+    std::uint32_t request;
+    // Takes the request up to the wait the modem vanishes in.
+    std::function<void()> upToTheWait;
+    bool result;
+  };
+  const Case cases[] = {
+      {"dial", worker_queue::UM_DIAL, [&] { ASSERT_EQ(Next(), "ATD1\r"); }, false},
+      {"digits", worker_queue::UM_GETDTMF,
+       [&] {
+         Line().Send(
+             "\x10"
+             "1");
+         for (int i = 0; i < 200 && worker.Digits() != "1"; ++i) std::this_thread::sleep_for(10ms);
+         ASSERT_EQ(worker.Digits(), "1");
+       },
+       false},
+      {"fax dial", worker_queue::UM_FAXDIAL,
+       [&] {
+         ASSERT_EQ(Next(), "AT#CLS=2.0\r");
+         Line().Send("\r\nOK\r\n");
+         ASSERT_EQ(Next(), "AT+FCC=1,3,0,2,0\r");
+         Line().Send("\r\nOK\r\n");
+         ASSERT_EQ(Next(), "ATD1\r");
+       },
+       false},
+      // A play and a record whose CONNECT came succeed, as when their time runs out.
+      {"play", worker_queue::UM_PLAY,
+       [&] {
+         ASSERT_EQ(Next(), "AT#VTX\r");
+         Line().Send("\r\nCONNECT\r\n");
+         ASSERT_TRUE(Line().ReadExactly(1000, 5s)) << "the data flows";
+       },
+       true},
+      {"record", worker_queue::UM_RECORD,
+       [&] {
+         ASSERT_EQ(Next(), "AT#VRX\r");
+         Line().Send("\r\nCONNECT\r\nvoice");
+         // A hang-up drops what the port has not read yet: the CONNECT must be in first.
+         for (int i = 0; i < 200 && modem.ReceivedSize() < 5; ++i) {
+           std::this_thread::sleep_for(10ms);
+         }
+         ASSERT_EQ(modem.ReceivedSize(), 5u);
+       },
+       true},
+      {"page", worker_queue::UM_FAXSEND,
+       [&] {
+         ASSERT_EQ(Next(), "AT+FDT\r");
+         Line().Send("\r\nCONNECT\r\n");
+         ASSERT_TRUE(Line().ReadExactly(1000, 5s)) << "the page flows";
+       },
+       false},
+  };
+  worker.FNumber = "1";
+  worker.FMaxDigits = 4;
+  worker.FTimeout = 300000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(200000);  // far more than the port takes before the modem goes
+    worker.FErrorText = "before";
+    worker.Queue()->Post(c.request);
+    c.upToTheWait();
+    Line().Vanish();
+    ASSERT_TRUE(AwaitComplete(kAtOnce));
+    EXPECT_EQ(worker.FResult, c.result);
+    EXPECT_EQ(worker.FErrorText, c.result ? "before" : kPortGoneText);
+    Replug();
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
+  worker.FNumber = "1";
+  worker.FTimeout = 60000;
+  Prepare(1000);
+  peer.Vanish();
+  for (int i = 0; i < 200 && !modem.PortGone(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(modem.PortGone());
+  for (const std::uint32_t request :
+       {worker_queue::UM_DIAL, worker_queue::UM_HANGUP, worker_queue::UM_GETDTMF,
+        worker_queue::UM_PLAY, worker_queue::UM_ANSWER, worker_queue::UM_RECORD,
+        worker_queue::UM_FAXDIAL, worker_queue::UM_FAXSEND, worker_queue::UM_CLOSE,
+        worker_queue::UM_DIAL}) {
+    SCOPED_TRACE(request);
+    worker.FErrorText = "before";
+    worker.Queue()->Post(request);
+    ASSERT_TRUE(AwaitComplete(kAtOnce));
+    EXPECT_FALSE(worker.FResult);
+    EXPECT_EQ(worker.FErrorText, request == worker_queue::UM_CLOSE ? "before" : kPortGoneText);
+  }
+  EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
+
+  // With no modem on the name, the open fails and the port stays gone.
+  worker.FErrorText = "before";
+  worker.Queue()->Post(worker_queue::UM_INIT);
+  ASSERT_TRUE(AwaitComplete(kAtOnce));
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(worker.FErrorText, kPortGoneText);
+
+  Replug();
+  worker.Queue()->Post(worker_queue::UM_DIAL);
+  EXPECT_EQ(Next(), "ATD1\r");
+  fresh->Send("\r\nVCON\r\n");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+}
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zqv/base/memory_stream.h"
+
+namespace zqv {
+
+// The values one request brings to the worker, travelling in its message so that a request
+// queued behind another runs with what it was given. A value left empty leaves the worker's
+// field as it is.
+struct TRequest {
+  std::optional<std::string> number = {};      // dial, fax dial
+  std::optional<std::int32_t> timeout = {};    // DTMF wait, play, fax page
+  std::optional<std::int32_t> maxDigits = {};  // DTMF wait
+  std::optional<std::string> endOfInput = {};  // DTMF wait
+  std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
+};
+
+// How a request ended, travelling in its UM_COMPLETE: the next request may already run when
+// the host reads it.
+struct TCompletion {
+  bool result = false;
+  std::string errorText;
+};
+
+}  // namespace zqv
