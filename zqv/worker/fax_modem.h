@@ -95,6 +95,8 @@ class TFaxModem final : public TThread {
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
 
+  // The last open failed and FErrorText says why.
+  bool openFailed_ = false;
   mutable std::mutex digitsLock_;
   std::string FDigits;
   mutable std::mutex initLock_;
