@@ -228,7 +228,9 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   console_.Out(line);
   if (result.ok || result.end == Await::Interrupted) return;
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
-    console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened");
+    const std::string why = modem_->ErrorText();
+    console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened" +
+                  (why.empty() ? "" : ": " + why));
   } else if (!responded_ && step.kind != StepKind::WaitRing) {
     console_.Note("zqv: no response from the modem");
   }
