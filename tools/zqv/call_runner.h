@@ -57,6 +57,7 @@ class CallRunner {
   StepResult RunStep(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
+  StepResult FaxReceive(const Step& step);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may
   // take on the layer's time scale.
   Await Request(const std::function<void()>& post, std::int64_t limitMs,

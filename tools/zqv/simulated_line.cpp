@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "modemsim/fax_call_pages.h"
+
 namespace zqv::cli {
 namespace {
 
@@ -49,6 +51,15 @@ void SimulatedLine::StepStarting(const Step& step) {
     modem_->SendCodes(DigitsFor(step.count), sim::Anchor::Now, kFirstDigitDelay, kDigitGap);
   } else if (step.kind == StepKind::WaitRing) {
     modem_->At(sim::Anchor::Now, kRingDelay, sim::Action::Ring(1));
+  } else if (step.kind == StepKind::FaxReceive) {
+    // A fax machine calls with the sample page, twice.
+    sim::IncomingCall call;
+    call.after = kRingDelay;
+    call.rings = 4;
+    call.ringInterval = kRingDelay;
+    const auto page = sim::LoadFaxCallPages(std::string(ZQV_SAMPLES_DIR) + "/test.fax");
+    call.faxPages = {page.front(), page.front()};
+    modem_->QueueCall(std::move(call));
   }
 }
 

@@ -61,6 +61,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
   if (request.dialect) FDialect = *request.dialect;
+  if (request.file) FFile = std::move(*request.file);
+  if (request.localId) FLocalId = std::move(*request.localId);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -99,6 +101,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
       case worker_queue::UM_FAXSEND:
         result = FaxSend();
         break;
+      case worker_queue::UM_FAXANSWER:
+        result = FaxAnswer();
+        break;
+      case worker_queue::UM_FAXRECEIVE:
+        result = FaxReceive();
+        break;
       default:
         break;
     }
@@ -114,7 +122,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   }
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
+                        0,
+                        0,
+                        {},
+                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
 }
 
 std::string TFaxModem::ReadResponse() {
