@@ -33,10 +33,10 @@ TEST_F(PortsTest, OpenOfAPortThatLeadsNowhereSaysWhy) {
     const char* port;
     std::string message;
   } cases[] = {
-      {"3", "COM3 in the ports folder " + Dir().string() +
-                " leads to /dev/zqv-no-such-device, which does not exist"},
-      {"250", "COM250 has no entry in the ports folder " + Dir().string() +
-                  " and there is no /dev/ttyS249"},
+      {"3", "/dev/zqv-no-such-device: No such file or directory (the ports entry " +
+                (Dir() / "COM3").string() + " leads there; is the modem plugged in?)"},
+      {"250", "/dev/ttyS249: No such file or directory (COM250 has no entry in the ports folder " +
+                  Dir().string() + ";"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
