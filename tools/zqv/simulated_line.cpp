@@ -17,8 +17,9 @@ constexpr milliseconds kFirstDigitDelay{300};
 constexpr milliseconds kDigitGap{120};
 constexpr milliseconds kRingDelay{300};
 
-sim::Scenario FarEndScenario() {
+sim::Scenario FarEndScenario(sim::Dialect dialect) {
   sim::Scenario scenario;
+  scenario.dialect = dialect;
   scenario.dial.delay = kAnswerDelay;
   return scenario;
 }
@@ -39,8 +40,8 @@ PrivatePortsDir::~PrivatePortsDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-SimulatedLine::SimulatedLine()
-    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(),
+SimulatedLine::SimulatedLine(sim::Dialect dialect)
+    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(dialect),
                                              sim::PortOptions{dir_.Path(), kComNumber})) {}
 
 void SimulatedLine::StepStarting(const Step& step) {
