@@ -121,7 +121,9 @@ TEST(Event, HandOversLoseNoWakeUp) {
          return posix::WaitForObjectsOrFd({&e}, quiet, POLLIN, 1000, &revents);
        }},
   };
-  for (const auto& [name, wait] : waits) {
+  for (const auto& entry : waits) {
+    const char* name = entry.first;
+    const TWait& wait = entry.second;
     TEvent ping, pong;
     constexpr int kTurns = 3000;
     std::atomic<int> missed{0};
