@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zqv::sim::testing {
 
@@ -54,17 +55,12 @@ class TestClient {
     return true;
   }
 
-  // One read of what is waiting, after waiting for readiness until the deadline. Empty on
-  // timeout; nullopt when the port reports hang-up or an error.
+  // What an earlier read took in past what it returned, if anything (so that bytes come out in
+  // the order they arrived); else one read of what is waiting, after waiting for readiness
+  // until the deadline. Empty on timeout; nullopt when the port reports hang-up or an error.
   std::optional<std::string> ReadSome(std::chrono::milliseconds limit) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
-    if (ready == 0) return std::string();
-    char chunk[4096];
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n > 0) return std::string(chunk, static_cast<std::size_t>(n));
-    if (n < 0 && errno == EAGAIN) return std::string();
-    return std::nullopt;
+    if (!buffer_.empty()) return std::exchange(buffer_, {});
+    return ReadPort(limit);
   }
 
   // Everything up to and including `pattern`; the rest stays for the next call.
@@ -80,7 +76,7 @@ class TestClient {
       }
       const int left = Left(deadline);
       if (left == 0) return std::nullopt;
-      auto got = ReadSome(std::chrono::milliseconds(left));
+      auto got = ReadPort(std::chrono::milliseconds(left));
       if (!got) return std::nullopt;
       buffer_ += *got;
     }
@@ -93,7 +89,7 @@ class TestClient {
     while (buffer_.size() < n) {
       const int left = Left(deadline);
       if (left == 0) return std::nullopt;
-      auto got = ReadSome(std::chrono::milliseconds(left));
+      auto got = ReadPort(std::chrono::milliseconds(left));
       if (!got) return std::nullopt;
       buffer_ += *got;
     }
@@ -106,7 +102,7 @@ class TestClient {
   std::string ReadFor(std::chrono::milliseconds duration) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     for (int left = Left(deadline); left > 0; left = Left(deadline)) {
-      auto got = ReadSome(std::chrono::milliseconds(left));
+      auto got = ReadPort(std::chrono::milliseconds(left));
       if (!got) break;
       buffer_ += *got;
     }
@@ -120,6 +116,17 @@ class TestClient {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  }
+
+  std::optional<std::string> ReadPort(std::chrono::milliseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+    if (ready == 0) return std::string();
+    char chunk[4096];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) return std::string(chunk, static_cast<std::size_t>(n));
+    if (n < 0 && errno == EAGAIN) return std::string();
+    return std::nullopt;
   }
 
   int fd_ = -1;
