@@ -331,8 +331,13 @@ void TDialogTest::wholeCall() {
   }
 
   // Two requests: the fax dial's completion asks for the page send and keeps the buttons busy.
+  // The modem reads nothing from the dial's answer on until that completion has been seen, so
+  // that a slow host thread cannot find the page already sent when it updates the buttons.
+  sim_->At(zqv::sim::Anchor::DialAnswer, 0ms, zqv::sim::Action::Stall());
   Click(Form().FaxDialButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
+  QVERIFY(AwaitCompletions(5));
+  sim_->StallReading(false);
   QVERIFY(AwaitCompletions(6));
   QCOMPARE(buttonsAtCompletion_.at(4), kBusy);
   QCOMPARE(buttonsAtCompletion_.at(5), kReady);
