@@ -178,6 +178,13 @@ class TDialogTest : public QObject {
   void StartModem(Scenario scenario = QuickModem());
   void MakeForm();
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // A click whose request the modem cannot answer before the click's own button update: it
+  // reads nothing meanwhile, however long a loaded host keeps the form's thread from running.
+  void ClickHeld(QPushButton* button) {
+    sim_->StallReading(true);
+    Click(button);
+    sim_->StallReading(false);
+  }
   // Waits until the form has handled `count` completions in all.
   bool AwaitCompletions(int count) {
     return QTest::qWaitFor([&] { return watch_->Count() >= count; }, kLimitMs);
@@ -303,21 +310,21 @@ void TDialogTest::wholeCall() {
   QVERIFY(Memo().contains("OK\n"));
 
   Form().Edit2->setText("5551234");
-  Click(Form().DialButton);
+  ClickHeld(Form().DialButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   QVERIFY(AwaitCompletions(2));
   QCOMPARE(EnabledButtons(*form_), kReady);
   QVERIFY(sim_->WaitForCommand("ATD5551234\r", 0ms).has_value());
   QVERIFY(Memo().endsWith("\nVCON\n"));
 
-  Click(Form().DTMFButton);
+  ClickHeld(Form().DTMFButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   sim_->SendCodes("12#");
   QVERIFY(AwaitCompletions(3));
   QCOMPARE(EnabledButtons(*form_), kReady);
   QVERIFY(Memo().endsWith("\nDTMF: 12\n"));
 
-  Click(Form().PlayButton);
+  ClickHeld(Form().PlayButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   QVERIFY(AwaitCompletions(4));
   QCOMPARE(EnabledButtons(*form_), kReady);
@@ -334,7 +341,7 @@ void TDialogTest::wholeCall() {
   // The modem reads nothing from the dial's answer on until that completion has been seen, so
   // that a slow host thread cannot find the page already sent when it updates the buttons.
   sim_->At(zqv::sim::Anchor::DialAnswer, 0ms, zqv::sim::Action::Stall());
-  Click(Form().FaxDialButton);
+  ClickHeld(Form().FaxDialButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   QVERIFY(AwaitCompletions(5));
   sim_->StallReading(false);
@@ -348,7 +355,7 @@ void TDialogTest::wholeCall() {
     QCOMPARE(QByteArray::fromStdString(record.pages[0].data), PageBytes());
   }
 
-  Click(Form().HangUpButton);
+  ClickHeld(Form().HangUpButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   QVERIFY(AwaitCompletions(7));
   QCOMPARE(EnabledButtons(*form_), kReady);
@@ -405,7 +412,7 @@ void TDialogTest::emptyNumber() {
   QVERIFY(form_->ZQV1().IsReady());
 
   // Send fax still asks for a fax dial, with an empty number.
-  Click(Form().FaxDialButton);
+  ClickHeld(Form().FaxDialButton);
   QCOMPARE(EnabledButtons(*form_), kBusy);
   QVERIFY(AwaitCompletions(3));
   QCOMPARE(EnabledButtons(*form_), kReady);
