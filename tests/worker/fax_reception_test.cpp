@@ -90,6 +90,27 @@ TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
   EXPECT_FALSE(worker.FPagesMsbFirst);
 }
 
+// The caller rings on while the answer runs: each RING comes before the command's answer.
+TEST_F(FaxReception, RingsDuringTheAnswerAreNotTakenForAnswers) {
+  SetTimeScale(1);  // the command limits outlast the look below
+  worker.Queue()->Post(worker_queue::UM_FAXANSWER);
+  std::vector<std::string> commands;
+  for (const std::string& answer :
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n1\r\n\r\nOK\r\n", kAnswer.c_str()}) {
+    commands.push_back(NextCommand(2s));
+    peer.Send("\r\nRING\r\n");
+    EXPECT_EQ(peer.ReadFor(30ms), "") << "a RING answered " << commands.back();
+    peer.Send(answer);
+  }
+  EXPECT_TRUE(AwaitComplete());
+  EXPECT_TRUE(worker.FResult);
+  const std::vector<std::string> expected = {"AT#CLS=2.0\r", "AT+FCR=1\r", "AT+FCC=1,3,0,2,0\r",
+                                             "AT+FBO?\r", "ATA\r"};
+  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(worker.FRemoteId, "+1 555 0100");
+  EXPECT_TRUE(worker.FPagesMsbFirst);
+}
+
 TEST_F(FaxReception, AnswerFailuresNameTheirCause) {
   struct Case {
     const char* name;

@@ -113,6 +113,10 @@ class TFaxModem final : public TThread {
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
   void NoteFaxReports(const std::string& text);
+  // Sends a command and reads its answer into `response`; a RING that ends the wait first is
+  // kept in the text and the wait starts again, each time with the command's limit.
+  TWaitOutcome AnswerPastRings(const std::string& command, std::int64_t limitMs,
+                               std::string& response);
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
   // One set-up command that must be answered OK; a refusal or silence names the command in

@@ -7,6 +7,7 @@
 #include "zqv/os/clock.h"
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/hangup_status.h"
+#include "zqv/protocol/result_codes.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -31,7 +32,30 @@ bool HoldsFinalCode(const std::string& text) {
          Holds(text, "\r\nNO CARRIER\r\n");
 }
 
+// Whether a response is nothing but the rings of the call being answered (and what comes with
+// them, such as caller-ID lines): no answer to a command yet.
+bool OnlyRings(std::string text) {
+  constexpr std::string_view kRing = "\r\nRING\r\n";
+  if (!Holds(text, kRing)) return false;
+  for (auto at = text.find(kRing); at != std::string::npos; at = text.find(kRing, at))
+    text.erase(at, kRing.size());
+  return MatchResultCode(ResultPatterns, text) == rcNone;
+}
+
 }  // namespace
+
+TWaitOutcome TFaxModem::AnswerPastRings(const std::string& command, std::int64_t limitMs,
+                                        std::string& response) {
+  TWaitOutcome r = Command(command, limitMs);
+  response.clear();
+  for (;;) {
+    // Reset before taking the text: an answer that comes after the take sets it again.
+    FModem->FResponseEvent.Reset();
+    response += ReadResponse();
+    if (r != TWaitOutcome::Done || !OnlyRings(response)) return r;
+    r = AwaitResponse(limitMs);
+  }
+}
 
 void TFaxModem::NoteFaxReports(const std::string& text) {
   if (auto id = RemoteIdReport(text)) FRemoteId = std::move(*id);
@@ -47,27 +71,25 @@ bool TFaxModem::FaxAnswer() {
     return false;
   }
   const char* select = FActiveDialect == TDialect::V253 ? "AT+FCLASS=2.0\r" : "AT#CLS=2.0\r";
-  if (Command(select, 500) != TWaitOutcome::Done) return false;
-  std::string text = ReadResponse();
+  // The caller may ring again while these run: a RING is never taken for a command's answer.
+  std::string text;
+  if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nERROR\r\n")) {
     FErrorText = "CLASS 2.0 not supported";
     return false;
   }
   // The set-up answers are not examined: a modem without one of them still takes the call.
-  if (Command("AT+FCR=1\r", 500) != TWaitOutcome::Done) return false;
-  ReadResponse();
+  if (AnswerPastRings("AT+FCR=1\r", 500, text) != TWaitOutcome::Done) return false;
   if (!FLocalId.empty()) {
-    if (Command("AT+FLI=\"" + FLocalId + "\"\r", 500) != TWaitOutcome::Done) return false;
-    ReadResponse();
+    if (AnswerPastRings("AT+FLI=\"" + FLocalId + "\"\r", 500, text) != TWaitOutcome::Done)
+      return false;
   }
-  if (Command(FFaxSetup + "\r", 500) != TWaitOutcome::Done) return false;
-  ReadResponse();
+  if (AnswerPastRings(FFaxSetup + "\r", 500, text) != TWaitOutcome::Done) return false;
   // Bit 0 of the bit order reverses the page data: its first bit is then each byte's high bit.
-  if (Command("AT+FBO?\r", 500) != TWaitOutcome::Done) return false;
-  FPagesMsbFirst = (BitOrderReport(ReadResponse()).value_or(0) & 1) != 0;
+  if (AnswerPastRings("AT+FBO?\r", 500, text) != TWaitOutcome::Done) return false;
+  FPagesMsbFirst = (BitOrderReport(text).value_or(0) & 1) != 0;
 
-  const TWaitOutcome r = Command("ATA\r", 70000);
-  text = ReadResponse();
+  const TWaitOutcome r = AnswerPastRings("ATA\r", 70000, text);
   NoteFaxReports(text);
   if (HangupCode(text) != 0) {
     FErrorText = HangupText(text);
