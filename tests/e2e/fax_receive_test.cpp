@@ -52,8 +52,10 @@ class FaxReceive : public CallFixture {
   sim::IncomingCall FaxCaller(const std::vector<Bitmap>& pages, bool msbFirst) {
     testing_support::WriteG3Tiff(source, pages, msbFirst);
     sim::IncomingCall call;
+    // Answered at the first ring; the caller waits 2 s for it, which a loaded host can use up
+    // in the answer's set-up commands.
     call.rings = 4;
-    call.ringInterval = 100ms;
+    call.ringInterval = 500ms;
     call.faxPages = sim::LoadFaxCallPages(source);
     ringsBefore = sim->Snapshot().ringsSent;
     return call;
