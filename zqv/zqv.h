@@ -21,6 +21,7 @@
 #include "zqv/link/read_thread.h"
 #include "zqv/link/result_codes.h"
 #include "zqv/link/write_thread.h"
+#include "zqv/protocol/caller_id.h"
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 #include "zqv/worker/hangup_status.h"

@@ -113,6 +113,7 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 
 void TZQV::OpenPort(bool open) {
   owner_.Check();
+  if (!open) caller_ = {};
   PostRequest(open ? opOpen : opClose, open ? UM_INIT : UM_CLOSE);
 }
 
@@ -136,6 +137,7 @@ void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
 
 void TZQV::HangUp() {
   owner_.Check();
+  caller_ = {};
   PostRequest(opHangUp, UM_HANGUP);
 }
 
@@ -170,6 +172,16 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   TMemoryStream result;
   LoadFiles(files, false, result);  // may throw before the request is begun
   PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
+}
+
+void TZQV::Answer() {
+  owner_.Check();
+  PostRequest(opAnswer, UM_ANSWER);
+}
+
+void TZQV::RecordFile(const std::string& file, std::int32_t timeout) {
+  owner_.Check();
+  PostRequest(opRecord, UM_RECORD, {.timeout = timeout, .file = file});
 }
 
 void TZQV::Stop() {
@@ -225,6 +237,12 @@ std::string TZQV::ErrorText() const {
   return completion_.errorText;
 }
 
+std::string TZQV::CallerTime() const {
+  owner_.Check();
+  if (caller_.date.empty() || caller_.time.empty()) return caller_.date + caller_.time;
+  return caller_.date + " " + caller_.time;
+}
+
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
     case UM_COMPLETE:
@@ -238,6 +256,7 @@ void TZQV::NoticeProc(TMessage& message) {
       if (pending_ > 0) completion_.result = false;
       break;
     case UM_RING:
+      if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;
       if (FOnRing) FOnRing(this);
       break;
     case UM_RESPONSE: {

@@ -15,7 +15,9 @@ namespace zqv {
 
 // Operation codes the component records for its requests.
 inline constexpr std::int32_t opOpen = 1;
+inline constexpr std::int32_t opAnswer = 2;
 inline constexpr std::int32_t opHangUp = 3;
+inline constexpr std::int32_t opRecord = 4;
 inline constexpr std::int32_t opPlay = 5;
 inline constexpr std::int32_t opDTMF = 6;
 inline constexpr std::int32_t opDial = 7;
@@ -94,6 +96,12 @@ class TZQV : public TCustomControl {
   // TMemoryStream::kMaxFileSize throws EFileTooLarge, and nothing is requested.
   void PlayFiles(const std::string& files, std::int32_t timeout);
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
+  // Takes the ringing call.
+  void Answer();
+  // Receives voice from the line for at most `timeout` ms (Stop, silence or a busy tone end it
+  // sooner) and writes what came to `file` as a GSM 6.10 WAV, which PlayFiles plays back. The
+  // file appears whole or not at all; ErrorText says why it could not be written.
+  void RecordFile(const std::string& file, std::int32_t timeout);
   void Stop();
 
   // Queries.
@@ -102,8 +110,22 @@ class TZQV : public TCustomControl {
   bool IsReady() const;
   bool IsPortOpen() const;
   std::int32_t TakeOperation();
-  // Why the last fax request failed; read it after that request's OnComplete.
+  // Why the last fax or record request failed; read it after that request's OnComplete.
   std::string ErrorText() const;
+  // The caller ID of the call that rings, as the modem sent it, from the OnRing that follows
+  // the modem's caller-ID report until the call ends (HangUp, closing the port, or a new call
+  // ringing without one). Empty when the modem told nothing; a withheld number or name is "P"
+  // (private) or "O" (unavailable).
+  const std::string& CallerNumber() const {
+    owner_.Check();
+    return caller_.number;
+  }
+  const std::string& CallerName() const {
+    owner_.Check();
+    return caller_.name;
+  }
+  // Date and time of the call as the modem gave them: "MMDD HHMM", or the part it sent.
+  std::string CallerTime() const;
 
   // The worker and its link, for hosts and tests that look inside.
   const TFaxModem& Worker() const { return *FFaxModem; }
@@ -135,6 +157,7 @@ class TZQV : public TCustomControl {
   // not completed yet.
   TCompletion completion_;
   std::int32_t pending_ = 0;
+  CallerId caller_;
 };
 
 }  // namespace zqv

@@ -31,9 +31,7 @@ void TFaxModem::Execute() {
     const std::int32_t r =
         WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
     if (r == 1) {
-      FWindow.Post(TMessage{UM_RING, 0, 0, {}});
-      FLastResponse = ReadResponse();
-      FModem->FRingEvent.Reset();
+      Ringing();
     } else if (r == 2) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
       if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
@@ -50,6 +48,8 @@ void TFaxModem::Execute() {
 }
 
 void TFaxModem::DoOperation(TMessage& message) {
+  // A record writes only the file its own request names.
+  if (message.Message == UM_RECORD) FRecordFile.clear();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -60,6 +60,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.maxDigits) FMaxDigits = *request.maxDigits;
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
+  if (request.file) FRecordFile = std::move(*request.file);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -72,10 +73,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = InitModem();
         break;
       case UM_CLOSE:
+        ForgetCaller();
         ClosePort();
         break;
       case UM_RECORD:
-        result = Record();
+        result = RecordFile();
         break;
       case UM_PLAY:
         result = Play();
@@ -84,6 +86,7 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = Answer();
         break;
       case UM_HANGUP:
+        ForgetCaller();
         result = HangUp();
         break;
       case UM_GETDTMF:

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "zqv/link/modem.h"
 #include "zqv/link/notice_window.h"
 #include "zqv/link/thread.h"
+#include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
@@ -44,6 +46,8 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // Where a record's WAV goes; empty for a record that keeps its data only in the link.
+  std::string FRecordFile;
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
@@ -79,6 +83,8 @@ class TFaxModem final : public TThread {
   void CollectDigits(std::int64_t limitMs);
   bool Play();
   bool Record();
+  // Record, then the received data written to FRecordFile.
+  bool RecordFile();
   bool FaxDial();
   bool FaxSend();
 
@@ -94,6 +100,14 @@ class TFaxModem final : public TThread {
   std::size_t ReceivedSize() const;
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
+  // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
+  void Ringing();
+  // The call ended: the next call's caller ID starts afresh.
+  void ForgetCaller();
+
+  // The caller ID of the call that rings, and when it last rang (layer milliseconds).
+  CallerId callerId_;
+  std::optional<std::int64_t> lastRingMs_;
 
   mutable std::mutex digitsLock_;
   std::string FDigits;

@@ -17,6 +17,7 @@ struct TRequest {
   std::optional<std::int32_t> maxDigits = {};  // DTMF wait
   std::optional<std::string> endOfInput = {};  // DTMF wait
   std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
+  std::optional<std::string> file = {};        // record: where the WAV goes
 };
 
 // How a request ended, travelling in its UM_COMPLETE: the next request may already run when

@@ -1,5 +1,7 @@
 #include "zqv/link/link_messages.h"
 #include "zqv/link/read_thread.h"
+#include "zqv/voicefile/atomic_write.h"
+#include "zqv/voicefile/record_file.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -36,6 +38,22 @@ bool TFaxModem::Record() {
     FLastResponse = ReadResponse();
   }
   FLastResponse = ReadResponse();
+  return true;
+}
+
+bool TFaxModem::RecordFile() {
+  if (!Record()) return false;
+  if (FRecordFile.empty()) return true;
+  // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
+  const std::string received = FModem->FReadThread ? FModem->FReadThread->ReceivedData() : "";
+  try {
+    WriteRecordFile(FRecordFile,
+                    {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
+                    FVoiceCodec);
+  } catch (const EWriteError& e) {
+    FErrorText = e.what();
+    return false;
+  }
   return true;
 }
 
