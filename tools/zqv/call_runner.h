@@ -38,6 +38,14 @@ class CallRunner {
   // the port. A second signal cuts it short; the component's end then closes the port.
   void Finish();
 
+  // Modem responses, rings and step lines go to stderr instead of stdout (answer-machine:
+  // stdout holds its own lines).
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // The component, to read what the last step left (the caller, the port).
+  const zqv::TZQV& Modem() const { return *modem_; }
+  // The digits the last step reported.
+  const std::string& LastDigits() const { return lastDigits_; }
+
  private:
   enum class Await { Completed, TimedOut, Interrupted };
   // A data transfer in progress, for the progress line and stop-after.
@@ -57,6 +65,8 @@ class CallRunner {
   StepResult RunStep(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
+  StepResult Record(const Step& step);
+  void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may
   // take on the layer's time scale.
   Await Request(const std::function<void()>& post, std::int64_t limitMs,
@@ -72,6 +82,10 @@ class CallRunner {
   std::size_t requested_ = 0;
   std::size_t completed_ = 0;
   int rings_ = 0;
+  std::optional<Clock::time_point> lastRing_;
+  int callRings_ = 0;  // rings of the call that rings now
+  bool quiet_ = false;
+  std::string lastDigits_;
   bool responded_ = false;        // some response text came during the current step
   bool callUp_ = false;           // a call was placed and not hung up since
   bool transferRunning_ = false;  // the request still running is a play or fax page

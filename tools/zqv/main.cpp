@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/zqv/answer_machine.h"
 #include "tools/zqv/arguments.h"
 #include "tools/zqv/call_runner.h"
 #include "tools/zqv/console.h"
@@ -66,6 +68,22 @@ void UseSamples(std::vector<Step>& steps, Console& console) {
   }
 }
 
+// The greeting must be readable and the messages folder a folder, before any call is taken.
+bool MachineFilesUsable(MachineOptions& machine, bool simulate, Console& console) {
+  if (simulate) machine.greeting = ResolveInFolder(machine.greeting, ZQV_SAMPLES_DIR);
+  bool usable = true;
+  if (const auto reason = UnreadableReason(machine.greeting)) {
+    console.Note("zqv: answer-machine: cannot read '" + machine.greeting + "': " + *reason);
+    usable = false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(machine.messages, ec)) {
+    console.Note("zqv: answer-machine: '" + machine.messages + "' is not a folder");
+    usable = false;
+  }
+  return usable;
+}
+
 void ApplyTimeScale(Console& console) {
   const char* text = std::getenv("ZQV_TIME_SCALE");
   if (text == nullptr || *text == '\0') return;
@@ -97,6 +115,9 @@ int Main(const std::vector<std::string>& args) {
   Options& options = std::get<Options>(parsed);
   if (options.simulate) UseSamples(options.steps, console);
   if (!FilesReadable(options.steps, console)) return kExitFile;
+  if (options.machine && !MachineFilesUsable(*options.machine, options.simulate, console)) {
+    return kExitFile;
+  }
   WarnUnconvertible(options.steps, console);
   ApplyTimeScale(console);
 
@@ -123,6 +144,11 @@ int Main(const std::vector<std::string>& args) {
   };
   MessagePump pump(signals);
   CallRunner runner(makeModem, console, pump, line.get());
+  if (options.machine) {
+    const int status = RunAnswerMachine(*options.machine, runner, console);
+    runner.Finish();
+    return status;
+  }
   const CallRunner::Outcome outcome = runner.Run(options.steps);
   runner.Finish();
 

@@ -33,6 +33,11 @@ std::string Step::Text() const {
     case StepKind::WaitRing:
       text = "wait-ring";
       break;
+    case StepKind::Answer:
+      text = "answer";
+      break;
+    case StepKind::Record:
+      return "record " + files + " " + std::to_string(count);
   }
   if (limitMs) text += " " + std::to_string(*limitMs);
   return text;

@@ -7,14 +7,27 @@
 
 namespace zqv::cli {
 
-enum class StepKind { Open, Close, Dial, HangUp, Dtmf, Play, StopAfter, Fax, WaitRing };
+enum class StepKind {
+  Open,
+  Close,
+  Dial,
+  HangUp,
+  Dtmf,
+  Play,
+  StopAfter,
+  Fax,
+  WaitRing,
+  Answer,
+  Record
+};
 
 // One step of a call, as given on the command line.
 struct Step {
   StepKind kind = StepKind::Open;
   std::string number;      // dial, fax
-  std::string files;       // play, fax: names between commas, as the component takes them
-  std::int32_t count = 0;  // dtmf
+  std::string files;       // play, fax: names between commas, as the component takes them;
+                           // record: the WAV to write
+  std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
 
   // The step as the user wrote it, e.g. "dial 5551234".
@@ -25,6 +38,8 @@ struct Step {
 inline constexpr std::int32_t kDefaultDtmfMs = 10000;
 inline constexpr std::int32_t kDefaultFaxMs = 300000;
 inline constexpr std::int32_t kDefaultRingMs = 30000;
+// The longest record, so that its limit in milliseconds fits the component's.
+inline constexpr std::int32_t kMostRecordSeconds = 86400;
 // A play without a limit gets its expected length plus this much.
 inline constexpr std::int32_t kPlaySlackMs = 10000;
 

@@ -60,6 +60,7 @@ std::vector<std::uint8_t> MakeGsmWav(std::span<const std::uint8_t> voiceData) {
       frames.insert(frames.end(), silent.begin(), silent.end());
     }
   }
+  const std::size_t spoken = frames.size() / GsmFrameSize;
   // An even number of blocks, so that the data chunk needs no pad byte: libsndfile counts a
   // pad byte as the start of one more block.
   while (frames.size() % (2 * Wav49PairSize) != 0) {
@@ -84,7 +85,8 @@ std::vector<std::uint8_t> MakeGsmWav(std::span<const std::uint8_t> voiceData) {
   PutLittle(wav, kSamplesPerBlock, 2);  // ... the samples of one block
   PutTag(wav, "fact");
   PutLittle(wav, 4, 4);
-  PutLittle(wav, static_cast<std::uint32_t>(blocks * kSamplesPerBlock), 4);
+  // The length without the filling, for players that honour it.
+  PutLittle(wav, static_cast<std::uint32_t>(spoken * kGsmFrameSamples), 4);
   PutTag(wav, "data");
   PutLittle(wav, dataSize, 4);
   std::array<std::uint8_t, Wav49BlockSize> block{};
