@@ -11,19 +11,24 @@
 // pumps gets no event and loses nothing. A console host loops on zqv::WaitMessage() and
 // zqv::ProcessMessages(); a GUI watches zqv::MessageQueueFd().
 
+#include "zqv/base/memory_stream.h"
 #include "zqv/component/controls.h"
 #include "zqv/component/tzqv.h"
 #include "zqv/link/comms_error.h"
 #include "zqv/link/control_thread.h"
-#include "zqv/link/memory_stream.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
 #include "zqv/link/read_thread.h"
-#include "zqv/link/result_codes.h"
 #include "zqv/link/write_thread.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/protocol/caller_id.h"
+#include "zqv/protocol/hangup_status.h"
+#include "zqv/protocol/result_codes.h"
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
-#include "zqv/worker/hangup_status.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/voice_dialect.h"
+
+// The host waitable as a descriptor, for GUI loops that watch descriptors.
+#if !defined(_WIN32)
+#include "zqv/os/posix/message_queue_fd.h"
+#endif

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "modemsim/sim_modem.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace {
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const std::string voice = (dir / "voice.gsm").string();
   std::ofstream(voice, std::ios::binary) << std::string(33 * 25, '\xd6');  // half a second
 
-  zqv::SetTimeScale(4);  // the fixed pauses of open and init, shortened; the init still waits 250 ms
+  zqv::SetTimeScale(
+      4);  // the fixed pauses of open and init, shortened; the init still waits 250 ms
   zqv::sim::Scenario scenario;
   scenario.framePeriod = std::chrono::microseconds(1000);
   scenario.dialDigits = "123";

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "zqv/protocol/hangup_status.h"
 #include "zqv/worker/after_connect.h"
-#include "zqv/worker/hangup_status.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "tests/support/component_fixture.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "tests/support/blocking_fifo.h"
 #include "tests/support/component_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {

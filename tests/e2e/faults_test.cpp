@@ -78,7 +78,7 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
        [&] {
          const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 3000;
-         zqv.Worker().Queue()->Post(UM_RECORD);
+         zqv.Worker().Queue()->Post(worker_queue::UM_RECORD);
        },
        std::nullopt, true},
       {"fax dial", sim::Anchor::Now,

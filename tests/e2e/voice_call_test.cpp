@@ -161,7 +161,7 @@ class Recording : public CallFixture {
   bool RunRecord(std::int32_t timeout) {
     return Run([&] {
       const_cast<TFaxModem&>(zqv.Worker()).FTimeout = timeout;
-      zqv.Worker().Queue()->Post(UM_RECORD);
+      zqv.Worker().Queue()->Post(worker_queue::UM_RECORD);
     });
   }
 };
@@ -171,7 +171,7 @@ TEST_F(Recording, TheModemsVoiceIsKeptByteForByte) {
   EXPECT_TRUE(RunRecord(30000));
   const sim::Recording rec = sim->Snapshot();
   ASSERT_EQ(rec.receives.size(), 1u);
-  const std::string received = zqv.Link().FReadThread->ReceivedData();
+  const std::string received = zqv.Link().ReceivedData();
   ASSERT_GE(received.size(), 7u);
   EXPECT_EQ(received.substr(0, 7), std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7));
   // "AT\r" asked the modem once to end the receive.

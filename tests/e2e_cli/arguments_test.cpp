@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "tests/e2e_cli/cli_fixture.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 
 namespace zqv::cli::testing {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "tests/e2e_cli/cli_fixture.h"
 #include "tests/voicefile/speech_like.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 

@@ -15,7 +15,9 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/serial_port.h"
+#include "zqv/link/read_thread.h"
+#include "zqv/link/write_thread.h"
+#include "zqv/os/serial_port.h"
 
 namespace zqv {
 namespace {
@@ -38,19 +40,6 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-TEST(PortNames, ComNamesResolveThroughThePortsDirectoryOrToTtyS) {
-  const auto dir = PrivatePortsDir();
-  std::filesystem::create_symlink("/dev/null", dir / "COM31");
-  EXPECT_EQ(ResolvePortName("COM31"), dir / "COM31");
-  EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(ResolvePortName("COM12"), "/dev/ttyS11");
-  EXPECT_EQ(ResolvePortName("COM0"), "");
-  EXPECT_EQ(ResolvePortName("COM-1"), "");
-  EXPECT_EQ(ResolvePortName("COM01"), "");
-  EXPECT_EQ(ResolvePortName("../COM1"), "");
-  std::filesystem::remove(dir / "COM31");
 }
 
 TEST(ModemOpen, FailuresRaiseTheirMessagesAndLeaveTheLinkClosed) {

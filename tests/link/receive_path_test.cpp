@@ -28,7 +28,7 @@ TEST_F(ReceivePath, EchoAndResultInOneReadGiveOneResponse) {
   EXPECT_TRUE(response.IsSet());
   EXPECT_EQ(reader.TakeResponse(), "AT\r\r\nOK\r\n");
   EXPECT_EQ(reader.TakeResponse(), "");
-  EXPECT_TRUE(reader.FLine.empty());
+  EXPECT_TRUE(reader.FDecoder.FLine.empty());
 }
 
 TEST_F(ReceivePath, ResultSplitOverReadsIsRecognisedAtItsLastByte) {
@@ -60,7 +60,7 @@ TEST_F(ReceivePath, AFloodKeepsOnlyTheNewestTextNotYetTaken) {
     std::string unit;
     std::function<std::string()> pending;
   } cases[] = {
-      {"text without a result code", "+FLOOD\r", [&] { return reader.FLine; }},
+      {"text without a result code", "+FLOOD\r", [&] { return reader.FDecoder.FLine; }},
       {"result codes not taken", "\r\nOK\r\n", [&] { return reader.PeekResponse(); }},
       {"codes not taken", std::string{'\x10', '1'}, [&] { return reader.TakeCodes(); }},
   };
@@ -72,7 +72,7 @@ TEST_F(ReceivePath, AFloodKeepsOnlyTheNewestTextNotYetTaken) {
     EXPECT_GE(pending.size(), kLimit / 2 - c.unit.size());
     reader.TakeResponse();
     reader.TakeCodes();
-    reader.FLine.clear();
+    reader.FDecoder.FLine.clear();
   }
 
   // The text kept is the newest, and a result code whose last byte comes just after the
@@ -85,7 +85,7 @@ TEST_F(ReceivePath, AFloodKeepsOnlyTheNewestTextNotYetTaken) {
   EXPECT_LE(text.size(), kLimit);
   ASSERT_GE(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
-  EXPECT_TRUE(reader.FLine.empty());
+  EXPECT_TRUE(reader.FDecoder.FLine.empty());
 }
 
 TEST_F(ReceivePath, ResultCodesMoveTheModesAndEvents) {
@@ -114,13 +114,13 @@ TEST_F(ReceivePath, ResultCodesMoveTheModesAndEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reader.FMode = c.modeBefore;
-    reader.FPendingMode = c.pendingBefore;
+    reader.FDecoder.FMode = c.modeBefore;
+    reader.FDecoder.FPendingMode = c.pendingBefore;
     ResetEvents();
     commandMode.Set();
     Feed(c.bytes);
-    EXPECT_EQ(reader.FMode, c.mode);
-    EXPECT_EQ(reader.FPendingMode, c.pending);
+    EXPECT_EQ(reader.FDecoder.FMode, c.mode);
+    EXPECT_EQ(reader.FDecoder.FPendingMode, c.pending);
     EXPECT_EQ(commandMode.IsSet(), c.commandMode);
     EXPECT_EQ(transmit.IsSet(), c.transmit);
     EXPECT_EQ(ring.IsSet(), c.ring);
@@ -130,14 +130,14 @@ TEST_F(ReceivePath, ResultCodesMoveTheModesAndEvents) {
 }
 
 TEST_F(ReceivePath, VoiceReceiveStoresDataAndOnlyDleEtxEndsIt) {
-  reader.FMode = kModeReceive;
+  reader.FDecoder.FMode = kModeReceive;
   Feed(std::string("a\x10\x10") + "b\x10\x1a" + "\r\nRING\r\n");
   EXPECT_FALSE(response.IsSet());
   EXPECT_FALSE(ring.IsSet());
   EXPECT_EQ(reader.ReceivedData(), std::string("a\x10") + "b\x10\x10" + "\r\nRING\r\n");
   EXPECT_EQ(reader.ReceivedSize(), 13u);
   Feed("\x10\x03");
-  EXPECT_EQ(reader.FMode, kModeCommand);
+  EXPECT_EQ(reader.FDecoder.FMode, kModeCommand);
   EXPECT_TRUE(commandMode.IsSet());
   EXPECT_TRUE(code.IsSet());
   Feed("\r\nOK\r\n");
@@ -155,13 +155,13 @@ TEST_F(ReceivePath, CodesAreCollectedAndDleEtxDropsThoseNotTaken) {
       "\x10"
       "3\x10"
       "#");
-  reader.FMode = kModeTransmit;
-  reader.FPendingMode = kModeTransmit;
+  reader.FDecoder.FMode = kModeTransmit;
+  reader.FDecoder.FPendingMode = kModeTransmit;
   commandMode.Reset();
   Feed("\x10\x03");
   EXPECT_EQ(reader.TakeCodes(), "\x03");
-  EXPECT_EQ(reader.FMode, kModeCommand);
-  EXPECT_EQ(reader.FPendingMode, kModeCommand);
+  EXPECT_EQ(reader.FDecoder.FMode, kModeCommand);
+  EXPECT_EQ(reader.FDecoder.FPendingMode, kModeCommand);
   EXPECT_TRUE(commandMode.IsSet());
 }
 
@@ -170,23 +170,23 @@ TEST_F(ReceivePath, DleAtTheEndOfOneReadPairsWithTheNextRead) {
   EXPECT_FALSE(code.IsSet());
   Feed("5");
   EXPECT_EQ(reader.TakeCodes(), "5");
-  reader.FMode = kModeReceive;
+  reader.FDecoder.FMode = kModeReceive;
   Feed("\x10");
   Feed("\x10");
   EXPECT_EQ(reader.ReceivedData(), "\x10");
 }
 
 TEST_F(ReceivePath, NulAmongOtherBytesIsData) {
-  reader.FMode = kModeReceive;
+  reader.FDecoder.FMode = kModeReceive;
   Feed(std::string("\0x", 2));
   EXPECT_EQ(reader.ReceivedSize(), 2u);
 }
 
 TEST_F(ReceivePath, ExtraPatternEqualToOkAlwaysReportsOk) {
   // Index 10 is never reached while the extra pattern is "\r\nOK\r\n": the mode ends either way.
-  reader.FMode = kModeTransmit;
+  reader.FDecoder.FMode = kModeTransmit;
   Feed("\r\nOK\r\n");
-  EXPECT_EQ(reader.FMode, kModeCommand);
+  EXPECT_EQ(reader.FDecoder.FMode, kModeCommand);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(LinkWire, TransmitStreamsAfterConnectWithStuffingAndTerminator) {
   std::string data;
   for (int i = 0; i < 9000; ++i) data.push_back(static_cast<char>(i % 251));
   modem.FTransmitData.Write(data.data(), data.size());
-  modem.FControlThread->FTerminator = ETX;
+  modem.SetTerminator(ETX);
   modem.StartTransmit("AT#VTX");
   EXPECT_FALSE(modem.FCommandModeEvent.IsSet());
   EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VTX\r");
@@ -129,11 +129,11 @@ TEST_F(LinkWire, ReceiveEmptiesTheTransmitDataAndSendsItsCommand) {
   EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n\x10\x10\x01\x02");
   const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (modem.FReadThread->ReceivedSize() < 3 && std::chrono::steady_clock::now() < deadline) {
+  while (modem.ReceivedSize() < 3 && std::chrono::steady_clock::now() < deadline) {
     WaitForObjects({&modem.FCodeEvent}, 10);
   }
-  EXPECT_EQ(modem.FReadThread->ReceivedData(), "\x10\x01\x02");
-  EXPECT_EQ(modem.FReadThread->FMode, kModeReceive);
+  EXPECT_EQ(modem.ReceivedData(), "\x10\x01\x02");
+  EXPECT_EQ(modem.LinkMode(), kModeReceive);
   modem.AbortReceive();
   EXPECT_EQ(peer.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
 }

@@ -9,7 +9,7 @@
 
 #include "modemsim/sim_modem.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace zqv::testing_support {

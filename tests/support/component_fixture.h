@@ -8,7 +8,7 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace zqv::testing_support {

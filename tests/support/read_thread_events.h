@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zqv/link/event.h"
 #include "zqv/link/read_thread.h"
+#include "zqv/os/event.h"
 
 namespace zqv::testing_support {
 

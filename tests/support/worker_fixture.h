@@ -11,9 +11,9 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
-#include "zqv/link/clock.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
+#include "zqv/os/clock.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv::testing_support {
@@ -54,7 +54,7 @@ class WorkerFixture : public testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       for (; pumped < notices.size(); ++pumped) {
-        if (notices[pumped].message == UM_COMPLETE) {
+        if (notices[pumped].message == notice_queue::UM_COMPLETE) {
           ++pumped;
           return true;
         }
@@ -80,7 +80,7 @@ class WorkerFixture : public testing::Test {
 
   // Opens the port with the init string answered by OK.
   void OpenPort() {
-    worker.Queue()->Post(UM_INIT);
+    worker.Queue()->Post(worker_queue::UM_INIT);
     ASSERT_EQ(NextCommand(), worker.InitString() + "\r");
     peer.Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/voicefile/wav49_block.h"
 

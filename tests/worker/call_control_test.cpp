@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -31,14 +31,14 @@ class CallControl : public WorkerFixture {
 
 TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
   for (const char* answer : {"\r\nERROR\r\n", "\r\nOK\r\n"}) {
-    worker.Queue()->Post(UM_INIT);
+    worker.Queue()->Post(worker_queue::UM_INIT);
     EXPECT_EQ(NextCommand(), "ATZ\r");
     peer.Send(answer);
     ASSERT_TRUE(AwaitComplete());
     EXPECT_TRUE(worker.FResult) << answer;
   }
   worker.SetInitString("");
-  worker.Queue()->Post(UM_INIT);
+  worker.Queue()->Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -47,7 +47,7 @@ TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
 
 TEST_F(CallControl, InitWithoutAnyAnswerFailsButKeepsThePortOpen) {
   SetTimeScale(10);
-  worker.Queue()->Post(UM_INIT);
+  worker.Queue()->Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "ATZ\r");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(worker.FResult);
@@ -65,14 +65,14 @@ TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
   };
   worker.FNumber = "5551234";
   for (const Case& c : cases) {
-    worker.Queue()->Post(UM_DIAL);
+    worker.Queue()->Post(worker_queue::UM_DIAL);
     EXPECT_EQ(NextCommand(), "ATD5551234\r");
     peer.Send(c.answer);
     ASSERT_TRUE(AwaitComplete());
     EXPECT_EQ(worker.FResult, c.result) << c.answer;
   }
   worker.FNumber = "";
-  worker.Queue()->Post(UM_DIAL);
+  worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATD\r");
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -84,7 +84,7 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
        {"123\rATH", "1\n2", "12\x7f", "\x01", "123;ATH", "5+1", "12H", "hangup", "*31#\xe9"}) {
     worker.FErrorText.clear();
     worker.FNumber = number;
-    worker.Queue()->Post(UM_DIAL);
+    worker.Queue()->Post(worker_queue::UM_DIAL);
     ASSERT_TRUE(AwaitComplete(2s));
     EXPECT_FALSE(worker.FResult) << number;
     EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
@@ -92,7 +92,7 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
   EXPECT_EQ(peer.ReadFor(100ms), "");
   // A dial string goes out as it was given, the characters a modem skips included.
   worker.FNumber = "T*31# (555) 12-34,W@!;";
-  worker.Queue()->Post(UM_DIAL);
+  worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATDT*31# (555) 12-34,W@!;\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -100,7 +100,7 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
 }
 
 TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
-  worker.Queue()->Post(UM_ANSWER);
+  worker.Queue()->Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
   std::this_thread::sleep_for(50ms);
@@ -111,7 +111,7 @@ TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
 
 TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
   SetTimeScale(10);
-  worker.Queue()->Post(UM_ANSWER);
+  worker.Queue()->Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -120,14 +120,14 @@ TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
 
 TEST_F(CallControl, HangUpSendsAthThenTheInitString) {
   SetTimeScale(10);
-  worker.Queue()->Post(UM_HANGUP);
+  worker.Queue()->Post(worker_queue::UM_HANGUP);
   EXPECT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");  // left unanswered: the hang-up still succeeds
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
 
-  worker.Queue()->Post(UM_HANGUP);
+  worker.Queue()->Post(worker_queue::UM_HANGUP);
   EXPECT_EQ(NextCommand(), "ATH\r");  // unanswered: nothing more is sent
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(worker.FResult);
@@ -152,7 +152,7 @@ TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
     worker.FMaxDigits = c.maxDigits;
     worker.FEndOfInput = c.endOfInput;
     worker.FTimeout = 10000;
-    worker.Queue()->Post(UM_GETDTMF);
+    worker.Queue()->Post(worker_queue::UM_GETDTMF);
     std::this_thread::sleep_for(20ms);
     Press(c.codes);
     ASSERT_TRUE(AwaitComplete());
@@ -167,28 +167,28 @@ TEST_F(CallControl, DigitWaitLimits) {
   worker.FTimeout = 0;  // no wait at all
   Press("5");
   std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(Run(UM_GETDTMF) == false);
+  ASSERT_TRUE(Run(worker_queue::UM_GETDTMF) == false);
   EXPECT_EQ(worker.TakeDigits(), "");
   worker.FMaxDigits = 0;
-  EXPECT_TRUE(Run(UM_GETDTMF));
+  EXPECT_TRUE(Run(worker_queue::UM_GETDTMF));
 
   worker.FMaxDigits = 4;
   worker.FTimeout = 300000;  // five slices of a minute, on the test clock
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(UM_GETDTMF));
+  EXPECT_FALSE(Run(worker_queue::UM_GETDTMF));
   EXPECT_GE(MonotonicMs() - before, 300000);
   EXPECT_LT(MonotonicMs() - before, 300000 + 30000);
 }
 
 TEST_F(CallControl, AClosedPortMakesCommandsRunOutTheirLimit) {
   SetTimeScale(100);
-  ASSERT_FALSE(Run(UM_CLOSE));
+  ASSERT_FALSE(Run(worker_queue::UM_CLOSE));
   EXPECT_FALSE(worker.FPortOpen);
   worker.FNumber = "1";
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(UM_DIAL));
+  EXPECT_FALSE(Run(worker_queue::UM_DIAL));
   EXPECT_GE(MonotonicMs() - before, 60000);
-  EXPECT_FALSE(Run(UM_CLOSE)) << "closing a closed port changes nothing";
+  EXPECT_FALSE(Run(worker_queue::UM_CLOSE)) << "closing a closed port changes nothing";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -22,7 +22,7 @@ class FaxTransmission : public WorkerFixture {
   bool FaxDial(const std::string& number, const std::vector<std::string>& answers,
                std::vector<std::string>* commands = nullptr) {
     worker.FNumber = number;
-    worker.Queue()->Post(UM_FAXDIAL);
+    worker.Queue()->Post(worker_queue::UM_FAXDIAL);
     for (const std::string& answer : answers) {
       const std::string command = NextCommand(2s);
       if (commands) commands->push_back(command);
@@ -101,7 +101,7 @@ class FaxPage : public FaxTransmission {
     data.Write(page.data(), page.size());
     worker.SetTransmitData(data);
     worker.FTimeout = 300000;
-    worker.Queue()->Post(UM_FAXSEND);
+    worker.Queue()->Post(worker_queue::UM_FAXSEND);
     EXPECT_EQ(NextCommand(), "AT+FDT\r");
     peer.Send(connectAnswer);
     if (connectAnswer.find("CONNECT") != std::string::npos) {
@@ -161,7 +161,7 @@ TEST_F(FaxPage, EmptyPageDataSendsNothingAndFailsWithAnEmptyText) {
   TMemoryStream empty;
   worker.SetTransmitData(empty);
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(UM_FAXSEND));
+  EXPECT_FALSE(Run(worker_queue::UM_FAXSEND));
   EXPECT_GE(MonotonicMs() - before, 60000);
   EXPECT_EQ(worker.FErrorText, "");
   EXPECT_EQ(peer.ReadFor(50ms), "");

@@ -34,7 +34,7 @@ class VanishedPort : public WorkerFixture {
   void Replug() {
     fresh.reset();
     fresh = std::make_unique<sim::PtyPeer>(PrivatePortsDir(), kCom);
-    worker.Queue()->Post(UM_INIT);
+    worker.Queue()->Post(worker_queue::UM_INIT);
     ASSERT_EQ(Next(), "ATZ\r");
     fresh->Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
@@ -61,8 +61,8 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
     bool result;
   };
   const Case cases[] = {
-      {"dial", UM_DIAL, [&] { ASSERT_EQ(Next(), "ATD1\r"); }, false},
-      {"digits", UM_GETDTMF,
+      {"dial", worker_queue::UM_DIAL, [&] { ASSERT_EQ(Next(), "ATD1\r"); }, false},
+      {"digits", worker_queue::UM_GETDTMF,
        [&] {
          Line().Send(
              "\x10"
@@ -71,7 +71,7 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
          ASSERT_EQ(worker.Digits(), "1");
        },
        false},
-      {"fax dial", UM_FAXDIAL,
+      {"fax dial", worker_queue::UM_FAXDIAL,
        [&] {
          ASSERT_EQ(Next(), "AT#CLS=2.0\r");
          Line().Send("\r\nOK\r\n");
@@ -81,25 +81,25 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
        },
        false},
       // A play and a record whose CONNECT came succeed, as when their time runs out.
-      {"play", UM_PLAY,
+      {"play", worker_queue::UM_PLAY,
        [&] {
          ASSERT_EQ(Next(), "AT#VTX\r");
          Line().Send("\r\nCONNECT\r\n");
          ASSERT_TRUE(Line().ReadExactly(1000, 5s)) << "the data flows";
        },
        true},
-      {"record", UM_RECORD,
+      {"record", worker_queue::UM_RECORD,
        [&] {
          ASSERT_EQ(Next(), "AT#VRX\r");
          Line().Send("\r\nCONNECT\r\nvoice");
          // A hang-up drops what the port has not read yet: the CONNECT must be in first.
-         for (int i = 0; i < 200 && modem.FReadThread->ReceivedSize() < 5; ++i) {
+         for (int i = 0; i < 200 && modem.ReceivedSize() < 5; ++i) {
            std::this_thread::sleep_for(10ms);
          }
-         ASSERT_EQ(modem.FReadThread->ReceivedSize(), 5u);
+         ASSERT_EQ(modem.ReceivedSize(), 5u);
        },
        true},
-      {"page", UM_FAXSEND,
+      {"page", worker_queue::UM_FAXSEND,
        [&] {
          ASSERT_EQ(Next(), "AT+FDT\r");
          Line().Send("\r\nCONNECT\r\n");
@@ -132,26 +132,29 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
   peer.Vanish();
   for (int i = 0; i < 200 && !modem.PortGone(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(modem.PortGone());
-  for (const std::uint32_t request : {UM_DIAL, UM_HANGUP, UM_GETDTMF, UM_PLAY, UM_ANSWER, UM_RECORD,
-                                      UM_FAXDIAL, UM_FAXSEND, UM_CLOSE, UM_DIAL}) {
+  for (const std::uint32_t request :
+       {worker_queue::UM_DIAL, worker_queue::UM_HANGUP, worker_queue::UM_GETDTMF,
+        worker_queue::UM_PLAY, worker_queue::UM_ANSWER, worker_queue::UM_RECORD,
+        worker_queue::UM_FAXDIAL, worker_queue::UM_FAXSEND, worker_queue::UM_CLOSE,
+        worker_queue::UM_DIAL}) {
     SCOPED_TRACE(request);
     worker.FErrorText = "before";
     worker.Queue()->Post(request);
     ASSERT_TRUE(AwaitComplete(kAtOnce));
     EXPECT_FALSE(worker.FResult);
-    EXPECT_EQ(worker.FErrorText, request == UM_CLOSE ? "before" : kPortGoneText);
+    EXPECT_EQ(worker.FErrorText, request == worker_queue::UM_CLOSE ? "before" : kPortGoneText);
   }
   EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
 
   // With no modem on the name, the open fails and the port stays gone.
   worker.FErrorText = "before";
-  worker.Queue()->Post(UM_INIT);
+  worker.Queue()->Post(worker_queue::UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
   EXPECT_FALSE(worker.FResult);
   EXPECT_EQ(worker.FErrorText, kPortGoneText);
 
   Replug();
-  worker.Queue()->Post(UM_DIAL);
+  worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(Next(), "ATD1\r");
   fresh->Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());

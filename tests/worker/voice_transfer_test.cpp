@@ -4,8 +4,7 @@
 #include <thread>
 
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
-#include "zqv/link/read_thread.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -40,7 +39,7 @@ TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
   for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 7));
   Prepare(data);
   worker.FTimeout = 30000;
-  worker.Queue()->Post(UM_PLAY);
+  worker.Queue()->Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   const std::string wire = Stuffed(data) + "\x10\x03";
@@ -54,7 +53,7 @@ TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
 TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
   SetTimeScale(10);
   Prepare("abc");
-  worker.Queue()->Post(UM_PLAY);
+  worker.Queue()->Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -63,7 +62,7 @@ TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
 
   Prepare("");
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(UM_PLAY));
+  EXPECT_FALSE(Run(worker_queue::UM_PLAY));
   EXPECT_GE(MonotonicMs() - before, 1000);
   EXPECT_EQ(peer.ReadFor(50ms), "") << "no data: not even the command";
 }
@@ -72,7 +71,7 @@ TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
   const std::string data(200000, 'v');
   Prepare(data);
   worker.FTimeout = 30000;
-  worker.Queue()->Post(UM_PLAY);
+  worker.Queue()->Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(peer.ReadExactly(4096, 5s));
@@ -93,7 +92,7 @@ TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
   SetTimeScale(10);
   Prepare(std::string(100000, 'v'));
   worker.FTimeout = 2000;
-  worker.Queue()->Post(UM_PLAY);
+  worker.Queue()->Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(AwaitComplete());  // the peer reads nothing: the stream is stuck
@@ -102,7 +101,7 @@ TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
 
 TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
   worker.FTimeout = 30000;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   peer.Send(std::string("\xfe\xfe\x10\x10\x01\x10\x1a\x02", 8) + "\r\nOK\r\n");
@@ -115,15 +114,14 @@ TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  EXPECT_EQ(modem.FReadThread->ReceivedData(),
-            std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7) + "\r\nOK\r\n");
+  EXPECT_EQ(modem.ReceivedData(), std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7) + "\r\nOK\r\n");
   EXPECT_EQ(worker.TakeDigits(), "1s");
   EXPECT_EQ(peer.ReadFor(100ms), "") << "the receive is asked to end once";
 }
 
 TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
   worker.FTimeout = 30000;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\nxyz");
   std::this_thread::sleep_for(50ms);
@@ -139,7 +137,7 @@ TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
 TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
   SetTimeScale(10);
   worker.FTimeout = 0;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
@@ -150,7 +148,7 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
 TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
   SetTimeScale(100);
   worker.FTimeout = 600000;
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   const std::int64_t before = MonotonicMs();
   peer.Send("\r\nCONNECT\r\n");
@@ -165,13 +163,13 @@ TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
 
 TEST_F(VoiceTransfer, RecordFailsWithoutConnect) {
   SetTimeScale(10);
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(worker.FResult);
   Prepare("data");
-  worker.Queue()->Post(UM_RECORD);
+  worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(worker.FResult);

@@ -8,7 +8,7 @@
 
 #include "tests/support/one_cpu.h"
 #include "tests/support/worker_fixture.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 namespace {
@@ -24,9 +24,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   notices.clear();
   pumped = 0;
   // Three requests posted at once: the hang-up runs, the unknown and the close wait their turn.
-  worker.Queue()->Post(UM_HANGUP);
+  worker.Queue()->Post(worker_queue::UM_HANGUP);
   worker.Queue()->Post(4242);
-  worker.Queue()->Post(UM_CLOSE);
+  worker.Queue()->Post(worker_queue::UM_CLOSE);
   EXPECT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");
@@ -38,8 +38,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   EXPECT_FALSE(worker.FResult);  // the close, although it closed
   EXPECT_FALSE(worker.FPortOpen);
   EXPECT_FALSE(modem.IsOpen());
-  const std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_COMPLETE,
-                                               UM_COMPLETE};
+  const std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
+                                               notice_queue::UM_COMPLETE, notice_queue::UM_COMPLETE,
+                                               notice_queue::UM_COMPLETE};
   EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(notices[0].text, "\r\nOK\r\n");
   EXPECT_TRUE(worker.FReady);
@@ -48,16 +49,16 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
 TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
   Start();
   OpenPort();
-  EXPECT_EQ(notices.front(), (testing_support::Notice{UM_RESPONSE, "\r\nOK\r\n"}));
+  EXPECT_EQ(notices.front(), (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nOK\r\n"}));
   worker.FNumber = "5551234";
-  worker.Queue()->Post(UM_DIAL);
+  worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATD5551234\r");
   peer.Send("ATD5551234\r\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  EXPECT_EQ(notices.back(), (testing_support::Notice{UM_COMPLETE, ""}));
+  EXPECT_EQ(notices.back(), (testing_support::Notice{notice_queue::UM_COMPLETE, ""}));
   EXPECT_EQ(notices[notices.size() - 2],
-            (testing_support::Notice{UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
+            (testing_support::Notice{notice_queue::UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
   EXPECT_EQ(worker.FLastResponse, "ATD5551234\r\r\nVCON\r\n");
 }
 
@@ -72,20 +73,21 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
     if (WaitMessage(100)) ProcessMessages();
   }
   ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0].message, UM_RING);
-  EXPECT_EQ(notices[1], (testing_support::Notice{UM_RESPONSE, "\r\nRING\r\n"}));
+  EXPECT_EQ(notices[0].message, notice_queue::UM_RING);
+  EXPECT_EQ(notices[1], (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nRING\r\n"}));
   EXPECT_FALSE(modem.FRingEvent.IsSet());
 
   notices.clear();
   pumped = 0;
-  worker.Queue()->Post(UM_ANSWER);
+  worker.Queue()->Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
   while (notices.empty() && WaitMessage(2000)) ProcessMessages();  // the RING was read
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(worker.FResult);
-  std::vector<std::uint32_t> expected = {UM_RESPONSE, UM_RESPONSE, UM_COMPLETE, UM_RING};
+  std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
+                                         notice_queue::UM_COMPLETE, notice_queue::UM_RING};
   while (WaitMessage(100)) ProcessMessages();
   std::vector<std::uint32_t> got = Messages();
   got.resize(std::min(got.size(), expected.size()));
@@ -105,7 +107,7 @@ TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   Start();
   OpenPort();
   worker.FNumber = "1";
-  worker.Queue()->Post(UM_DIAL);  // waits up to 60000 ms for its answer
+  worker.Queue()->Post(worker_queue::UM_DIAL);  // waits up to 60000 ms for its answer
   EXPECT_EQ(NextCommand(), "ATD1\r");
   const auto start = std::chrono::steady_clock::now();
   stop.Set();
@@ -113,19 +115,19 @@ TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
   EXPECT_FALSE(modem.IsOpen());
   ProcessMessages();
-  EXPECT_EQ(notices.back().message, UM_COMPLETE);
+  EXPECT_EQ(notices.back().message, notice_queue::UM_COMPLETE);
   EXPECT_FALSE(worker.FResult);
 }
 
 TEST_F(Protocol, WaitResponseAfterAStopGivesStoppedAndWithNoTimeGivesTimedOut) {
   ASSERT_TRUE(modem.Open());
   modem.FResponseEvent.Set();
-  EXPECT_EQ(worker.WaitResponse(0), kWaitTimedOut);
+  EXPECT_EQ(worker.WaitResponse(0), TWaitOutcome::TimedOut);
   EXPECT_TRUE(modem.FResponseEvent.IsSet()) << "set again after every wait";
   stop.Set();
-  EXPECT_EQ(worker.WaitResponse(1000), kWaitStopped);
+  EXPECT_EQ(worker.WaitResponse(1000), TWaitOutcome::Stopped);
   modem.FCommandModeEvent.Reset();
-  EXPECT_EQ(worker.WaitTransfer(0), kWaitDone);
+  EXPECT_EQ(worker.WaitTransfer(0), TWaitOutcome::Done);
   EXPECT_TRUE(modem.FCommandModeEvent.IsSet());
   modem.Close();
 }
@@ -168,7 +170,7 @@ TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
   worker.FNumber = "5551234";
   // The first lost answer ends the run: each costs a whole time limit.
   while (answered < kCommands) {
-    worker.Queue()->Post(UM_DIAL);
+    worker.Queue()->Post(worker_queue::UM_DIAL);
     if (!AwaitComplete(30s) || !worker.FResult) break;
     ++answered;
   }

@@ -6,7 +6,7 @@
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/progress.h"
 #include "tools/zqv/readable_text.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 
 namespace zqv::cli {
 namespace {

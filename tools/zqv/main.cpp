@@ -18,7 +18,7 @@
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
 namespace {

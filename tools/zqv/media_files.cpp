@@ -11,7 +11,7 @@
 
 #include "tools/zqv/progress.h"
 #include "tools/zqv/steps.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv::cli {

@@ -7,7 +7,7 @@
 #include <climits>
 #include <system_error>
 
-#include "zqv/link/notice_window.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "zqv/link/clock.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/os/clock.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 

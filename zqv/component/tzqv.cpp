@@ -114,22 +114,22 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 void TZQV::OpenPort(bool open) {
   owner_.Check();
   if (!open) caller_ = {};
-  PostRequest(open ? opOpen : opClose, open ? UM_INIT : UM_CLOSE);
+  PostRequest(open ? opOpen : opClose, open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
 }
 
 void TZQV::Dial(const std::string& number) {
   owner_.Check();
-  PostRequest(opDial, UM_DIAL, {.number = number});
+  PostRequest(opDial, worker_queue::UM_DIAL, {.number = number});
 }
 
 void TZQV::FaxDial(const std::string& number) {
   owner_.Check();
-  PostRequest(opFaxDial, UM_FAXDIAL, {.number = number});
+  PostRequest(opFaxDial, worker_queue::UM_FAXDIAL, {.number = number});
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opDTMF, UM_GETDTMF,
+  PostRequest(opDTMF, worker_queue::UM_GETDTMF,
               {.timeout = timeout,
                .maxDigits = count,
                .endOfInput = FEndOfInput.empty() ? std::string(1, '\xFF') : FEndOfInput});
@@ -138,7 +138,7 @@ void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
 void TZQV::HangUp() {
   owner_.Check();
   caller_ = {};
-  PostRequest(opHangUp, UM_HANGUP);
+  PostRequest(opHangUp, worker_queue::UM_HANGUP);
 }
 
 void TZQV::LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result) {
@@ -164,39 +164,29 @@ void TZQV::PlayFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
   LoadFiles(files, true, result);  // may throw before the request is begun
-  PostRequest(opPlay, UM_PLAY, {.timeout = timeout, .data = std::move(result)});
+  PostRequest(opPlay, worker_queue::UM_PLAY, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   owner_.Check();
   TMemoryStream result;
   LoadFiles(files, false, result);  // may throw before the request is begun
-  PostRequest(opFaxSend, UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
+  PostRequest(opFaxSend, worker_queue::UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
 void TZQV::Answer() {
   owner_.Check();
-  PostRequest(opAnswer, UM_ANSWER);
+  PostRequest(opAnswer, worker_queue::UM_ANSWER);
 }
 
 void TZQV::RecordFile(const std::string& file, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opRecord, UM_RECORD, {.timeout = timeout, .file = file});
+  PostRequest(opRecord, worker_queue::UM_RECORD, {.timeout = timeout, .file = file});
 }
 
 void TZQV::Stop() {
   owner_.Check();
-  std::uint8_t mode = kModeCommand;
-  {
-    std::unique_lock lock = modem_->LockLink();
-    if (!modem_->FControlThread || !modem_->FReadThread) return;
-    try {
-      modem_->FControlThread->MoveSendDataToEnd();
-    } catch (...) {
-    }
-    mode = modem_->FReadThread->FMode;
-  }
-  if (mode == kModeReceive) modem_->AbortReceive();
+  if (modem_->EndTransmitNow() == kModeReceive) modem_->AbortReceive();
 }
 
 std::string TZQV::GetDTMF() {
@@ -245,7 +235,7 @@ std::string TZQV::CallerTime() const {
 
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
-    case UM_COMPLETE:
+    case notice_queue::UM_COMPLETE:
       FFaxModem->FReady = true;
       if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
         completion_ = *completion;
@@ -255,11 +245,11 @@ void TZQV::NoticeProc(TMessage& message) {
       // While later requests still run, there is no outcome to read yet.
       if (pending_ > 0) completion_.result = false;
       break;
-    case UM_RING:
+    case notice_queue::UM_RING:
       if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;
       if (FOnRing) FOnRing(this);
       break;
-    case UM_RESPONSE: {
+    case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {
         const std::size_t n = std::min(static_cast<std::size_t>(count), message.Block.size());

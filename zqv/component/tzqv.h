@@ -6,9 +6,9 @@
 
 #include "zqv/component/controls.h"
 #include "zqv/component/owner_thread.h"
-#include "zqv/link/event.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {

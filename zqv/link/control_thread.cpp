@@ -32,18 +32,19 @@ void TControlThread::Execute() {
 
 void TControlThread::Handle(TMessage& message) {
   switch (message.Message) {
-    case UM_STOPRECEIVE: {
+    case control_queue::UM_STOPRECEIVE: {
       TBlock block = MakeBlock(4);
       std::memcpy(block.data(), "AT\r", 3);
-      FWriteThreadId->Post(TMessage{UM_WRITE, 3, 0, std::move(block)});
+      FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, 3, 0, std::move(block)});
       break;
     }
-    case UM_WRITTEN:
+    case control_queue::UM_WRITTEN:
       NextChunk();
       break;
-    case UM_COMMAND:
+    case control_queue::UM_COMMAND:
       FResponseEvent->Reset();
-      FWriteThreadId->Post(TMessage{UM_WRITE, message.WParam, 0, std::move(message.Block)});
+      FWriteThreadId->Post(
+          TMessage{write_queue::UM_WRITE, message.WParam, 0, std::move(message.Block)});
       break;
     default:
       break;
@@ -60,11 +61,7 @@ void TControlThread::NextChunk() {
     count = FSendData.Read(data, sizeof data);
     atEnd = FSendData.Position() >= FSendData.Size();
   }
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    chunk_[length++] = data[i];
-    if (data[i] == DLE) chunk_[length++] = DLE;
-  }
+  std::size_t length = StuffDle(data, count, chunk_);
   if (atEnd) {
     chunk_[length++] = DLE;
     chunk_[length++] = FTerminator;
@@ -72,7 +69,7 @@ void TControlThread::NextChunk() {
   }
   TBlock block = MakeBlock(length + 1);
   std::memcpy(block.data(), chunk_, length);
-  FWriteThreadId->Post(TMessage{UM_WRITE, length, 0, std::move(block)});
+  FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, length, 0, std::move(block)});
 }
 
 void TControlThread::ClearSendData() {

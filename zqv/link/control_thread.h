@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "zqv/link/event.h"
-#include "zqv/link/memory_stream.h"
-#include "zqv/link/message_queue.h"
-#include "zqv/link/thread.h"
+#include "zqv/base/memory_stream.h"
+#include "zqv/os/event.h"
+#include "zqv/os/message_queue.h"
+#include "zqv/os/thread.h"
 
 namespace zqv {
 

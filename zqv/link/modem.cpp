@@ -3,7 +3,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"
+#include "zqv/link/read_thread.h"
+#include "zqv/link/write_thread.h"
 
 namespace zqv {
 
@@ -51,10 +54,8 @@ bool TModem::Open() {
     FCommHandle.Close();
     return false;
   }
-  const int fd = FCommHandle.Fd();
-
   FReadThread = std::make_unique<TReadThread>();
-  FReadThread->FCommHandle = fd;
+  FReadThread->FCommHandle = &FCommHandle;
   FReadThread->FStopEvent = FStopEvent.get();
   FReadThread->FCodeEvent = &FCodeEvent;
   FReadThread->FResponseEvent = &FResponseEvent;
@@ -69,7 +70,7 @@ bool TModem::Open() {
   FGoneEvent.Reset();
 
   FWriteThread = std::make_unique<TWriteThread>();
-  FWriteThread->FCommHandle = fd;
+  FWriteThread->FCommHandle = &FCommHandle;
   FWriteThread->FStopEvent = FStopEvent.get();
   FWriteThread->FWriteTimeoutMs = FTimeouts.WriteTotalTimeoutConstant;
   FWriteThread->SetPriority(TThreadPriority::TimeCritical);
@@ -147,7 +148,8 @@ void TModem::SendLocked(const std::string& text) {
   if (text.empty() || !FControlThread) return;
   TBlock block = MakeBlock(text.size() + 1);
   std::memcpy(block.data(), text.data(), text.size());
-  FControlThread->Queue()->Post(TMessage{UM_COMMAND, text.size(), 0, std::move(block)});
+  FControlThread->Queue()->Post(
+      TMessage{control_queue::UM_COMMAND, text.size(), 0, std::move(block)});
 }
 
 void TModem::StartReceive(const std::string& command) {
@@ -157,7 +159,7 @@ void TModem::StartReceive(const std::string& command) {
   FTransmitData.Clear();
   FControlThread->ClearSendData();
   FReadThread->ClearReceived();
-  FReadThread->FPendingMode = kModeReceive;
+  FReadThread->FDecoder.FPendingMode = kModeReceive;
   SendLocked(command + "\r");
 }
 
@@ -169,13 +171,13 @@ void TModem::StartTransmit(const std::string& command) {
   FControlThread->ClearSendData();
   FReadThread->ClearReceived();
   FControlThread->FillSendData(FTransmitData);
-  FReadThread->FPendingMode = kModeTransmit;
+  FReadThread->FDecoder.FPendingMode = kModeTransmit;
   SendLocked(command + "\r");
 }
 
 void TModem::AbortReceive() {
   std::lock_guard guard(linkLock_);
-  if (FControlThread) FControlThread->Queue()->Post(UM_STOPRECEIVE);
+  if (FControlThread) FControlThread->Queue()->Post(control_queue::UM_STOPRECEIVE);
 }
 
 std::string TModem::TakeResponse() {
@@ -186,6 +188,36 @@ std::string TModem::TakeResponse() {
 std::string TModem::TakeCodes() {
   std::lock_guard guard(linkLock_);
   return FReadThread ? FReadThread->TakeCodes() : std::string();
+}
+
+std::uint8_t TModem::LinkMode() const {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->FDecoder.FMode.load() : kModeCommand;
+}
+
+std::size_t TModem::ReceivedSize() const {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->ReceivedSize() : 0;
+}
+
+std::string TModem::ReceivedData() const {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->ReceivedData() : std::string();
+}
+
+void TModem::SetTerminator(std::uint8_t terminator) {
+  std::lock_guard guard(linkLock_);
+  if (FControlThread) FControlThread->FTerminator = terminator;
+}
+
+std::optional<std::uint8_t> TModem::EndTransmitNow() {
+  std::lock_guard guard(linkLock_);
+  if (!FControlThread || !FReadThread) return std::nullopt;
+  try {
+    FControlThread->MoveSendDataToEnd();
+  } catch (...) {
+  }
+  return FReadThread->FDecoder.FMode.load();
 }
 
 }  // namespace zqv

@@ -4,17 +4,20 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "zqv/base/memory_stream.h"
 #include "zqv/link/comms_error.h"
-#include "zqv/link/control_thread.h"
-#include "zqv/link/event.h"
-#include "zqv/link/memory_stream.h"
-#include "zqv/link/read_thread.h"
-#include "zqv/link/serial_port.h"
-#include "zqv/link/write_thread.h"
+#include "zqv/os/event.h"
+#include "zqv/os/serial_port.h"
+#include "zqv/protocol/receive_decoder.h"
 
 namespace zqv {
+
+class TReadThread;
+class TWriteThread;
+class TControlThread;
 
 // Serial timeouts as the link keeps them. The reads return at once with what has arrived
 // (readiness comes from poll); a write waits at most WriteTotalTimeoutConstant ms at a time for
@@ -56,9 +59,20 @@ class TModem {
   // The far end of the port went away (hang-up, error or end of file on the port) since it was
   // last opened; stays so until an Open succeeds. FGoneEvent signals the same for waits.
   bool PortGone() const { return FGoneEvent.IsSet(); }
-  // The link lock, for callers that use the link threads' state from outside (the component's
-  // Stop); no link thread takes it.
+  // The link lock, held by each of the steps below; no link thread takes it.
   std::unique_lock<std::mutex> LockLink() const { return std::unique_lock(linkLock_); }
+
+  // What the worker and the component need of the link threads, each one step under the link
+  // lock. The data phase: kModeCommand while the link is closed.
+  std::uint8_t LinkMode() const;
+  // Bytes of voice data received so far, and a copy of them.
+  std::size_t ReceivedSize() const;
+  std::string ReceivedData() const;
+  // The byte sent after DLE to end the next transmit.
+  void SetTerminator(std::uint8_t terminator);
+  // Ends the transmit now: the next chunk carries only DLE and the terminator. Returns the
+  // data phase at that moment, or nothing while the link is closed.
+  std::optional<std::uint8_t> EndTransmitNow();
 
   std::unique_ptr<TEvent> FStopEvent;
   std::string FPortName = "COM1";

@@ -6,27 +6,23 @@
 #include <mutex>
 #include <string>
 
-#include "zqv/link/event.h"
-#include "zqv/link/memory_stream.h"
-#include "zqv/link/thread.h"
+#include "zqv/os/event.h"
+#include "zqv/os/serial_port.h"
+#include "zqv/os/thread.h"
+#include "zqv/protocol/receive_decoder.h"
 
 namespace zqv {
 
-// Data phases of the link.
-inline constexpr std::uint8_t kModeCommand = 0;
-inline constexpr std::uint8_t kModeReceive = 1;
-inline constexpr std::uint8_t kModeTransmit = 2;
-
-// The only reader of the port: DLE-decodes what arrives, builds the modem's answers, recognises
-// its result codes and collects voice data and DLE codes. The decoder runs without the thread
-// too: HandleBlock can be fed bytes directly.
+// The only reader of the port: feeds what arrives to the receive decoder and raises the link's
+// events it asks for. The decoder runs without the thread too: HandleBlock can be fed bytes
+// directly.
 class TReadThread final : public TThread {
  public:
   TReadThread();
   ~TReadThread() override;
 
   // Wiring, given by the link before the thread starts.
-  int FCommHandle = -1;
+  const TSerialPort* FCommHandle = nullptr;
   const TEvent* FStopEvent = nullptr;
   TEvent* FCodeEvent = nullptr;
   TEvent* FResponseEvent = nullptr;
@@ -37,17 +33,12 @@ class TReadThread final : public TThread {
   // reported an error or end of file, so nothing more will be received.
   TEvent* FGoneEvent = nullptr;
 
-  // Texts not yet matched or taken keep only their newest kPendingTextLimit bytes: a modem that
-  // floods the port would otherwise grow them without end. Far more than the longest result
-  // code, so matching never misses one.
-  static constexpr std::size_t kPendingTextLimit = 64 * 1024;
+  // The bound the decoder keeps on texts not yet matched or taken.
+  static constexpr std::size_t kPendingTextLimit = TReceiveDecoder::kPendingTextLimit;
 
-  // Read-thread state.
-  bool FDlePending = false;
-  std::string FLine;
-  std::string FExtraPattern = "\r\nOK\r\n";
-  std::atomic<std::uint8_t> FMode{kModeCommand};
-  std::atomic<std::uint8_t> FPendingMode{kModeCommand};
+  // Read-thread state: the line, the modes and what has been taken apart so far. The modes may
+  // be read from any thread; the rest only under the data lock or before the thread starts.
+  TReceiveDecoder FDecoder;
 
   void HandleBlock(const std::uint8_t* bytes, std::size_t count);
 
@@ -65,19 +56,10 @@ class TReadThread final : public TThread {
   void Execute() override;
 
  private:
-  void DecodeByte(std::uint8_t byte);
-  void HandleDataByte(std::uint8_t byte);
-  void HandleCode(std::uint8_t code);
-  void ResultCode(std::int32_t index);
+  void Raise(std::uint8_t raised);
 
-  mutable std::mutex dataLock_;  // FResponse, FCodes, FReceived
-  std::string FResponse;
-  std::string FCodes;
-  TMemoryStream FReceived;
+  mutable std::mutex dataLock_;  // the decoder's FResponse, FCodes, FReceived
   std::atomic<std::size_t> receivedSize_{0};
-  std::string patterns_;
-  std::size_t longestPattern_ = 0;
-  bool endsPattern_[256] = {};  // bytes that end some pattern
 };
 
 }  // namespace zqv

@@ -1,36 +1,4 @@
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-namespace zqv {
-
-// The modem's final result codes, '|'-separated; the link appends its extra pattern.
-inline constexpr std::string_view ResultPatterns =
-    "\r\nOK\r\n|\r\nRING\r\n|\r\nVCON\r\n|\r\nERROR\r\n|\r\nBUSY\r\n|\r\nNO CARRIER\r\n|"
-    "\r\nNO DIAL TONE\r\n|\r\nNO DIALTONE\r\n|\r\nCONNECT\r\n|";
-
-// Indexes of ResultPatterns followed by the extra pattern.
-enum TResultCode : std::int32_t {
-  rcNone = 0,
-  rcOk = 1,
-  rcRing = 2,
-  rcVcon = 3,
-  rcError = 4,
-  rcBusy = 5,
-  rcNoCarrier = 6,
-  rcNoDialTone = 7,
-  rcNoDialtone = 8,
-  rcConnect = 9,
-  rcExtra = 10,
-};
-
-// The 1-based number of the first non-empty '|'-separated piece of patterns that occurs in
-// text, or 0. Pieces are tried in order; only the first ten count.
-std::int32_t MatchResultCode(std::string_view patterns, std::string_view text);
-
-// Length of the longest of the first ten pieces: a match that ends at the newest byte of a text
-// lies within that many bytes of its end.
-std::size_t LongestPattern(std::string_view patterns);
-
-}  // namespace zqv
+// Moved to zqv/protocol/result_codes.h; this path stays for one release.
+#include "zqv/protocol/result_codes.h"

@@ -1,11 +1,5 @@
 #include "zqv/link/write_thread.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "zqv/link/link_messages.h"
 
 namespace zqv {
@@ -24,12 +18,12 @@ void TWriteThread::Execute() {
       continue;
     }
     if (FStopEvent->IsSet()) break;
-    if (message->Message == UM_WRITE &&
+    if (message->Message == write_queue::UM_WRITE &&
         !WriteBlock(message->Block.data(), static_cast<std::size_t>(message->WParam))) {
       break;
     }
   }
-  tcflush(FCommHandle, TCOFLUSH);
+  FCommHandle->Purge(true, false);
 }
 
 bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {
@@ -39,26 +33,22 @@ bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {
   do {
     if (full) {
       // The port's queue is full (flow control, or a slow line): wait until it takes more.
-      short revents = 0;
-      const std::int32_t r =
-          WaitForObjectsOrFd({FStopEvent}, FCommHandle, POLLOUT, FWriteTimeoutMs, &revents);
-      if (r == kWaitTimeout) continue;
-      if (r != 1) return false;
-      if ((revents & POLLOUT) == 0) return false;  // hang-up or error
+      const TPortWait r = FCommHandle->WaitWritable(*FStopEvent, FWriteTimeoutMs);
+      if (r == TPortWait::TimedOut) continue;
+      if (r != TPortWait::Data) return false;  // stopped, hang-up or error
     }
-    const ssize_t n = write(FCommHandle, block + offset, remainder);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN) return false;
+    const std::optional<std::size_t> n = FCommHandle->Write(block + offset, remainder);
+    if (!n) return false;
+    if (*n == 0) {
       full = true;
       continue;
     }
-    offset += static_cast<std::size_t>(n);
-    remainder -= static_cast<std::size_t>(n);
+    offset += *n;
+    remainder -= *n;
     // A short write means the queue is full: wait for room rather than ask again at once.
     full = remainder > 0;
   } while (remainder > 0);
-  if (FControlThreadId) FControlThreadId->Post(UM_WRITTEN);
+  if (FControlThreadId) FControlThreadId->Post(control_queue::UM_WRITTEN);
   return true;
 }
 

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "zqv/link/event.h"
-#include "zqv/link/message_queue.h"
-#include "zqv/link/thread.h"
+#include "zqv/os/event.h"
+#include "zqv/os/message_queue.h"
+#include "zqv/os/serial_port.h"
+#include "zqv/os/thread.h"
 
 namespace zqv {
 
@@ -17,7 +18,7 @@ class TWriteThread final : public TThread {
   TWriteThread();
   ~TWriteThread() override;
 
-  int FCommHandle = -1;
+  const TSerialPort* FCommHandle = nullptr;
   const TEvent* FStopEvent = nullptr;
   std::shared_ptr<TMessageQueue> FControlThreadId;  // receiver of UM_WRITTEN
   // Longest single wait for the port to take more bytes; the rest is then written on.

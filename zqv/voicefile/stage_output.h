@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 
 namespace zqv {
 

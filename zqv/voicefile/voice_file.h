@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/wav49_bit_map.h"
 
 namespace zqv {

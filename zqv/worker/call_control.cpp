@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -16,7 +16,7 @@ bool TFaxModem::InitModem() {
     if (!FPortOpen || FModem->PortGone()) FPortOpen = FModem->Open();
     if (!FPortOpen) return false;
     Pause(100);
-    if (Command(InitString() + "\r", 1000) == kWaitStopped) return false;
+    if (Command(InitString() + "\r", 1000) == TWaitOutcome::Stopped) return false;
     FLastResponse = ReadResponse();
     return !FLastResponse.empty();
   } catch (...) {
@@ -34,7 +34,7 @@ void TFaxModem::ClosePort() {
 }
 
 bool TFaxModem::Answer() {
-  if (Command("ATA\r", 3000) != kWaitDone) return false;
+  if (Command("ATA\r", 3000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nVCON\r\n") && Holds(FLastResponse, "\r\nRING\r\n")) {
     WaitResponse(6000);
@@ -49,16 +49,16 @@ bool TFaxModem::Dial() {
     FErrorText = kNotADialString;
     return false;
   }
-  if (Command("ATD" + FNumber + "\r", 60000) != kWaitDone) return false;
+  if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
 }
 
 bool TFaxModem::HangUp() {
-  if (Command("ATH\r", 2000) != kWaitDone) return false;
+  if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  if (Command(InitString() + "\r", 1000) == kWaitDone) FLastResponse = ReadResponse();
+  if (Command(InitString() + "\r", 1000) == TWaitOutcome::Done) FLastResponse = ReadResponse();
   return ok;
 }
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "zqv/link/clock.h"
-#include "zqv/link/read_thread.h"
+#include "zqv/os/clock.h"
 
 namespace zqv {
 
@@ -12,10 +11,10 @@ namespace {
 constexpr std::int64_t kTransferSliceMs = 300000;
 constexpr std::int64_t kNoDataMs = 60000;
 
-std::int32_t WaitOutcome(std::int32_t index) {
-  if (index == 0) return kWaitStopped;
-  if (index == 1) return kWaitDone;
-  return kWaitTimedOut;
+TWaitOutcome WaitOutcome(std::int32_t index) {
+  if (index == 0) return TWaitOutcome::Stopped;
+  if (index == 1) return TWaitOutcome::Done;
+  return TWaitOutcome::TimedOut;
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ void TFaxModem::Execute() {
 
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
-  if (message.Message == UM_RECORD) FRecordFile.clear();
+  if (message.Message == worker_queue::UM_RECORD) FRecordFile.clear();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -69,36 +68,36 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   bool result = false;
   try {
     switch (number) {
-      case UM_INIT:
+      case worker_queue::UM_INIT:
         result = InitModem();
         break;
-      case UM_CLOSE:
+      case worker_queue::UM_CLOSE:
         ForgetCaller();
         ClosePort();
         break;
-      case UM_RECORD:
+      case worker_queue::UM_RECORD:
         result = RecordFile();
         break;
-      case UM_PLAY:
+      case worker_queue::UM_PLAY:
         result = Play();
         break;
-      case UM_ANSWER:
+      case worker_queue::UM_ANSWER:
         result = Answer();
         break;
-      case UM_HANGUP:
+      case worker_queue::UM_HANGUP:
         ForgetCaller();
         result = HangUp();
         break;
-      case UM_GETDTMF:
+      case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
-      case UM_DIAL:
+      case worker_queue::UM_DIAL:
         result = Dial();
         break;
-      case UM_FAXDIAL:
+      case worker_queue::UM_FAXDIAL:
         result = FaxDial();
         break;
-      case UM_FAXSEND:
+      case worker_queue::UM_FAXSEND:
         result = FaxSend();
         break;
       default:
@@ -110,33 +109,33 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   }
   // Every wait ends at once while the port is gone, so each request but the open fails at once
   // until the port is opened again; the text says why.
-  if (!result && number != UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
+  if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
 }
 
 std::string TFaxModem::ReadResponse() {
   std::string text = FModem->TakeResponse();
   if (FWindow && !text.empty()) {
     TBlock block(text.begin(), text.end());
-    FWindow.Post(TMessage{UM_RESPONSE, text.size(), 0, std::move(block)});
+    FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, std::move(block)});
   }
   return text;
 }
 
-std::int32_t TFaxModem::Command(const std::string& text, std::int64_t limitMs) {
+TWaitOutcome TFaxModem::Command(const std::string& text, std::int64_t limitMs) {
   FModem->FResponseEvent.Reset();
   FModem->Send(text);
   return AwaitResponse(limitMs);
 }
 
-std::int32_t TFaxModem::WaitResponse(std::int64_t limitMs) {
+TWaitOutcome TFaxModem::WaitResponse(std::int64_t limitMs) {
   FModem->FResponseEvent.Reset();
   return AwaitResponse(limitMs);
 }
 
-std::int32_t TFaxModem::AwaitResponse(std::int64_t limitMs) {
+TWaitOutcome TFaxModem::AwaitResponse(std::int64_t limitMs) {
   // A vanished port (index 2) ends the wait as its limit would.
   const std::int32_t index =
       WaitForObjects({FStopEvent, &FModem->FResponseEvent, &FModem->FGoneEvent},
@@ -150,11 +149,11 @@ bool TFaxModem::Pause(std::int64_t limitMs) {
 }
 
 std::uint8_t TFaxModem::LinkMode() const {
-  return FModem->FReadThread ? FModem->FReadThread->FMode.load() : kModeCommand;
+  return FModem->LinkMode();
 }
 
 std::size_t TFaxModem::ReceivedSize() const {
-  return FModem->FReadThread ? FModem->FReadThread->ReceivedSize() : 0;
+  return FModem->ReceivedSize();
 }
 
 void TFaxModem::AppendDigit(char code) {
@@ -172,14 +171,14 @@ void TFaxModem::CollectCodes() {
     // A busy tone cuts the data phase short.
     if (LinkMode() == kModeReceive) {
       FModem->AbortReceive();
-    } else if (FModem->FControlThread) {
-      FModem->FControlThread->MoveSendDataToEnd();
+    } else {
+      FModem->EndTransmitNow();
     }
   }
 }
 
-std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
-  std::int32_t result = kWaitDone;
+TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
+  TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
@@ -193,10 +192,10 @@ std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
     bool last = ReceivedSize() == size0 && LinkMode() == kModeReceive && elapsed >= kNoDataMs;
     remaining -= elapsed;
     if (r == 0) {
-      result = kWaitStopped;
+      result = TWaitOutcome::Stopped;
       last = true;
     } else if (r == 1) {
-      result = kWaitDone;
+      result = TWaitOutcome::Done;
       last = true;
     } else if (r == 2) {
       CollectCodes();
@@ -204,12 +203,12 @@ std::int32_t TFaxModem::WaitTransfer(std::int64_t limitMs) {
       if (!digits.empty() && LinkMode() == kModeReceive) {
         const char c = digits.back();
         if (c == 'b' || c == 'c' || c == 'e' || c == 's') {
-          result = kWaitDone;
+          result = TWaitOutcome::Done;
           last = true;
         }
       }
     } else {
-      result = kWaitTimedOut;
+      result = TWaitOutcome::TimedOut;
       // The port went away: nothing more can end the phase, so this is its limit.
       if (r == 3) last = true;
     }

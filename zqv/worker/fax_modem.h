@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "zqv/link/event.h"
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 #include "zqv/link/modem.h"
-#include "zqv/link/notice_window.h"
-#include "zqv/link/thread.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
+#include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
@@ -56,10 +56,10 @@ class TFaxModem final : public TThread {
 
   // Shared routines.
   std::string ReadResponse();
-  std::int32_t Command(const std::string& text, std::int64_t limitMs);
-  std::int32_t WaitResponse(std::int64_t limitMs);
+  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
+  TWaitOutcome WaitResponse(std::int64_t limitMs);
   void CollectCodes();
-  std::int32_t WaitTransfer(std::int64_t limitMs);
+  TWaitOutcome WaitTransfer(std::int64_t limitMs);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -94,7 +94,7 @@ class TFaxModem final : public TThread {
  private:
   // Waits for a result code without resetting FResponseEvent first: callers reset it before
   // they hand their command to the link, so that an answer can never come before the reset.
-  std::int32_t AwaitResponse(std::int64_t limitMs);
+  TWaitOutcome AwaitResponse(std::int64_t limitMs);
   bool Pause(std::int64_t limitMs);
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;

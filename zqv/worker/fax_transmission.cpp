@@ -1,6 +1,6 @@
+#include "zqv/protocol/hangup_status.h"
 #include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
-#include "zqv/worker/hangup_status.h"
 
 namespace zqv {
 
@@ -14,23 +14,23 @@ bool TFaxModem::FaxDial() {
     FErrorText = kNotADialString;
     return false;
   }
-  if (Command("AT#CLS=2.0\r", 500) != kWaitDone) return false;
+  if (Command("AT#CLS=2.0\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {
     FErrorText = "CLASS 2.0 not supported";
     return false;
   }
-  if (Command(FFaxSetup + "\r", 500) != kWaitDone) return false;
+  if (Command(FFaxSetup + "\r", 500) != TWaitOutcome::Done) return false;
   text = ReadResponse();  // an ERROR to the set-up does not stop the call
 
-  const std::int32_t r =
+  const TWaitOutcome r =
       Command(FNumber.empty() ? std::string("ATX0D\r") : "ATD" + FNumber + "\r", 70000);
   text = ReadResponse();
   if (HangupCode(text) != 0) {
     FErrorText = HangupText(text);
     return false;
   }
-  if (r != kWaitDone) return false;
+  if (r != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nOK\r\n")) {
     text = ReadResponse();
     if (HangupCode(text) != 0) {
@@ -54,10 +54,10 @@ bool TFaxModem::FaxDial() {
 }
 
 bool TFaxModem::FaxSend() {
-  if (FModem->FControlThread) FModem->FControlThread->FTerminator = kFaxTerminator;
+  FModem->SetTerminator(kFaxTerminator);
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit("AT+FDT");
-  if (AwaitResponse(60000) != kWaitDone) {
+  if (AwaitResponse(60000) != TWaitOutcome::Done) {
     FErrorText = HangupText(ReadResponse());
     return false;
   }
@@ -69,7 +69,7 @@ bool TFaxModem::FaxSend() {
   // A short page can be answered before the CONNECT was even taken: the answer then came
   // with it, and counts as what followed the data.
   const std::string early = AfterConnect(text);
-  if (WaitTransfer(FTimeout) != kWaitDone) return false;
+  if (WaitTransfer(FTimeout) != TWaitOutcome::Done) return false;
   text = early + ReadResponse();
   const std::int32_t status = HangupCode(text);
   if (status > 0) FErrorText = HangupText(text);

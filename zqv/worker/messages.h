@@ -4,7 +4,9 @@
 
 namespace zqv {
 
+// Messages, one namespace per receiving queue: numbers of different queues may be equal.
 // Requests posted to the worker's queue.
+namespace worker_queue {
 inline constexpr std::uint32_t UM_INIT = 1025;
 inline constexpr std::uint32_t UM_CLOSE = 1026;
 inline constexpr std::uint32_t UM_RECORD = 1027;
@@ -15,15 +17,20 @@ inline constexpr std::uint32_t UM_GETDTMF = 1031;
 inline constexpr std::uint32_t UM_DIAL = 1032;
 inline constexpr std::uint32_t UM_FAXDIAL = 1033;
 inline constexpr std::uint32_t UM_FAXSEND = 1034;
+}  // namespace worker_queue
 
 // Notices posted by the worker to the component's notice window.
+namespace notice_queue {
 inline constexpr std::uint32_t UM_COMPLETE = 2049;
 inline constexpr std::uint32_t UM_RING = 2050;
 inline constexpr std::uint32_t UM_RESPONSE = 2051;
+}  // namespace notice_queue
 
-// Outcomes of the worker's waits.
-inline constexpr std::int32_t kWaitStopped = -1;
-inline constexpr std::int32_t kWaitDone = 0;
-inline constexpr std::int32_t kWaitTimedOut = 1;
+// How one of the worker's waits for the modem ended.
+enum class TWaitOutcome {
+  Stopped,   // the stop event was set
+  Done,      // the answer (or the end of the data phase) came
+  TimedOut,  // the limit ran out
+};
 
 }  // namespace zqv

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "zqv/link/memory_stream.h"
+#include "zqv/base/memory_stream.h"
 
 namespace zqv {
 

@@ -1,4 +1,4 @@
-#include "zqv/link/clock.h"
+#include "zqv/os/clock.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -20,9 +20,9 @@ void TFaxModem::Ringing() {
     callerId_ = {};
   }
   lastRingMs_ = now;
-  FWindow.Post(TMessage{UM_RING, 0, 0, {}, callerId_});
+  FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}, callerId_});
   if (FWindow && !text.empty()) {
-    FWindow.Post(TMessage{UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
+    FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
   }
   FLastResponse = text;
   FModem->FRingEvent.Reset();

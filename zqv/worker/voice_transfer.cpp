@@ -1,5 +1,4 @@
-#include "zqv/link/link_messages.h"
-#include "zqv/link/read_thread.h"
+#include "zqv/protocol/dle.h"
 #include "zqv/voicefile/atomic_write.h"
 #include "zqv/voicefile/record_file.h"
 #include "zqv/worker/fax_modem.h"
@@ -7,10 +6,10 @@
 namespace zqv {
 
 bool TFaxModem::Play() {
-  if (FModem->FControlThread) FModem->FControlThread->FTerminator = ETX;
+  FModem->SetTerminator(ETX);
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
-  if (AwaitResponse(1000) != kWaitDone) return false;
+  if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
   // What came after the CONNECT in the same take (a quick VCON) belongs to the data phase.
@@ -26,7 +25,7 @@ bool TFaxModem::Record() {
   Pause(200);
   FModem->FResponseEvent.Reset();
   FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
-  if (AwaitResponse(5000) != kWaitDone) return false;
+  if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   FModem->FCodeEvent.Reset();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -45,7 +44,7 @@ bool TFaxModem::RecordFile() {
   if (!Record()) return false;
   if (FRecordFile.empty()) return true;
   // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
-  const std::string received = FModem->FReadThread ? FModem->FReadThread->ReceivedData() : "";
+  const std::string received = FModem->ReceivedData();
   try {
     WriteRecordFile(FRecordFile,
                     {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "modemsim/pty_peer.h"
+#include "tests/support/ports_dir.h"
+#include "zqv/os/serial_port.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PrivateLockDir;
+using testing_support::PrivatePortsDir;
+
+// The port as the link threads see it, against a pseudo-terminal peer.
+class SerialPortIo : public testing::Test {
+ protected:
+  SerialPortIo() : peer_(PrivatePortsDir(), 60), port_(PrivateLockDir()) {
+    EXPECT_EQ(port_.Open("COM60"), TSerialPort::TOpenResult::Opened);
+    port_.ApplySettings("38400,n,8,1", kFlowXonXoff);
+  }
+
+  std::string ReadAll() {
+    std::string text;
+    std::uint8_t buffer[64];
+    while (port_.WaitReadable(stop_, 200) == TPortWait::Data) {
+      const auto n = port_.Read(buffer, sizeof buffer);
+      if (!n || *n == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer), *n);
+    }
+    return text;
+  }
+
+  sim::PtyPeer peer_;
+  TSerialPort port_;
+  TEvent stop_;
+};
+
+TEST_F(SerialPortIo, WaitsReportDataStopAndLimit) {
+  EXPECT_EQ(port_.WaitReadable(stop_, 0), TPortWait::TimedOut);
+  peer_.Send("OK\r\n");
+  EXPECT_EQ(ReadAll(), "OK\r\n");
+  EXPECT_EQ(port_.WaitWritable(stop_, 1000), TPortWait::Data);
+  stop_.Set();
+  peer_.Send("x");
+  EXPECT_EQ(port_.WaitReadable(stop_, 1000), TPortWait::Stopped) << "the stop wins over data";
+  EXPECT_EQ(port_.WaitWritable(stop_, 1000), TPortWait::Stopped);
+}
+
+TEST_F(SerialPortIo, WritesReachThePeerAndPurgeDropsWhatWaits) {
+  const std::string text = "AT\r";
+  EXPECT_EQ(port_.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            std::optional<std::size_t>(text.size()));
+  EXPECT_EQ(peer_.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+  peer_.Send("stale");
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (port_.BytesWaiting() < 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(port_.BytesWaiting(), 5u);
+  port_.Purge(false, true);
+  EXPECT_EQ(port_.BytesWaiting(), 0u);
+  EXPECT_EQ(port_.WaitReadable(stop_, 0), TPortWait::TimedOut);
+}
+
+TEST_F(SerialPortIo, AVanishedPeerIsGoneForWaitsAndReads) {
+  peer_.Vanish();
+  // A hang-up may come as readiness with a failing read, or as a wait that is gone at once.
+  const TPortWait r = port_.WaitReadable(stop_, 1000);
+  ASSERT_TRUE(r == TPortWait::Data || r == TPortWait::Gone);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(port_.Read(&byte, 1), std::nullopt);
+  EXPECT_EQ(port_.Write(&byte, 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zqv

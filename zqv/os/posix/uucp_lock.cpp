@@ -1,0 +1,123 @@
+#include "zqv/os/posix/uucp_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zqv {
+namespace {
+
+// The kernel's ceiling for PIDs (PID_MAX_LIMIT). Four bytes of ASCII digits, blanks or a newline
+// always make a larger int, so a four-byte file holding no more than this is a binary PID.
+constexpr long kPidCeiling = 4L * 1024 * 1024;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::optional<long> AsciiPid(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  long pid = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
+  if (ec != std::errc() || (end != s.data() + s.size() && !IsBlank(*end))) return std::nullopt;
+  return pid;
+}
+
+std::optional<long> PidOf(std::string_view text) {
+  if (text.size() == sizeof(std::int32_t)) {
+    std::int32_t binary = 0;
+    std::memcpy(&binary, text.data(), sizeof binary);
+    if (binary > 0 && binary <= kPidCeiling) return binary;
+  }
+  return AsciiPid(text);
+}
+
+// Whether the lock behind `fd` still has an owner. The caller holds its flock, so no port of
+// this process holds it: one naming this process is left by an earlier holder of the PID.
+bool IsHeld(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return true;
+  char text[64];
+  const ssize_t n = pread(fd, text, sizeof text, 0);
+  if (n < 0) return true;
+  if (n == 0) {
+    // Its owner may have made it and not yet written its PID.
+    const std::time_t age = std::time(nullptr) - st.st_mtim.tv_sec;
+    return age < TUucpLock::kFreshEmptySeconds && age > -TUucpLock::kFreshEmptySeconds;
+  }
+  const auto pid = PidOf(std::string_view(text, static_cast<std::size_t>(n)));
+  if (!pid || *pid <= 0 || *pid > kPidCeiling) return false;
+  if (*pid == static_cast<long>(getpid())) return false;
+  return kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes a stale lock; false when it has an owner. The file is checked and removed under its
+// flock, so a lock another ZQV has just made in its place is never the one removed.
+bool RemoveIfStale(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;  // gone meanwhile: try again
+  bool removed = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !IsHeld(fd)) {
+    struct stat held {
+    }, named{};
+    removed = fstat(fd, &held) == 0 && lstat(file.c_str(), &named) == 0 &&
+              held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+              unlink(file.c_str()) == 0;
+  }
+  close(fd);
+  return removed;
+}
+
+}  // namespace
+
+TUucpLock::TResult TUucpLock::Take(const std::filesystem::path& directory,
+                                   const std::filesystem::path& device) {
+  Release();
+  // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
+  std::string name = device.lexically_relative("/dev").string();
+  if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  const std::filesystem::path file = directory / ("LCK.." + name);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      char text[16];
+      const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+      if (write(fd, text, static_cast<std::size_t>(n)) != n) {
+        unlink(file.c_str());
+        close(fd);
+        return TResult::NoLockDirectory;
+      }
+      file_ = file;
+      fd_ = fd;
+      return TResult::Taken;
+    }
+    if (errno != EEXIST) return TResult::NoLockDirectory;
+    if (!RemoveIfStale(file)) return TResult::HeldByOther;
+  }
+  return TResult::HeldByOther;
+}
+
+void TUucpLock::Release() {
+  if (fd_ < 0) return;
+  unlink(file_.c_str());  // under our flock: nobody takes it over halfway
+  close(fd_);
+  fd_ = -1;
+  file_.clear();
+}
+
+}  // namespace zqv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "zqv/os/event.h"
+
+namespace zqv {
+
+// Flow-control choices of the link.
+inline constexpr std::uint8_t kFlowHardware = 0;  // RTS/CTS handshake
+inline constexpr std::uint8_t kFlowXonXoff = 1;   // XON/XOFF both ways
+
+// How a wait on the port ended.
+enum class TPortWait {
+  Data,      // the port can be read (or written) now
+  Stopped,   // the stop event was set
+  Gone,      // the device hung up or failed: the modem is gone
+  TimedOut,  // the limit ran out
+};
+
+// An open serial device, held exclusively: a UUCP lock file taken before the device is opened,
+// as other modem programs on Linux keep them, then flock and TIOCEXCL. A device another program
+// holds exclusive is refused. Reads and writes never block; the waits block.
+class TSerialPort {
+ public:
+  explicit TSerialPort(std::filesystem::path lockDirectory = "/var/lock");
+  ~TSerialPort();
+  TSerialPort(const TSerialPort&) = delete;
+  TSerialPort& operator=(const TSerialPort&) = delete;
+
+  enum class TOpenResult { Opened, CannotOpen, NotCharacterDevice };
+  TOpenResult Open(const std::string& portName);
+  void Close();
+  bool IsOpen() const;
+
+  enum class TSettingsResult { Applied, TextNotUnderstood, RateRefused, DeviceRefused };
+  // Puts the line in raw mode with the flow control and raises DTR, whatever the text; the
+  // text sets the rate and format over the current ones, which a text that does not parse
+  // leaves as they are. A rate outside the termios table goes through termios2; a device that
+  // does not take it keeps its previous rate (RateRefused).
+  TSettingsResult ApplySettings(const std::string& text, std::uint8_t flowControl);
+  void Purge(bool output, bool input) const;
+  std::size_t BytesWaiting() const;
+
+  // Reads what waits, at most size bytes, once a wait has said the port can be read: 0 when the
+  // read was interrupted, nothing when the device has hung up or failed.
+  std::optional<std::size_t> Read(std::uint8_t* buffer, std::size_t size) const;
+  // Writes as much as the port takes now: 0 when its queue is full, nothing when the write
+  // failed.
+  std::optional<std::size_t> Write(const std::uint8_t* bytes, std::size_t size) const;
+  // Wait until the port can be read (written), stop is set, or limitMs passes (kInfinite: no
+  // limit). The limit is real time, not the layer's time scale.
+  TPortWait WaitReadable(const TEvent& stop, std::int64_t limitMs) const;
+  TPortWait WaitWritable(const TEvent& stop, std::int64_t limitMs) const;
+
+ private:
+  struct TDevice;
+  std::filesystem::path lockDirectory_;
+  std::unique_ptr<TDevice> device_;
+};
+
+}  // namespace zqv

@@ -1,0 +1,86 @@
+#include "zqv/protocol/receive_decoder.h"
+
+#include <string_view>
+
+namespace zqv {
+
+namespace {
+
+// Past the limit the oldest bytes go, down to half of it, so that appends stay linear.
+void KeepNewest(std::string& text) {
+  if (text.size() > TReceiveDecoder::kPendingTextLimit) {
+    text.erase(0, text.size() - TReceiveDecoder::kPendingTextLimit / 2);
+  }
+}
+
+}  // namespace
+
+TReceiveDecoder::TFeed TReceiveDecoder::Feed(const std::uint8_t* bytes, std::size_t count) {
+  if (matcher_.Empty()) matcher_ = TResultMatcher(std::string(ResultPatterns) + FExtraPattern);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TDleDecoder::TStep step = dle_.Step(bytes[i]);
+    std::uint8_t signals = 0;
+    if (step.IsCode) {
+      signals = Code(step.Byte);
+    } else {
+      for (std::uint8_t k = 0; k < step.DataCount; ++k) signals |= DataByte(step.Byte);
+    }
+    if (signals != 0) return {i + 1, signals};
+  }
+  return {count, 0};
+}
+
+std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
+  if (FMode == kModeReceive) {
+    FReceived.push_back(static_cast<char>(byte));
+    return 0;
+  }
+  FLine.push_back(static_cast<char>(byte));
+  KeepNewest(FLine);
+  const std::int32_t k = matcher_.AtEnd(FLine);
+  return k != rcNone ? ResultCode(k) : 0;
+}
+
+std::uint8_t TReceiveDecoder::ResultCode(std::int32_t k) {
+  std::uint8_t signals = rsResponse;
+  if (k == rcConnect) {
+    signals |= rsCommandModeReset;
+  } else {
+    signals |= rsCommandModeSet;
+    FPendingMode = kModeCommand;
+  }
+  switch (k) {
+    case rcOk:
+    case rcVcon:
+    case rcExtra:
+      FMode = kModeCommand;
+      break;
+    case rcRing:
+      signals |= rsRing;
+      break;
+    case rcConnect:
+      if (FPendingMode == kModeTransmit) signals |= rsTransmit;
+      FMode = FPendingMode.load();
+      break;
+    default:
+      break;
+  }
+  FResponse += FLine;
+  KeepNewest(FResponse);
+  FLine.clear();
+  return signals;
+}
+
+std::uint8_t TReceiveDecoder::Code(std::uint8_t code) {
+  if (code == ETX) {
+    FCodes.assign(1, static_cast<char>(ETX));
+    FMode = kModeCommand;
+    FPendingMode = kModeCommand;
+    return rsCode | rsCommandModeSet;
+  }
+  FCodes.push_back(static_cast<char>(code));
+  KeepNewest(FCodes);
+  return rsCode;
+}
+
+}  // namespace zqv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zqv/protocol/dle.h"
+#include "zqv/protocol/result_codes.h"
+
+namespace zqv {
+
+// Data phases of the link.
+inline constexpr std::uint8_t kModeCommand = 0;
+inline constexpr std::uint8_t kModeReceive = 1;
+inline constexpr std::uint8_t kModeTransmit = 2;
+
+// What a decoded byte asks the link to signal. The link raises them in this order: the code,
+// the command-mode change, the ring or the transmit start, the response.
+enum TReceiveSignal : std::uint8_t {
+  rsCode = 1,
+  rsCommandModeReset = 2,
+  rsCommandModeSet = 4,
+  rsRing = 8,
+  rsTransmit = 16,
+  rsResponse = 32,
+};
+
+// What arrives from the modem, taken apart: DLE decoding, the modem's answers built up line by
+// line until a result code ends them, the DLE codes, and the voice data of a receive. The
+// mode fields are atomic because other threads look at them while the link runs; everything
+// else belongs to whoever feeds the bytes.
+class TReceiveDecoder {
+ public:
+  struct TFeed {
+    std::size_t Used;      // bytes taken from the front of the span
+    std::uint8_t Signals;  // TReceiveSignal bits raised by the last byte taken
+  };
+
+  // Texts not yet matched or taken keep only their newest kPendingTextLimit bytes: a modem that
+  // floods the port would otherwise grow them without end. Far more than the longest result
+  // code, so matching never misses one.
+  static constexpr std::size_t kPendingTextLimit = 64 * 1024;
+
+  // Decodes bytes until one raises signals or all are used.
+  TFeed Feed(const std::uint8_t* bytes, std::size_t count);
+
+  std::string FLine;
+  std::string FExtraPattern = "\r\nOK\r\n";
+  std::atomic<std::uint8_t> FMode{kModeCommand};
+  std::atomic<std::uint8_t> FPendingMode{kModeCommand};
+
+  // The answers completed by a result code, the codes, and the received voice data.
+  std::string FResponse;
+  std::string FCodes;
+  std::string FReceived;
+
+ private:
+  std::uint8_t DataByte(std::uint8_t byte);
+  std::uint8_t Code(std::uint8_t code);
+  std::uint8_t ResultCode(std::int32_t k);
+
+  TDleDecoder dle_;
+  TResultMatcher matcher_;
+};
+
+}  // namespace zqv
