@@ -38,6 +38,15 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
       {{"--port", "0", "open"}, "--port needs a port number from 1 up"},
       {{"--port", "3", "--simulate", "open"}, "--port and --simulate exclude each other"},
       {{"--settings"}, "--settings needs a value"},
+      {{"record"}, "record needs FILE"},
+      {{"record", "m.wav", "0"}, "record: SECONDS must be from 1 to 86400"},
+      {{"record", "m.wav"}, "record needs SECONDS"},
+      {{"answer-machine", "--messages", "d"}, "answer-machine needs --greeting FILE"},
+      {{"answer-machine", "--greeting", "g.wav"}, "answer-machine needs --messages DIR"},
+      {{"answer-machine", "--greeting", "g", "--messages", "d", "--rings", "0"},
+       "answer-machine: --rings needs a number from 1 up"},
+      {{"answer-machine", "--greeting", "g", "--messages", "d", "open"},
+       "answer-machine: unknown argument 'open'"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(c.message);

@@ -174,6 +174,25 @@ TEST_F(IncomingTest, AnswerMachineTakesThreeCallsAndKeepsTwoMessages) {
   EXPECT_NE(files[0].find("5551234"), files[1].find("5551234"));
 }
 
+TEST_F(IncomingTest, AnswerMachineRefusesAGreetingOrFolderItCannotUse) {
+  StartModem(WithCallerId());
+  const std::string greeting = VoiceFile(5);
+  const struct {
+    std::string greeting, messages, message;
+  } cases[] = {
+      {(Dir() / "none.wav").string(), Messages().string(), "cannot read '"},
+      {greeting, (Dir() / "absent").string(), "is not a folder"},
+      {greeting, greeting, "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    auto cli = Start({"answer-machine", "--greeting", c.greeting, "--messages", c.messages});
+    EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
+    EXPECT_NE(cli->Err().find("zqv: answer-machine: "), std::string::npos) << cli->Err();
+    EXPECT_NE(cli->Err().find(c.message), std::string::npos) << cli->Err();
+  }
+  EXPECT_TRUE(modem->CommandLines().empty()) << "no call was taken";
+}
+
 TEST_F(IncomingTest, CtrlCDuringAMessageKeepsAWholeWavAndNoTemporaryFile) {
   sim::Scenario s = WithCallerId();
   sim::IncomingCall call = Call("5551234", "ALICE");
