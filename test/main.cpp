@@ -4,6 +4,7 @@
 
 #include "test/scripted_call.h"
 #include "test/test.h"
+#include "zqv/zqv.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -12,6 +13,13 @@ int main(int argc, char** argv) {
   // (scripts/screenshot).
   std::optional<TScriptedCall> script;
   const QStringList arguments = QApplication::arguments();
+  // "--dialect hash|v253|auto": the voice command set the component asks for at open.
+  if (const qsizetype at = arguments.indexOf("--dialect"); at >= 0 && at + 1 < arguments.size()) {
+    const QString set = arguments[at + 1];
+    if (set == "v253") Form1.ZQV1().SetDialect(zqv::TDialect::V253);
+    if (set == "auto") Form1.ZQV1().SetDialect(zqv::TDialect::Auto);
+    if (set == "hash") Form1.ZQV1().SetDialect(zqv::TDialect::Hash);
+  }
   if (const qsizetype at = arguments.indexOf("--script"); at >= 0 && at + 1 < arguments.size()) {
     script.emplace(Form1, arguments[at + 1]);
   }

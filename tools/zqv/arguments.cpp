@@ -183,6 +183,16 @@ Options Parse(const std::vector<std::string>& args) {
       options.initString = *init;
     } else if (auto end = TakeOptionValue(in, arg, "--end-of-input")) {
       options.endOfInput = *end;
+    } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
+      if (*dialect == "hash") {
+        options.dialect = zqv::TDialect::Hash;
+      } else if (*dialect == "v253") {
+        options.dialect = zqv::TDialect::V253;
+      } else if (*dialect == "auto") {
+        options.dialect = zqv::TDialect::Auto;
+      } else {
+        throw Failure{"--dialect needs hash, v253 or auto, not '" + *dialect + "'"};
+      }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
     }
@@ -222,7 +232,8 @@ std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
 
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
-         "[--end-of-input TEXT] STEP...\n"
+         "[--end-of-input TEXT]\n"
+         "           [--dialect hash|v253|auto] STEP...\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
          "wait-ring [TIMEOUT_MS]\n"
@@ -243,6 +254,10 @@ std::string HelpText() {
          "  --settings TEXT      line settings, e.g. \"38400,n,8,1\"\n"
          "  --init TEXT          the modem's init string\n"
          "  --end-of-input TEXT  a digit that ends a dtmf wait early (its first character)\n"
+         "  --dialect SET        the voice command set: hash (AT#CLS=8, AT#VTX: older voice\n"
+         "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
+         "                       (default: asks the modem at open); without --init, v253\n"
+         "                       sends its own init string\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"

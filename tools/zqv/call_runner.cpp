@@ -14,7 +14,8 @@ namespace {
 using std::chrono::milliseconds;
 
 // The longest each operation of the component waits, in milliseconds on the layer's scale.
-constexpr std::int64_t kOpenMs = 100 + 1000;
+// An open of the ITU set: two probes, the init string and four set-up commands.
+constexpr std::int64_t kOpenMs = 100 + 7 * 1000;
 constexpr std::int64_t kDialMs = 60000;
 constexpr std::int64_t kHangUpMs = 2000 + 1000;
 constexpr std::int64_t kPlayEndsMs = 1000 + 1000;  // CONNECT, then VCON after the data
@@ -68,6 +69,7 @@ void CallRunner::Attach() {
     const std::string text = modem_->GetResponse();
     if (text.empty()) return;
     responded_ = true;
+    stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
     Print("modem: " + Readable(text));
   });
@@ -91,6 +93,7 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
     const Step& step = steps[i];
     if (farEnd_) farEnd_->StepStarting(step);
     responded_ = false;
+    stepResponses_.clear();
     const StepResult result = RunStep(step, stopAfterMs);
     stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
     Report(number, step, result);
@@ -108,6 +111,7 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::Open:
       result.end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
       result.ok = Succeeded();
+      ReportOpen(result);
       break;
     case StepKind::Close:
       result.end = Request([&] { modem_->OpenPort(false); }, 0);
@@ -163,6 +167,22 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     result.ok = false;
   }
   return result;
+}
+
+void CallRunner::ReportOpen(StepResult& result) {
+  if (result.end != Await::Completed) return;
+  if (modem_->Dialect() != zqv::TDialect::Hash) {
+    // Only these opens judge the modem's answers; the "#" set's open takes any answer.
+    if (!result.ok && modem_->IsPortOpen()) result.error = modem_->ErrorText();
+  } else if (result.ok && stepResponses_.find("\r\nERROR\r\n") != std::string::npos) {
+    console_.Note(
+        "zqv: warning: the modem answered the init string with ERROR; voice steps "
+        "may fail (try --dialect auto)");
+  }
+  if (!result.ok) return;
+  const bool itu = modem_->ActiveDialect() == zqv::TDialect::V253;
+  console_.Note(std::string("zqv: voice command set ") + (itu ? "V.253" : "\"#\"") + ", codec " +
+                modem_->VoiceCodec());
 }
 
 CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int32_t> stopAfterMs) {

@@ -38,8 +38,9 @@ std::vector<std::int16_t> CallerVoice() {
   return samples;
 }
 
-sim::Scenario FarEndScenario() {
+sim::Scenario FarEndScenario(sim::Dialect dialect) {
   sim::Scenario scenario;
+  scenario.dialect = dialect;
   scenario.dial.delay = kAnswerDelay;
   scenario.callerIdOn = true;
   // The line runs as fast as the time limits (ZQV_TIME_SCALE).
@@ -75,8 +76,8 @@ PrivatePortsDir::~PrivatePortsDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-SimulatedLine::SimulatedLine()
-    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(),
+SimulatedLine::SimulatedLine(sim::Dialect dialect)
+    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(dialect),
                                              sim::PortOptions{dir_.Path(), kComNumber})) {}
 
 void SimulatedLine::StepStarting(const Step& step) {

@@ -30,7 +30,8 @@ class SimulatedLine final : public FarEnd {
  public:
   static constexpr int kComNumber = 1;
 
-  SimulatedLine();
+  // A modem of the "#" voice set, or of the V.253 set only.
+  explicit SimulatedLine(sim::Dialect dialect = sim::Dialect::Hash);
   std::string DevicePath() const { return modem_->DevicePath(); }
   void StepStarting(const Step& step) override;
 

@@ -11,7 +11,7 @@ TZQV::TZQV(TComponent* owner) : TCustomControl(owner) {
   FWindow = std::make_unique<TNoticeWindow>([this](TMessage& message) { NoticeProc(message); });
   FCommPort = 1;
   FSettings = "38400,n,8,1";
-  FInitString = "AT&H1&R2&I0#CLS=8#VLS=0";
+  FInitString = kHashInitString;
   FResponse.clear();
   CreateWorker();
   using F = TControlStyleFlag;
@@ -113,8 +113,12 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 
 void TZQV::OpenPort(bool open) {
   owner_.Check();
-  if (!open) caller_ = {};
-  PostRequest(open ? opOpen : opClose, open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
+  if (!open) {
+    caller_ = {};
+    PostRequest(opClose, worker_queue::UM_CLOSE);
+    return;
+  }
+  PostRequest(opOpen, worker_queue::UM_INIT, {.dialect = FDialect});
 }
 
 void TZQV::Dial(const std::string& number) {
@@ -225,6 +229,16 @@ std::int32_t TZQV::TakeOperation() {
 std::string TZQV::ErrorText() const {
   owner_.Check();
   return completion_.errorText;
+}
+
+TDialect TZQV::ActiveDialect() const {
+  owner_.Check();
+  return FFaxModem->FActiveDialect;
+}
+
+std::string TZQV::VoiceCodec() const {
+  owner_.Check();
+  return std::string(VoiceCodecName(FFaxModem->FVoiceCodec));
 }
 
 std::string TZQV::CallerTime() const {

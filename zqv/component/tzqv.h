@@ -85,6 +85,15 @@ class TZQV : public TCustomControl {
     return FInitString;
   }
   void SetInitString(const std::string& text);
+  // The voice command set the next open asks for (Hash by default: every byte as always).
+  TDialect Dialect() const {
+    owner_.Check();
+    return FDialect;
+  }
+  void SetDialect(TDialect dialect) {
+    owner_.Check();
+    FDialect = dialect;
+  }
 
   // Requests.
   void OpenPort(bool open);
@@ -112,6 +121,10 @@ class TZQV : public TCustomControl {
   std::int32_t TakeOperation();
   // Why the last fax or record request failed; read it after that request's OnComplete.
   std::string ErrorText() const;
+  // The command set the last open settled on (Hash before any open), and the name of the codec
+  // the modem took ("GSM 06.10" with the "#" set). Read them after the open's OnComplete.
+  TDialect ActiveDialect() const;
+  std::string VoiceCodec() const;
   // The caller ID of the call that rings, as the modem sent it, from the OnRing that follows
   // the modem's caller-ID report until the call ends (HangUp, closing the port, or a new call
   // ringing without one). Empty when the modem told nothing; a withheld number or name is "P"
@@ -149,6 +162,7 @@ class TZQV : public TCustomControl {
   std::unique_ptr<TNoticeWindow> FWindow;
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
+  TDialect FDialect = TDialect::Hash;
   std::unique_ptr<TEvent> stopEvent_;
   std::unique_ptr<TModem> modem_;
   std::unique_ptr<TFaxModem> FFaxModem;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zqv/os/clock.h"
+#include "zqv/protocol/voice_events.h"
 
 namespace zqv {
 
@@ -59,6 +60,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.maxDigits) FMaxDigits = *request.maxDigits;
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
+  if (request.dialect) FDialect = *request.dialect;
   if (request.file) FRecordFile = std::move(*request.file);
 }
 
@@ -164,10 +166,21 @@ void TFaxModem::AppendDigit(char code) {
 void TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
+  const bool keysOnly = VoiceCommandsOf(FActiveDialect).keysOnly;
+  sliceEnded_ = false;
   for (const char code : codes) {
     if (static_cast<std::uint8_t>(code) <= 31) continue;
-    AppendDigit(code);
-    if (code != 'b') continue;
+    bool ends = code == 'b';
+    if (keysOnly) {
+      // The key markers frame a key and events report the line: neither is a pressed key.
+      const VoiceCode meaning = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
+      if (meaning.codeClass == VoiceCodeClass::Key) AppendDigit(code);
+      ends = EndsTransfer(meaning.event);
+      sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
+    } else {
+      AppendDigit(code);
+    }
+    if (!ends) continue;
     // A busy tone cuts the data phase short.
     if (LinkMode() == kModeReceive) {
       FModem->AbortReceive();
@@ -200,7 +213,12 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
     } else if (r == 2) {
       CollectCodes();
       const std::string digits = Digits();
-      if (!digits.empty() && LinkMode() == kModeReceive) {
+      if (VoiceCommandsOf(FActiveDialect).keysOnly) {
+        if (sliceEnded_ && LinkMode() == kModeReceive) {
+          result = TWaitOutcome::Done;
+          last = true;
+        }
+      } else if (!digits.empty() && LinkMode() == kModeReceive) {
         const char c = digits.back();
         if (c == 'b' || c == 'c' || c == 'e' || c == 's') {
           result = TWaitOutcome::Done;

@@ -46,6 +46,8 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // The command set the open request asked for; Auto leaves the choice to the modem.
+  TDialect FDialect = TDialect::Hash;
   // Where a record's WAV goes; empty for a record that keeps its data only in the link.
   std::string FRecordFile;
 
@@ -88,6 +90,12 @@ class TFaxModem final : public TThread {
   bool FaxDial();
   bool FaxSend();
 
+  // The ITU set's part of an open (voice_setup.cpp).
+  bool SettleDialect();
+  bool SendInitString();
+  bool SetUpVoiceSet();
+  void RestoreVoiceSet();
+
  protected:
   void Execute() override;
 
@@ -100,6 +108,10 @@ class TFaxModem final : public TThread {
   std::size_t ReceivedSize() const;
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
+  // One set-up command that must be answered OK; a refusal or silence names the command in
+  // FErrorText.
+  bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
+  void ConvertTransmitData();
   // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
   void Ringing();
   // The call ended: the next call's caller ID starts afresh.
@@ -113,6 +125,10 @@ class TFaxModem final : public TThread {
   std::string FDigits;
   mutable std::mutex initLock_;
   std::string FInitString;
+  // Set by CollectCodes when a code of the ITU set that ends a record slice came.
+  bool sliceEnded_ = false;
+  // What AT+VSM took at the last open, for the set-up after a hang-up.
+  std::string codecSelect_;
 };
 
 // FErrorText of a request that failed because the modem's port went away.

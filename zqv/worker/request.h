@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zqv/base/memory_stream.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
 
@@ -17,6 +18,7 @@ struct TRequest {
   std::optional<std::int32_t> maxDigits = {};  // DTMF wait
   std::optional<std::string> endOfInput = {};  // DTMF wait
   std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
+  std::optional<TDialect> dialect = {};        // open: the voice command set
   std::optional<std::string> file = {};        // record: where the WAV goes
 };
 
