@@ -60,20 +60,31 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
-class IncomingCall : public CallFixture {
+// Each test runs with the "#" set (GSM voice data as it came) and the ITU set (the modem's
+// codec, coded to GSM for the file).
+class IncomingCall : public CallFixture, public ::testing::WithParamInterface<sim::Dialect> {
  protected:
   static sim::Scenario Scenario() {
     sim::Scenario s;
     s.framePeriod = std::chrono::microseconds(2000);
     s.callerIdOn = true;
+    s.dialect = GetParam();
     return s;
   }
+  static bool Hash() { return GetParam() == sim::Dialect::Hash; }
   IncomingCall() : CallFixture(Scenario()) {
+    if (!Hash()) {
+      zqv.SetDialect(TDialect::V253);
+      zqv.SetInitString(std::string(kHashInitString));  // the default: replaced for this set
+    }
     zqv.SetOnRing([this](TObject*) {
       rings.push_back({zqv.CallerNumber(), zqv.CallerName(), zqv.CallerTime()});
     });
   }
-  void SetUp() override { ASSERT_TRUE(Open()); }
+  void SetUp() override {
+    ASSERT_TRUE(Open()) << zqv.ErrorText();
+    ASSERT_EQ(zqv.ActiveDialect(), Hash() ? TDialect::Hash : TDialect::V253);
+  }
 
   static sim::IncomingCall Call(std::string number, std::string name,
                                 sim::CallerIdForm form = sim::CallerIdForm::Compact) {
@@ -115,7 +126,7 @@ class IncomingCall : public CallFixture {
   }();
 };
 
-TEST_F(IncomingCall, CallerIdFromEitherFormHoldsFromTheRingAfterItsLines) {
+TEST_P(IncomingCall, CallerIdFromEitherFormHoldsFromTheRingAfterItsLines) {
   for (const auto form : {sim::CallerIdForm::Compact, sim::CallerIdForm::Spaced}) {
     rings.clear();
     sim->QueueCall(Call("5551234", "ALICE", form));
@@ -131,7 +142,7 @@ TEST_F(IncomingCall, CallerIdFromEitherFormHoldsFromTheRingAfterItsLines) {
   }
 }
 
-TEST_F(IncomingCall, ANewCallWithoutCallerIdIsNotTheLastCaller) {
+TEST_P(IncomingCall, ANewCallWithoutCallerIdIsNotTheLastCaller) {
   SetTimeScale(50);  // the pause that tells two calls apart, on the layer's clock
   sim::IncomingCall first = Call("5551234", "ALICE");
   sim::IncomingCall second = Call("", "", sim::CallerIdForm::None);
@@ -143,13 +154,13 @@ TEST_F(IncomingCall, ANewCallWithoutCallerIdIsNotTheLastCaller) {
   for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(rings[i], (Ring{"", "", ""})) << i;
 }
 
-TEST_F(IncomingCall, AWithheldNumberIsItsMarker) {
+TEST_P(IncomingCall, AWithheldNumberIsItsMarker) {
   sim->QueueCall(Call("P", ""));
   ASSERT_TRUE(WaitForRings(2));
   EXPECT_EQ(rings[1], (Ring{"P", "", "1222 1015"}));
 }
 
-TEST_F(IncomingCall, TheRecordIsWhatTheCallerSaid) {
+TEST_P(IncomingCall, TheRecordIsWhatTheCallerSaid) {
   const std::vector<std::int16_t> speech = test::SpeechLike(1.6, 21);
   sim::IncomingCall call = Call("5551234", "ALICE");
   call.voice = speech;
@@ -157,18 +168,22 @@ TEST_F(IncomingCall, TheRecordIsWhatTheCallerSaid) {
   ASSERT_TRUE(AnswerAndRecord(call, file)) << zqv.ErrorText();
   EXPECT_EQ(completions, (std::vector<std::int32_t>{opOpen, opAnswer, opRecord}));
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"msg.wav"});
-  // The modem's frames as it sent them, and libgsm decodes them as the caller's speech.
+  // libgsm decodes the file as the caller's speech; with GSM on the line, frame for frame.
   const std::vector<std::int16_t> heard = DecodeGsmWav(file);
-  const std::vector<std::int16_t> sent = sim::DecodeFrames(sim::EncodeFrames(speech));
-  ASSERT_GE(heard.size(), sent.size());
-  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin()));
+  ASSERT_GE(heard.size(), speech.size());
+  if (Hash()) {
+    const std::vector<std::int16_t> sent = sim::DecodeFrames(sim::EncodeFrames(speech));
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin()));
+  }
   EXPECT_GT(Correlation(heard, speech), 0.5);
   // What follows the speech is the little silence before the busy tone, and the filling.
   EXPECT_LE(heard.size() - speech.size(), 6 * 160u);
-  EXPECT_EQ(zqv.GetDTMF(), "b");
+  EXPECT_TRUE(zqv.FarEndHungUp()) << "the busy tone ended it";
+  ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+  EXPECT_FALSE(zqv.FarEndHungUp());
 }
 
-TEST_F(IncomingCall, ARecordEndedEarlyKeepsWhatCame) {
+TEST_P(IncomingCall, ARecordEndedEarlyKeepsWhatCame) {
   const std::vector<std::int16_t> speech = test::SpeechLike(4.0, 22);
   const sim::IncomingCall base = [&] {
     sim::IncomingCall call = Call("5551234", "ALICE");
@@ -219,7 +234,7 @@ TEST_F(IncomingCall, ARecordEndedEarlyKeepsWhatCame) {
   }
 }
 
-TEST_F(IncomingCall, ARecordIntoAFolderItCannotWriteFailsAndLeavesNothing) {
+TEST_P(IncomingCall, ARecordIntoAFolderItCannotWriteFailsAndLeavesNothing) {
   sim::IncomingCall call = Call("5551234", "ALICE");
   call.voice = test::SpeechLike(0.4, 23);
   const fs::path file = fs::path(dir) / "absent" / "msg.wav";
@@ -229,6 +244,12 @@ TEST_F(IncomingCall, ARecordIntoAFolderItCannotWriteFailsAndLeavesNothing) {
       << zqv.ErrorText();
   EXPECT_TRUE(FilesIn(dir).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSets, IncomingCall,
+                         ::testing::Values(sim::Dialect::Hash, sim::Dialect::V253),
+                         [](const ::testing::TestParamInfo<sim::Dialect>& set) {
+                           return set.param == sim::Dialect::Hash ? "Hash" : "V253";
+                         });
 
 }  // namespace
 }  // namespace zqv

@@ -83,9 +83,12 @@ class IncomingTest : public CliFixture {
     call.endAfter = 0ms;
     return call;
   }
+  void AnswerMachineDay(sim::Dialect dialect);
   // The calls ring once the program has opened the port, so that it hears every ring.
-  void CallsAfterOpen(const std::vector<sim::IncomingCall>& calls) {
-    ASSERT_TRUE(modem->WaitForCommand("AT&H1", 10s));
+  void CallsAfterOpen(const std::vector<sim::IncomingCall>& calls,
+                      sim::Dialect dialect = sim::Dialect::Hash) {
+    // The last command of the open: the init string, or the ITU set's caller-ID switch.
+    ASSERT_TRUE(modem->WaitForCommand(dialect == sim::Dialect::Hash ? "AT&H1" : "AT+VCID=1", 10s));
     for (const auto& call : calls) modem->QueueCall(call);
   }
   fs::path Messages() {
@@ -96,21 +99,25 @@ class IncomingTest : public CliFixture {
 };
 
 TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
-  const fs::path msg = Dir() / "msg.wav";
-  CliProcess cli({"--simulate", "wait-ring", "answer", "play", "greeting.wav", "record",
-                  msg.string(), "10", "hangup"},
-                 {"ZQV_TIME_SCALE=10"});
-  EXPECT_EQ(cli.Finish(20s), 0) << Printed(cli);
-  EXPECT_TRUE(LinesInOrder(
-      cli.Out(),
-      {"step 1 wait-ring: ok, digits \"\", caller \"5551234\", name \"ALICE\"", "step 2 answer: ok",
-       "step 3 play", "step 4 record " + msg.string(), "step 5 hangup: ok"}));
-  EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"msg.wav"}) << "nothing else";
   // The simulated caller reads out the sample greeting.
   const Wav spoken = ReadWav(fs::path(ZQV_SAMPLES_DIR) / "greeting.wav");
-  const Wav heard = ReadWav(msg);
-  EXPECT_NEAR(double(heard.length), double(spoken.samples.size()), 320.0) << "within 40 ms";
-  EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.9);
+  for (const std::string dialect : {"hash", "v253"}) {
+    SCOPED_TRACE(dialect);
+    const fs::path msg = Dir() / ("msg-" + dialect + ".wav");
+    CliProcess cli({"--simulate", "--dialect", dialect, "wait-ring", "answer", "play",
+                    "greeting.wav", "record", msg.string(), "10", "hangup"},
+                   {"ZQV_TIME_SCALE=10"});
+    EXPECT_EQ(cli.Finish(20s), 0) << Printed(cli);
+    EXPECT_TRUE(LinesInOrder(
+        cli.Out(), {"step 1 wait-ring: ok, digits \"\", caller \"5551234\", name \"ALICE\"",
+                    "step 2 answer: ok", "step 3 play", "step 4 record " + msg.string(),
+                    "step 5 hangup: ok"}));
+    const Wav heard = ReadWav(msg);
+    EXPECT_NEAR(double(heard.length), double(spoken.samples.size()), 320.0) << "within 40 ms";
+    EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.8);
+  }
+  EXPECT_EQ(FilesIn(Dir()), (std::vector<std::string>{"msg-hash.wav", "msg-v253.wav"}))
+      << "nothing else";
 }
 
 TEST_F(IncomingTest, WaitRingPrintsTheCallerFromEitherForm) {
@@ -142,7 +149,15 @@ TEST_F(IncomingTest, RecordIntoAFolderThatCannotTakeItFailsClearly) {
 }
 
 TEST_F(IncomingTest, AnswerMachineTakesThreeCallsAndKeepsTwoMessages) {
+  for (const auto dialect : {sim::Dialect::Hash, sim::Dialect::V253}) {
+    SCOPED_TRACE(dialect == sim::Dialect::Hash ? "hash" : "v253");
+    AnswerMachineDay(dialect);
+  }
+}
+
+void IncomingTest::AnswerMachineDay(sim::Dialect dialect) {
   sim::Scenario s = WithCallerId();
+  s.dialect = dialect;
   sim::IncomingCall alice = Call("5551234", "ALICE");
   alice.voice = test::SpeechLike(0.6, 5);
   sim::IncomingCall withheld = Call("P", "");
@@ -151,10 +166,12 @@ TEST_F(IncomingTest, AnswerMachineTakesThreeCallsAndKeepsTwoMessages) {
   sim::IncomingCall bob = Call("5550000", "BOB", sim::CallerIdForm::Spaced);
   bob.hangUpInGreeting = 40ms;
   StartModem(s);
-  const fs::path dir = Messages();
-  auto cli = Start(
-      {"answer-machine", "--greeting", VoiceFile(200), "--messages", dir.string(), "--max", "20"});
-  CallsAfterOpen({alice, withheld, bob});
+  const std::string set = dialect == sim::Dialect::Hash ? "hash" : "v253";
+  const fs::path dir = Messages() / set;
+  fs::create_directories(dir);
+  auto cli = Start({"--dialect", set, "answer-machine", "--greeting", VoiceFile(200), "--messages",
+                    dir.string(), "--max", "20"});
+  CallsAfterOpen({alice, withheld, bob}, dialect);
   ASSERT_TRUE(cli->WaitForOut("call 3:", 20s)) << Printed(*cli);
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);

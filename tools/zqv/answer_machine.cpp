@@ -110,7 +110,7 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
       greeting.files = machine.greeting;
       o = runner.Run({greeting});
       if (interrupted(o)) return signalStatus(o);
-      if (runner.LastDigits().find('b') != std::string::npos) {
+      if (runner.Modem().FarEndHungUp()) {
         outcome = "hung up during the greeting";
       } else {
         Step record = MakeStep(StepKind::Record);

@@ -291,9 +291,8 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   const char* outcome = result.end == Await::Interrupted ? "interrupted"
                         : result.ok                      ? "ok"
                                                          : "failed";
-  lastDigits_ = modem_->GetDTMF();
   std::string line = "step " + std::to_string(number) + " " + step.Text() + ": " + outcome +
-                     ", digits " + Quoted(lastDigits_);
+                     ", digits " + Quoted(modem_->GetDTMF());
   if (step.kind == StepKind::WaitRing && !modem_->CallerNumber().empty()) {
     line += ", caller " + Quoted(modem_->CallerNumber()) + ", name " + Quoted(modem_->CallerName());
   }

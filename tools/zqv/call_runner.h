@@ -43,8 +43,6 @@ class CallRunner {
   void SetQuiet(bool quiet) { quiet_ = quiet; }
   // The component, to read what the last step left (the caller, the port).
   const zqv::TZQV& Modem() const { return *modem_; }
-  // The digits the last step reported.
-  const std::string& LastDigits() const { return lastDigits_; }
 
  private:
   enum class Await { Completed, TimedOut, Interrupted };
@@ -87,7 +85,6 @@ class CallRunner {
   std::optional<Clock::time_point> lastRing_;
   int callRings_ = 0;  // rings of the call that rings now
   bool quiet_ = false;
-  std::string lastDigits_;
   bool responded_ = false;        // some response text came during the current step
   std::string stepResponses_;     // what the modem answered during the current step
   bool callUp_ = false;           // a call was placed and not hung up since

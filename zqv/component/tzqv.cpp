@@ -241,6 +241,11 @@ std::string TZQV::VoiceCodec() const {
   return std::string(VoiceCodecName(FFaxModem->FVoiceCodec));
 }
 
+bool TZQV::FarEndHungUp() const {
+  owner_.Check();
+  return FFaxModem->FFarEndHungUp;
+}
+
 std::string TZQV::CallerTime() const {
   owner_.Check();
   if (caller_.date.empty() || caller_.time.empty()) return caller_.date + caller_.time;

@@ -139,6 +139,9 @@ class TZQV : public TCustomControl {
   }
   // Date and time of the call as the modem gave them: "MMDD HHMM", or the part it sent.
   std::string CallerTime() const;
+  // The far end hung up (a busy tone or a broken loop) since the last Answer or Dial; false
+  // again from HangUp on.
+  bool FarEndHungUp() const;
 
   // The worker and its link, for hosts and tests that look inside.
   const TFaxModem& Worker() const { return *FFaxModem; }

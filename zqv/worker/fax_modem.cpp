@@ -84,16 +84,19 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = Play();
         break;
       case worker_queue::UM_ANSWER:
+        FFarEndHungUp = false;
         result = Answer();
         break;
       case worker_queue::UM_HANGUP:
         ForgetCaller();
+        FFarEndHungUp = false;
         result = HangUp();
         break;
       case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
       case worker_queue::UM_DIAL:
+        FFarEndHungUp = false;
         result = Dial();
         break;
       case worker_queue::UM_FAXDIAL:
@@ -177,8 +180,12 @@ void TFaxModem::CollectCodes() {
       if (meaning.codeClass == VoiceCodeClass::Key) AppendDigit(code);
       ends = EndsTransfer(meaning.event);
       sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
+      if (meaning.event == VoiceEvent::Busy || meaning.event == VoiceEvent::LoopInterruption) {
+        FFarEndHungUp = true;
+      }
     } else {
       AppendDigit(code);
+      if (code == 'b') FFarEndHungUp = true;
     }
     if (!ends) continue;
     // A busy tone cuts the data phase short.

@@ -46,6 +46,9 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
+  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
+  std::atomic<bool> FFarEndHungUp{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect = TDialect::Hash;
   // Where a record's WAV goes; empty for a record that keeps its data only in the link.
