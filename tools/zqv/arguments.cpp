@@ -113,6 +113,10 @@ Step TakeStep(Reader& in) {
   } else if (word == "wait-ring") {
     step.kind = StepKind::WaitRing;
     step.limitMs = TakeOptionalLimit(in);
+  } else if (word == "fax-receive") {
+    step.kind = StepKind::FaxReceive;
+    step.files = TakeText(in, word, "FILE");
+    step.limitMs = TakeOptionalLimit(in);
   } else if (word.starts_with("-")) {
     throw Failure{"options go before the steps: '" + word + "'"};
   } else {
@@ -237,7 +241,7 @@ std::string UsageText() {
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
          "wait-ring [TIMEOUT_MS]\n"
-         "  answer | record FILE SECONDS\n"
+         "  fax-receive FILE [TIMEOUT_MS] | answer | record FILE SECONDS\n"
          "   or: zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
          "--messages DIR\n"
          "       [--rings N] [--max SECONDS]\n";
@@ -250,7 +254,8 @@ std::string HelpText() {
          "Options:\n"
          "  --port N             the modem on port COMN (default 1)\n"
          "  --simulate           a simulated modem in this program: it answers, presses the\n"
-         "                       digits asked for, rings on wait-ring and takes a fax\n"
+         "                       digits asked for, rings on wait-ring, takes a fax and\n"
+         "                       calls with one on fax-receive\n"
          "  --settings TEXT      line settings, e.g. \"38400,n,8,1\"\n"
          "  --init TEXT          the modem's init string\n"
          "  --end-of-input TEXT  a digit that ends a dtmf wait early (its first character)\n"
@@ -280,6 +285,10 @@ std::string HelpText() {
          std::to_string(kDefaultRingMs) +
          " ms) and print the caller;\n"
          "                       opens the port first when no step has\n"
+         "  fax-receive FILE [MS] wait for a ring, answer it as a fax and write the pages to\n"
+         "                       FILE, a TIFF (default limit " +
+         std::to_string(kDefaultFaxMs) +
+         " ms for the pages)\n"
          "  answer               take the ringing call\n"
          "  record FILE SECONDS  record the caller for at most SECONDS (silence, a hang-up or\n"
          "                       Ctrl-C end it sooner) into FILE, a GSM 6.10 WAV that play takes\n"

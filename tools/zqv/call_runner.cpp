@@ -153,6 +153,9 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::WaitRing:
       result = WaitRing(step);
       break;
+    case StepKind::FaxReceive:
+      result = FaxReceive(step);
+      break;
     case StepKind::Answer:
       callUp_ = true;
       result.end = Request([&] { modem_->Answer(); }, kAnswerMs);
@@ -220,6 +223,28 @@ CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   }
   result.ok = end == MessagePump::End::Done;
   result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
+  return result;
+}
+
+CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
+  Step ring;
+  ring.kind = StepKind::WaitRing;
+  StepResult result = WaitRing(ring);
+  if (!result.ok) return result;
+  callUp_ = true;
+  result.end = Request([&] { modem_->FaxAnswer(); }, kFaxDialMs);
+  result.ok = result.end == Await::Completed && Succeeded();
+  if (result.ok) {
+    const std::int32_t limit = step.limitMs.value_or(kDefaultFaxMs);
+    result.end =
+        Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
+    result.ok = Succeeded();
+    if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
+      console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
+                   Quoted(modem_->RemoteId()) + " in " + step.files);
+    }
+  }
+  if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
 }
 
@@ -301,7 +326,7 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   if (result.ok || result.end == Await::Interrupted) return;
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
     console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened");
-  } else if (!responded_ && step.kind != StepKind::WaitRing) {
+  } else if (!responded_ && step.kind != StepKind::WaitRing && step.kind != StepKind::FaxReceive) {
     console_.Note("zqv: no response from the modem");
   }
 }

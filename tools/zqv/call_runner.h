@@ -63,6 +63,7 @@ class CallRunner {
   StepResult RunStep(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
+  StepResult FaxReceive(const Step& step);
   StepResult Record(const Step& step);
   void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may

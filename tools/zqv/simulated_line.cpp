@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "zqv/os/clock.h"
+#include "modemsim/fax_call_pages.h"
 #include "zqv/base/memory_stream.h"
+#include "zqv/os/clock.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -85,6 +86,15 @@ void SimulatedLine::StepStarting(const Step& step) {
     modem_->SendCodes(DigitsFor(step.count), sim::Anchor::Now, kFirstDigitDelay, kDigitGap);
   } else if (step.kind == StepKind::WaitRing) {
     modem_->QueueCall(FarEndCall());
+  } else if (step.kind == StepKind::FaxReceive) {
+    // A fax machine calls with the sample page, twice.
+    sim::IncomingCall call;
+    call.after = kRingDelay;
+    call.rings = 4;
+    call.ringInterval = kRingDelay;
+    const auto page = sim::LoadFaxCallPages(std::string(ZQV_SAMPLES_DIR) + "/test.fax");
+    call.faxPages = {page.front(), page.front()};
+    modem_->QueueCall(std::move(call));
   }
 }
 

@@ -17,6 +17,7 @@ enum class StepKind {
   StopAfter,
   Fax,
   WaitRing,
+  FaxReceive,
   Answer,
   Record
 };
@@ -26,7 +27,7 @@ struct Step {
   StepKind kind = StepKind::Open;
   std::string number;      // dial, fax
   std::string files;       // play, fax: names between commas, as the component takes them;
-                           // record: the WAV to write
+                           // fax-receive: the TIFF file written; record: the WAV written
   std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
 

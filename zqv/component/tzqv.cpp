@@ -178,6 +178,16 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   PostRequest(opFaxSend, worker_queue::UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
+void TZQV::FaxAnswer() {
+  owner_.Check();
+  PostRequest(opFaxAnswer, worker_queue::UM_FAXANSWER, {.localId = FLocalId});
+}
+
+void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
+  owner_.Check();
+  PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+}
+
 void TZQV::Answer() {
   owner_.Check();
   PostRequest(opAnswer, worker_queue::UM_ANSWER);
@@ -239,6 +249,16 @@ TDialect TZQV::ActiveDialect() const {
 std::string TZQV::VoiceCodec() const {
   owner_.Check();
   return std::string(VoiceCodecName(FFaxModem->FVoiceCodec));
+}
+
+std::string TZQV::RemoteId() const {
+  owner_.Check();
+  return completion_.remoteId;
+}
+
+std::int32_t TZQV::PagesReceived() const {
+  owner_.Check();
+  return completion_.pagesReceived;
 }
 
 bool TZQV::FarEndHungUp() const {

@@ -24,6 +24,8 @@ inline constexpr std::int32_t opDial = 7;
 inline constexpr std::int32_t opClose = 8;
 inline constexpr std::int32_t opFaxDial = 9;
 inline constexpr std::int32_t opFaxSend = 10;
+inline constexpr std::int32_t opFaxAnswer = 11;
+inline constexpr std::int32_t opFaxReceive = 12;
 
 // The control a host places to drive the modem. Every request is posted to the component's
 // worker and returns at once; the outcome comes back as OnComplete, on the thread that created
@@ -94,6 +96,16 @@ class TZQV : public TCustomControl {
     owner_.Check();
     FDialect = dialect;
   }
+  // The station id a fax answer gives the caller (at most 20 printable characters, no
+  // quote); empty: none.
+  const std::string& LocalId() const {
+    owner_.Check();
+    return FLocalId;
+  }
+  void SetLocalId(const std::string& id) {
+    owner_.Check();
+    FLocalId = id;
+  }
 
   // Requests.
   void OpenPort(bool open);
@@ -105,6 +117,11 @@ class TZQV : public TCustomControl {
   // TMemoryStream::kMaxFileSize throws EFileTooLarge, and nothing is requested.
   void PlayFiles(const std::string& files, std::int32_t timeout);
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
+  // Answers a ringing call as a fax receiver (class 2.0).
+  void FaxAnswer();
+  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F written
+  // whole once the call ends: also when it ends early, with the pages that came.
+  void ReceiveFaxPages(const std::string& file, std::int32_t timeout);
   // Takes the ringing call.
   void Answer();
   // Receives voice from the line for at most `timeout` ms (Stop, silence or a busy tone end it
@@ -125,6 +142,9 @@ class TZQV : public TCustomControl {
   // the modem took ("GSM 06.10" with the "#" set). Read them after the open's OnComplete.
   TDialect ActiveDialect() const;
   std::string VoiceCodec() const;
+  // The fax caller's station id and the pages kept, as of the last completion.
+  std::string RemoteId() const;
+  std::int32_t PagesReceived() const;
   // The caller ID of the call that rings, as the modem sent it, from the OnRing that follows
   // the modem's caller-ID report until the call ends (HangUp, closing the port, or a new call
   // ringing without one). Empty when the modem told nothing; a withheld number or name is "P"
@@ -161,6 +181,7 @@ class TZQV : public TCustomControl {
   std::string FSettings;
   std::string FInitString;
   std::string FEndOfInput;
+  std::string FLocalId;
   std::string FResponse;
   std::unique_ptr<TNoticeWindow> FWindow;
   std::int32_t FCommPort = 1;

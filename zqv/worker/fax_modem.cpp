@@ -49,7 +49,7 @@ void TFaxModem::Execute() {
 
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
-  if (message.Message == worker_queue::UM_RECORD) FRecordFile.clear();
+  if (message.Message == worker_queue::UM_RECORD) FFile.clear();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -61,7 +61,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
   if (request.dialect) FDialect = *request.dialect;
-  if (request.file) FRecordFile = std::move(*request.file);
+  if (request.file) FFile = std::move(*request.file);
+  if (request.localId) FLocalId = std::move(*request.localId);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -105,6 +106,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
       case worker_queue::UM_FAXSEND:
         result = FaxSend();
         break;
+      case worker_queue::UM_FAXANSWER:
+        result = FaxAnswer();
+        break;
+      case worker_queue::UM_FAXRECEIVE:
+        result = FaxReceive();
+        break;
       default:
         break;
     }
@@ -117,7 +124,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
+                        0,
+                        0,
+                        {},
+                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
 }
 
 std::string TFaxModem::ReadResponse() {

@@ -13,6 +13,7 @@
 #include "zqv/os/notice_window.h"
 #include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
+#include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
@@ -51,8 +52,15 @@ class TFaxModem final : public TThread {
   std::atomic<bool> FFarEndHungUp{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect = TDialect::Hash;
-  // Where a record's WAV goes; empty for a record that keeps its data only in the link.
-  std::string FRecordFile;
+  // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
+  // to, and what the call reported: the far end's id, the session, the bit order of the data
+  // and the pages kept. A record writes its WAV to FFile as well (none when empty).
+  std::string FLocalId;
+  std::string FFile;
+  std::string FRemoteId;
+  FaxSession FSession;
+  bool FPagesMsbFirst = false;
+  std::int32_t FPagesReceived = 0;
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
@@ -88,10 +96,12 @@ class TFaxModem final : public TThread {
   void CollectDigits(std::int64_t limitMs);
   bool Play();
   bool Record();
-  // Record, then the received data written to FRecordFile.
+  // Record, then the received data written to FFile.
   bool RecordFile();
   bool FaxDial();
   bool FaxSend();
+  bool FaxAnswer();
+  bool FaxReceive();
 
   // The ITU set's part of an open (voice_setup.cpp).
   bool SettleDialect();
@@ -109,6 +119,7 @@ class TFaxModem final : public TThread {
   bool Pause(std::int64_t limitMs);
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
+  void NoteFaxReports(const std::string& text);
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
   // One set-up command that must be answered OK; a refusal or silence names the command in

@@ -19,7 +19,8 @@ struct TRequest {
   std::optional<std::string> endOfInput = {};  // DTMF wait
   std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
   std::optional<TDialect> dialect = {};        // open: the voice command set
-  std::optional<std::string> file = {};        // record: where the WAV goes
+  std::optional<std::string> file = {};        // fax receive: where the pages go; record: the WAV
+  std::optional<std::string> localId = {};     // fax answer
 };
 
 // How a request ended, travelling in its UM_COMPLETE: the next request may already run when
@@ -27,6 +28,9 @@ struct TRequest {
 struct TCompletion {
   bool result = false;
   std::string errorText;
+  // What the fax call reported so far.
+  std::string remoteId;
+  std::int32_t pagesReceived = 0;
 };
 
 }  // namespace zqv

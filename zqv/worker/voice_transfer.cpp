@@ -45,11 +45,11 @@ bool TFaxModem::Record() {
 
 bool TFaxModem::RecordFile() {
   if (!Record()) return false;
-  if (FRecordFile.empty()) return true;
+  if (FFile.empty()) return true;
   // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
   const std::string received = FModem->ReceivedData();
   try {
-    WriteRecordFile(FRecordFile,
+    WriteRecordFile(FFile,
                     {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
                     FVoiceCodec);
   } catch (const EWriteError& e) {
