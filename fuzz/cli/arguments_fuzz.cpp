@@ -70,10 +70,10 @@ std::vector<std::string> Arguments(const Options& options) {
     if (step.limitMs) args.push_back(limit);
   }
   if (const auto& machine = options.machine) {
-    args.insert(args.end(), {"answer-machine", "--greeting=" + machine->greeting,
-                             "--messages=" + machine->messages,
-                             "--rings=" + std::to_string(machine->rings),
-                             "--max=" + std::to_string(machine->maxSeconds)});
+    args.insert(args.end(),
+                {"answer-machine", "--greeting=" + machine->greeting,
+                 "--messages=" + machine->messages, "--rings=" + std::to_string(machine->rings),
+                 "--max=" + std::to_string(machine->maxSeconds)});
   }
   return args;
 }
@@ -83,10 +83,9 @@ bool Same(const Options& a, const Options& b) {
       a.initString != b.initString || a.endOfInput != b.endOfInput ||
       a.steps.size() != b.steps.size() || a.machine.has_value() != b.machine.has_value())
     return false;
-  if (a.machine && (a.machine->greeting != b.machine->greeting ||
-                    a.machine->messages != b.machine->messages ||
-                    a.machine->rings != b.machine->rings ||
-                    a.machine->maxSeconds != b.machine->maxSeconds))
+  if (a.machine &&
+      (a.machine->greeting != b.machine->greeting || a.machine->messages != b.machine->messages ||
+       a.machine->rings != b.machine->rings || a.machine->maxSeconds != b.machine->maxSeconds))
     return false;
   for (std::size_t i = 0; i < a.steps.size(); ++i) {
     const Step& x = a.steps[i];

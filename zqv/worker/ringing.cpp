@@ -22,7 +22,8 @@ void TFaxModem::Ringing() {
   lastRingMs_ = now;
   FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}, callerId_});
   if (FWindow && !text.empty()) {
-    FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
+    FWindow.Post(
+        TMessage{notice_queue::UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
   }
   FLastResponse = text;
   FModem->FRingEvent.Reset();
