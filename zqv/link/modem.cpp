@@ -43,9 +43,9 @@ bool TModem::Open() {
     case TSerialPort::TOpenResult::Opened:
       break;
     case TSerialPort::TOpenResult::NotCharacterDevice:
-      throw ECommsError("File handle is not a comm handle. ");
+      throw ECommsError("File handle is not a comm handle. ", FCommHandle.OpenFailure());
     case TSerialPort::TOpenResult::CannotOpen:
-      throw ECommsError("Error opening com port");
+      throw ECommsError("Error opening com port", FCommHandle.OpenFailure());
   }
   ApplySettingsLocked();
   FCommandModeEvent.Set();

@@ -135,6 +135,8 @@ class TFaxModem final : public TThread {
   CallerId callerId_;
   std::optional<std::int64_t> lastRingMs_;
 
+  // The last open failed and FErrorText says why.
+  bool openFailed_ = false;
   mutable std::mutex digitsLock_;
   std::string FDigits;
   mutable std::mutex initLock_;
