@@ -163,6 +163,7 @@ void IncomingTest::AnswerMachineDay(sim::Dialect dialect) {
   sim::IncomingCall withheld = Call("P", "");
   withheld.voice = std::vector<std::int16_t>{};  // says nothing
   withheld.endCode = 's';
+  withheld.endAfter = 60ms;  // a modem takes a while to call it silence
   sim::IncomingCall bob = Call("5550000", "BOB", sim::CallerIdForm::Spaced);
   bob.hangUpInGreeting = 40ms;
   StartModem(s);

@@ -130,6 +130,14 @@ int Main(const std::vector<std::string>& args) {
     return scratch->Path();
   };
   if (!PrepareVoiceFiles(options.steps, scratchPath, console)) return kExitFile;
+  if (options.machine) {
+    // The greeting is played as any play step's audio is.
+    std::vector<Step> greeting(1);
+    greeting[0].kind = StepKind::Play;
+    greeting[0].files = options.machine->greeting;
+    if (!PrepareVoiceFiles(greeting, scratchPath, console)) return kExitFile;
+    options.machine->greeting = greeting[0].files;
+  }
   ApplyTimeScale(console);
 
   std::unique_ptr<SimulatedLine> line;
