@@ -1,12 +1,18 @@
 #include "zqv/os/event.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "zqv/os/clock.h"
 #include "zqv/os/message_queue.h"
+#include "zqv/os/posix/wait_fd.h"
 #include "zqv/os/thread.h"
 
 namespace zqv {
@@ -76,6 +82,83 @@ TEST(Event, TimeScaleShortensWaitsAndSpeedsTheClock) {
   SetTimeScale(1);
   EXPECT_LT(real, std::chrono::seconds(5));
   EXPECT_GE(scaled, 60000);
+}
+
+TEST(Event, EveryWaiterOfAnObjectWakes) {
+  // More waiters than an object wakes without the heap. A waiter left asleep would wake at its
+  // limit only after the event is reset again, and time out.
+  constexpr int kWaiters = 7;
+  TEvent go;
+  std::vector<TEvent> done(kWaiters);
+  std::vector<std::int32_t> results(kWaiters, -99);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < kWaiters; ++i) {
+    waiters.emplace_back([&, i] {
+      results[i] = WaitForObjects({&go}, 3000);
+      done[i].Set();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  go.Set();
+  for (TEvent& d : done) WaitForObjects({&d}, 300);
+  go.Reset();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(results, std::vector<std::int32_t>(kWaiters, 0));
+}
+
+// Two threads hand a turn back and forth through two events; a wake-up lost between a
+// waiter's look and its sleep stalls the exchange until the limit.
+TEST(Event, HandOversLoseNoWakeUp) {
+  int descriptors[2];
+  ASSERT_EQ(pipe(descriptors), 0);
+  const int quiet = descriptors[0];  // never readable: the wait runs on the objects alone
+  using TWait = std::function<std::int32_t(const TEvent&)>;
+  const std::vector<std::pair<const char*, TWait>> waits = {
+      {"objects", [](const TEvent& e) { return WaitForObjects({&e}, 1000); }},
+      {"objects and a descriptor",
+       [quiet](const TEvent& e) {
+         short revents = 0;
+         return posix::WaitForObjectsOrFd({&e}, quiet, POLLIN, 1000, &revents);
+       }},
+  };
+  for (const auto& entry : waits) {
+    const char* name = entry.first;
+    const TWait& wait = entry.second;
+    TEvent ping, pong;
+    constexpr int kTurns = 3000;
+    std::atomic<int> missed{0};
+    std::thread other([&] {
+      for (int i = 0; i < kTurns && missed == 0; ++i) {
+        if (wait(ping) != 0) ++missed;
+        ping.Reset();
+        pong.Set();
+      }
+    });
+    for (int i = 0; i < kTurns && missed == 0; ++i) {
+      ping.Set();
+      if (wait(pong) != 0) ++missed;
+      pong.Reset();
+    }
+    ping.Set();  // a partner that stopped early ends its wait
+    other.join();
+    EXPECT_EQ(missed, 0) << name;
+  }
+  close(descriptors[0]);
+  close(descriptors[1]);
+}
+
+TEST(Event, AWakeForAThreadThatHasEndedHarmsNothing) {
+  // Each waiter ends as soon as its wait does, while the setter may still be waking it.
+  for (int i = 0; i < 200; ++i) {
+    TEvent go;
+    TMessageQueue queue;
+    std::thread waiter([&] { WaitForObjects({&go, &queue}, 5000); });
+    queue.Post(1);
+    go.Set();
+    waiter.join();
+  }
+  TEvent never;
+  EXPECT_EQ(WaitForObjects({&never}, 1), kWaitTimeout);
 }
 
 TEST(MessageQueue, ClosedQueueRefusesAndFreesWhatItHeld) {

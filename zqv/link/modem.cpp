@@ -85,6 +85,7 @@ bool TModem::Open() {
   FControlThread->SetName("zqv-control");
 
   FWriteThread->FControlThreadId = FControlThread->Queue();
+  FWriteThread->FStreaming = &FControlThread->FSending;
   FCommHandle.Purge(true, true);
 
   // Threads are created when they start; a failure there is the creation failure.
