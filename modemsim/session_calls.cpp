@@ -28,11 +28,13 @@ void ModemSession::BeginIncoming(Clock::time_point now) {
     timers_.Add(now + ring * call.ringInterval,
                 [this, serial, ring](Clock::time_point due) { RingIncoming(serial, ring, due); });
   }
-  timers_.Add(now + call.rings * call.ringInterval, [this, serial](Clock::time_point) {
+  timers_.Add(now + call.rings * call.ringInterval, [this, serial](Clock::time_point due) {
     if (!Ringing(serial)) return;
     ringing_ = false;
     Log(LogEntry::Kind::Event, "the caller gave up");
     EndIncoming();
+    // The next call need not wait for the terminal to say something.
+    StartNextCall(due);
   });
 }
 

@@ -20,6 +20,7 @@
 #include "zqv/link/read_thread.h"
 #include "zqv/link/write_thread.h"
 #include "zqv/os/notice_window.h"
+#include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/hangup_status.h"
 #include "zqv/protocol/result_codes.h"
 #include "zqv/worker/dial_string.h"

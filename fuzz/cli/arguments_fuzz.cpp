@@ -60,8 +60,20 @@ std::vector<std::string> Arguments(const Options& options) {
       case StepKind::FaxReceive:
         args.insert(args.end(), {"fax-receive", step.files});
         break;
+      case StepKind::Answer:
+        args.push_back("answer");
+        break;
+      case StepKind::Record:
+        args.insert(args.end(), {"record", step.files, std::to_string(step.count)});
+        continue;
     }
     if (step.limitMs) args.push_back(limit);
+  }
+  if (const auto& machine = options.machine) {
+    args.insert(args.end(),
+                {"answer-machine", "--greeting=" + machine->greeting,
+                 "--messages=" + machine->messages, "--rings=" + std::to_string(machine->rings),
+                 "--max=" + std::to_string(machine->maxSeconds)});
   }
   return args;
 }
@@ -69,7 +81,11 @@ std::vector<std::string> Arguments(const Options& options) {
 bool Same(const Options& a, const Options& b) {
   if (a.port != b.port || a.simulate != b.simulate || a.settings != b.settings ||
       a.initString != b.initString || a.endOfInput != b.endOfInput ||
-      a.steps.size() != b.steps.size())
+      a.steps.size() != b.steps.size() || a.machine.has_value() != b.machine.has_value())
+    return false;
+  if (a.machine &&
+      (a.machine->greeting != b.machine->greeting || a.machine->messages != b.machine->messages ||
+       a.machine->rings != b.machine->rings || a.machine->maxSeconds != b.machine->maxSeconds))
     return false;
   for (std::size_t i = 0; i < a.steps.size(); ++i) {
     const Step& x = a.steps[i];
@@ -102,7 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto* options = std::get_if<Options>(&parsed);
   if (options == nullptr) return 0;
-  Require(!options->steps.empty());
+  // Steps or the answering machine, never both nor neither.
+  Require(options->steps.empty() == options->machine.has_value());
+  if (options->machine) {
+    Require(!options->machine->greeting.empty() && !options->machine->messages.empty());
+    Require(options->machine->rings >= 1 && options->machine->maxSeconds >= 1);
+  }
   for (const Step& step : options->steps) {
     if (step.kind == StepKind::Play || step.kind == StepKind::Fax)
       Require(!zqv::cli::SplitFileList(step.files).empty());

@@ -47,6 +47,16 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
       {{"open", "dtmf", "2", "0"}, "dtmf: TIMEOUT_MS must be a whole number from 1"},
       {{"open", "dtmf", "0"}, "dtmf: COUNT must be a whole number from 1"},
       {{"open", "wait-ring", "99999999999"}, "wait-ring: TIMEOUT_MS must be a whole number"},
+      {{"record"}, "record needs FILE"},
+      {{"record", "m.wav", "0"}, "record: SECONDS must be a whole number from 1"},
+      {{"record", "m.wav", "86401"}, "record: SECONDS must be from 1 to 86400"},
+      {{"record", "m.wav"}, "record needs SECONDS"},
+      {{"answer-machine", "--messages", "d"}, "answer-machine needs --greeting FILE"},
+      {{"answer-machine", "--greeting", "g.wav"}, "answer-machine needs --messages DIR"},
+      {{"answer-machine", "--greeting", "g", "--messages", "d", "--rings", "0"},
+       "answer-machine: --rings needs a number from 1 up"},
+      {{"answer-machine", "--greeting", "g", "--messages", "d", "open"},
+       "answer-machine: unknown argument 'open'"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(c.message);

@@ -105,6 +105,15 @@ Step TakeStep(Reader& in) {
     step.number = TakeDialNumber(in, word);
     step.files = TakeFiles(in, word);
     step.limitMs = TakeOptionalLimit(in, word);
+  } else if (word == "answer") {
+    step.kind = StepKind::Answer;
+  } else if (word == "record") {
+    step.kind = StepKind::Record;
+    step.files = TakeText(in, word, "FILE");
+    step.count = TakeNumber(in, word, "SECONDS", 1);
+    if (step.count > kMostRecordSeconds) {
+      throw Failure{"record: SECONDS must be from 1 to " + std::to_string(kMostRecordSeconds)};
+    }
   } else if (word == "wait-ring") {
     step.kind = StepKind::WaitRing;
     step.limitMs = TakeOptionalLimit(in, word);
@@ -129,7 +138,11 @@ void CheckPortOrder(const std::vector<Step>& steps) {
   bool open = false;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
-    if (step.kind == StepKind::Open) open = true;
+    // A call that begins with its ring opens the port itself (wait-ring, fax-receive).
+    if (step.kind == StepKind::Open || step.kind == StepKind::WaitRing ||
+        step.kind == StepKind::FaxReceive) {
+      open = true;
+    }
     if (step.kind == StepKind::Close) open = false;
     if (open || !NeedsOpenPort(step.kind)) continue;
     throw Failure{"step " + std::to_string(i + 1) + " (" + step.Text() +
@@ -143,6 +156,40 @@ std::optional<std::string> TakeOptionValue(Reader& in, const std::string& arg,
   if (arg == name) return TakeText(in, name, "a value");
   if (arg.starts_with(name + "=")) return arg.substr(name.size() + 1);
   return std::nullopt;
+}
+
+MachineOptions TakeMachine(Reader& in) {
+  const std::string what = "answer-machine";
+  MachineOptions machine;
+  bool greeting = false;
+  bool messages = false;
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    if (auto file = TakeOptionValue(in, arg, "--greeting")) {
+      machine.greeting = *file;
+      greeting = true;
+    } else if (auto dir = TakeOptionValue(in, arg, "--messages")) {
+      machine.messages = *dir;
+      messages = true;
+    } else if (auto rings = TakeOptionValue(in, arg, "--rings")) {
+      const auto n = ParseCount(*rings);
+      if (!n || *n < 1)
+        throw Failure{what + ": --rings needs a number from 1 up, not '" + *rings + "'"};
+      machine.rings = *n;
+    } else if (auto max = TakeOptionValue(in, arg, "--max")) {
+      const auto n = ParseCount(*max);
+      if (!n || *n < 1 || *n > kMostRecordSeconds) {
+        throw Failure{what + ": --max needs SECONDS from 1 to " +
+                      std::to_string(kMostRecordSeconds) + ", not '" + *max + "'"};
+      }
+      machine.maxSeconds = *n;
+    } else {
+      throw Failure{what + ": unknown argument '" + arg + "'"};
+    }
+  }
+  if (!greeting || machine.greeting.empty()) throw Failure{what + " needs --greeting FILE"};
+  if (!messages || machine.messages.empty()) throw Failure{what + " needs --messages DIR"};
+  return machine;
 }
 
 Options Parse(const std::vector<std::string>& args) {
@@ -180,6 +227,11 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (options.simulate && options.port) throw Failure{"--port and --simulate exclude each other"};
+  if (!in.Done() && in.Peek() == "answer-machine") {
+    in.Take();
+    options.machine = TakeMachine(in);
+    return options;
+  }
   while (!in.Done()) options.steps.push_back(TakeStep(in));
   if (options.steps.empty()) throw Failure{"no steps given"};
   for (std::size_t i = 0; i < options.steps.size(); ++i) {
@@ -217,7 +269,10 @@ std::string UsageText() {
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
          "wait-ring [TIMEOUT_MS]\n"
-         "  fax-receive FILE [TIMEOUT_MS]\n";
+         "  fax-receive FILE [TIMEOUT_MS] | answer | record FILE SECONDS\n"
+         "   or: zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
+         "--messages DIR\n"
+         "       [--rings N] [--max SECONDS]\n";
 }
 
 std::string HelpText() {
@@ -259,11 +314,20 @@ std::string HelpText() {
          " ms for the pages); an empty NUMBER dials nothing\n"
          "  wait-ring [MS]       wait for an incoming ring (default " +
          std::to_string(kDefaultRingMs) +
-         " ms)\n"
+         " ms) and print the caller;\n"
+         "                       opens the port first when no step has\n"
          "  fax-receive FILE [MS] wait for a ring, answer it as a fax and write the pages to\n"
          "                       FILE, a TIFF (default limit " +
          std::to_string(kDefaultFaxMs) +
          " ms for the pages)\n"
+         "  answer               take the ringing call\n"
+         "  record FILE SECONDS  record the caller for at most SECONDS (silence, a hang-up or\n"
+         "                       Ctrl-C end it sooner) into FILE, a GSM 6.10 WAV that play takes\n"
+         "\n"
+         "answer-machine: takes calls until Ctrl-C. Each call is answered at ring N (default\n"
+         "2), greeted with FILE and recorded for at most SECONDS (default 60) into\n"
+         "DIR/<date>-<time>-<number>.wav; one line per call goes to stdout. Ctrl-C during a\n"
+         "message keeps what was recorded.\n"
          "\n"
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"

@@ -11,6 +11,14 @@
 
 namespace zqv::cli {
 
+// answer-machine: takes calls until Ctrl-C.
+struct MachineOptions {
+  std::string greeting;          // --greeting FILE
+  std::string messages;          // --messages DIR
+  std::int32_t rings = 2;        // --rings N: answered at the Nth ring
+  std::int32_t maxSeconds = 60;  // --max SECONDS: the longest message
+};
+
 struct Options {
   std::optional<std::int32_t> port;  // --port N
   bool simulate = false;             // --simulate
@@ -19,6 +27,7 @@ struct Options {
   std::optional<std::string> endOfInput;
   zqv::TDialect dialect = zqv::TDialect::Auto;  // --dialect
   std::vector<Step> steps;
+  std::optional<MachineOptions> machine;  // answer-machine in place of steps
 };
 
 struct HelpWanted {};

@@ -22,6 +22,10 @@ constexpr std::int64_t kHangUpMs = 2000 + 1000;
 constexpr std::int64_t kPlayEndsMs = 1000 + 1000;  // CONNECT, then VCON after the data
 constexpr std::int64_t kFaxDialMs = 500 + 500 + 70000;
 constexpr std::int64_t kFaxConnectMs = 60000;
+constexpr std::int64_t kAnswerMs = 3000 + 6000;
+constexpr std::int64_t kRecordEndsMs = 200 + 5000 + 2000;  // pause, CONNECT, then the end
+// Longer than any pause between two rings of one call: after it, a ring is a new call's.
+constexpr std::int64_t kRingGapMs = 10000;
 // Beyond an operation's own limits: a request that has not completed by then never will.
 constexpr milliseconds kCompletionSlack{5000};
 // How long a stopped transfer gets to end on the way out: the modem plays what it holds first.
@@ -68,11 +72,15 @@ void CallRunner::Attach() {
     responded_ = true;
     stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
-    console_.Out("modem: " + Readable(text));
+    Print("modem: " + Readable(text));
   });
   modem_->SetOnRing([this](zqv::TObject*) {
     ++rings_;
-    console_.Out("ring");
+    const Clock::time_point now = Clock::now();
+    callRings_ = lastRing_ && now - *lastRing_ <= Real(kRingGapMs) ? callRings_ + 1 : 1;
+    lastRing_ = now;
+    const std::string& number = modem_->CallerNumber();
+    Print(number.empty() ? std::string("ring") : "ring, caller " + Quoted(number));
   });
 }
 
@@ -149,6 +157,14 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::FaxReceive:
       result = FaxReceive(step);
       break;
+    case StepKind::Answer:
+      callUp_ = true;
+      result.end = Request([&] { modem_->Answer(); }, kAnswerMs);
+      result.ok = Succeeded();
+      break;
+    case StepKind::Record:
+      result = Record(step);
+      break;
   }
   if (result.end == Await::TimedOut) {
     console_.Note("zqv: the modem did not complete '" + step.Text() + "' in time");
@@ -191,9 +207,21 @@ CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int3
 
 CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   StepResult result;
-  const int before = rings_;
+  // Nothing rings on a closed port: a call that begins with the ring opens it first.
+  if (!modem_->IsPortOpen()) {
+    result.end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
+    if (result.end != Await::Completed || !modem_->IsPortOpen()) return result;
+  }
+  const int wanted = std::max(step.count, 1);
   const auto deadline = Clock::now() + Real(step.limitMs.value_or(kDefaultRingMs));
-  const auto end = pump_.Until([&] { return rings_ > before; }, deadline);
+  const int before = rings_;
+  auto end = pump_.Until([&] { return rings_ > before && callRings_ >= wanted; }, deadline);
+  // The caller ID comes after the first ring: one more ring brings it, if the modem sends one.
+  if (end == MessagePump::End::Done && modem_->CallerNumber().empty()) {
+    const int seen = rings_;
+    const auto more = pump_.Until([&] { return rings_ > seen; }, Clock::now() + Real(kRingGapMs));
+    if (more == MessagePump::End::Interrupted) end = more;
+  }
   result.ok = end == MessagePump::End::Done;
   result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
   return result;
@@ -219,6 +247,27 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
+}
+
+CallRunner::StepResult CallRunner::Record(const Step& step) {
+  StepResult result;
+  const std::int32_t limit = step.count * 1000;
+  const Transfer transfer{"record", std::chrono::seconds(step.count), std::nullopt};
+  result.end =
+      Request([&] { modem_->RecordFile(step.files, limit); }, kRecordEndsMs + limit, &transfer);
+  result.ok = Succeeded();
+  if (!result.ok && result.end == Await::Completed && !modem_->ErrorText().empty()) {
+    result.error = modem_->ErrorText();
+  }
+  return result;
+}
+
+void CallRunner::Print(const std::string& line) {
+  if (quiet_) {
+    console_.Note(line);
+  } else {
+    console_.Out(line);
+  }
 }
 
 CallRunner::Await CallRunner::Request(const std::function<void()>& post, std::int64_t limitMs,
@@ -270,8 +319,11 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
                                                          : "failed";
   std::string line = "step " + std::to_string(number) + " " + step.Text() + ": " + outcome +
                      ", digits " + Quoted(modem_->GetDTMF());
+  if (step.kind == StepKind::WaitRing && !modem_->CallerNumber().empty()) {
+    line += ", caller " + Quoted(modem_->CallerNumber()) + ", name " + Quoted(modem_->CallerName());
+  }
   if (result.error) line += ", error " + Quoted(*result.error);
-  console_.Out(line);
+  Print(line);
   if (result.ok || result.end == Await::Interrupted) return;
   const int com = modem_->CommPort();
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
@@ -303,20 +355,20 @@ void CallRunner::Finish() {
     if (!callUp_) return;
     const Await end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
     const bool open = end == Await::Completed && modem_->IsPortOpen();
-    console_.Out(std::string("on the way out, open: ") + (open ? "ok" : "failed"));
+    Print(std::string("on the way out, open: ") + (open ? "ok" : "failed"));
     if (!open) return;
   }
   if (!modem_->IsPortOpen()) return;
   if (callUp_) {
     const Await end = Request([&] { modem_->HangUp(); }, kHangUpMs);
-    console_.Out(std::string("on the way out, hangup: ") +
-                 (end == Await::Completed && Succeeded() ? "ok" : "failed"));
+    Print(std::string("on the way out, hangup: ") +
+          (end == Await::Completed && Succeeded() ? "ok" : "failed"));
     if (end != Await::Completed) return;
     callUp_ = false;
   }
   const Await end = Request([&] { modem_->OpenPort(false); }, 0);
-  console_.Out(std::string("on the way out, close: ") +
-               (end == Await::Completed && !modem_->IsPortOpen() ? "ok" : "failed"));
+  Print(std::string("on the way out, close: ") +
+        (end == Await::Completed && !modem_->IsPortOpen() ? "ok" : "failed"));
 }
 
 }  // namespace zqv::cli

@@ -38,6 +38,12 @@ class CallRunner {
   // the port. A second signal cuts it short; the component's end then closes the port.
   void Finish();
 
+  // Modem responses, rings and step lines go to stderr instead of stdout (answer-machine:
+  // stdout holds its own lines).
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // The component, to read what the last step left (the caller, the port).
+  const zqv::TZQV& Modem() const { return *modem_; }
+
  private:
   enum class Await { Completed, TimedOut, Interrupted };
   // A data transfer in progress, for the progress line and stop-after.
@@ -58,6 +64,8 @@ class CallRunner {
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
   StepResult FaxReceive(const Step& step);
+  StepResult Record(const Step& step);
+  void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may
   // take on the layer's time scale.
   Await Request(const std::function<void()>& post, std::int64_t limitMs,
@@ -75,6 +83,9 @@ class CallRunner {
   std::size_t requested_ = 0;
   std::size_t completed_ = 0;
   int rings_ = 0;
+  std::optional<Clock::time_point> lastRing_;
+  int callRings_ = 0;  // rings of the call that rings now
+  bool quiet_ = false;
   bool responded_ = false;        // some response text came during the current step
   std::string stepResponses_;     // what the modem answered during the current step
   bool callUp_ = false;           // a call was placed and not hung up since

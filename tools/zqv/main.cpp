@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/audio/temp_folder.h"
+#include "tools/zqv/answer_machine.h"
 #include "tools/zqv/arguments.h"
 #include "tools/zqv/call_runner.h"
 #include "tools/zqv/console.h"
@@ -59,6 +61,22 @@ void UseSamples(std::vector<Step>& steps, Console& console) {
   }
 }
 
+// The greeting must be readable and the messages folder a folder, before any call is taken.
+bool MachineFilesUsable(MachineOptions& machine, bool simulate, Console& console) {
+  if (simulate) machine.greeting = ResolveInFolder(machine.greeting, ZQV_SAMPLES_DIR);
+  bool usable = true;
+  if (const auto reason = UnreadableReason(machine.greeting)) {
+    console.Note("zqv: answer-machine: cannot read '" + machine.greeting + "': " + *reason);
+    usable = false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(machine.messages, ec)) {
+    console.Note("zqv: answer-machine: '" + machine.messages + "' is not a folder");
+    usable = false;
+  }
+  return usable;
+}
+
 void ApplyTimeScale(Console& console) {
   const char* text = std::getenv("ZQV_TIME_SCALE");
   if (text == nullptr || *text == '\0') return;
@@ -102,6 +120,9 @@ int Main(const std::vector<std::string>& args) {
   if (const auto problem = OptionProblem(options)) return refuse(*problem);
   if (options.simulate) UseSamples(options.steps, console);
   if (!FilesReadable(options.steps, console)) return kExitFile;
+  if (options.machine && !MachineFilesUsable(*options.machine, options.simulate, console)) {
+    return kExitFile;
+  }
   // Converted voice lives until the call ends.
   std::optional<zqv::audio::TempFolder> scratch;
   auto scratchPath = [&scratch] {
@@ -109,6 +130,14 @@ int Main(const std::vector<std::string>& args) {
     return scratch->Path();
   };
   if (!PrepareVoiceFiles(options.steps, scratchPath, console)) return kExitFile;
+  if (options.machine) {
+    // The greeting is played as any play step's audio is.
+    std::vector<Step> greeting(1);
+    greeting[0].kind = StepKind::Play;
+    greeting[0].files = options.machine->greeting;
+    if (!PrepareVoiceFiles(greeting, scratchPath, console)) return kExitFile;
+    options.machine->greeting = greeting[0].files;
+  }
   ApplyTimeScale(console);
 
   std::unique_ptr<SimulatedLine> line;
@@ -137,6 +166,11 @@ int Main(const std::vector<std::string>& args) {
   };
   MessagePump pump(signals);
   CallRunner runner(makeModem, console, pump, line.get());
+  if (options.machine) {
+    const int status = RunAnswerMachine(*options.machine, runner, console);
+    runner.Finish();
+    return status;
+  }
   const CallRunner::Outcome outcome = runner.Run(options.steps);
   runner.Finish();
 

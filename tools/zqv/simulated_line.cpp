@@ -7,6 +7,10 @@
 #include <system_error>
 
 #include "modemsim/fax_call_pages.h"
+#include "zqv/base/memory_stream.h"
+#include "zqv/os/clock.h"
+#include "zqv/voicefile/voice_codec.h"
+#include "zqv/voicefile/voice_file.h"
 
 namespace zqv::cli {
 namespace {
@@ -18,12 +22,43 @@ constexpr milliseconds kAnswerDelay{400};
 constexpr milliseconds kFirstDigitDelay{300};
 constexpr milliseconds kDigitGap{120};
 constexpr milliseconds kRingDelay{300};
+constexpr milliseconds kRingGap{1000};
+
+// The caller reads out the sample greeting; a second of silence when it cannot be read.
+std::vector<std::int16_t> CallerVoice() {
+  std::vector<std::int16_t> samples;
+  try {
+    zqv::TMemoryStream stream;
+    stream.LoadFromFile(std::string(ZQV_SAMPLES_DIR) + "/greeting.wav");
+    if (zqv::PrepareVoiceFile(stream) == 0) {
+      zqv::VoiceDecoder(zqv::VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, samples);
+    }
+  } catch (...) {
+  }
+  if (samples.empty()) samples.assign(8000, 0);
+  return samples;
+}
 
 sim::Scenario FarEndScenario(sim::Dialect dialect) {
   sim::Scenario scenario;
   scenario.dialect = dialect;
   scenario.dial.delay = kAnswerDelay;
+  scenario.callerIdOn = true;
+  // The line runs as fast as the time limits (ZQV_TIME_SCALE).
+  scenario.framePeriod /= zqv::TimeScale();
   return scenario;
+}
+
+sim::IncomingCall FarEndCall() {
+  sim::IncomingCall call;
+  call.after = kRingDelay / zqv::TimeScale();
+  call.rings = 4;
+  call.ringInterval = kRingGap / zqv::TimeScale();
+  call.callerId = {"1222", "1015", std::string(kCallerNumber), std::string(kCallerName),
+                   sim::CallerIdForm::Compact};
+  call.voice = CallerVoice();
+  call.endAfter = milliseconds(0);  // hangs up as soon as it has said all
+  return call;
 }
 
 }  // namespace
@@ -50,7 +85,7 @@ void SimulatedLine::StepStarting(const Step& step) {
   if (step.kind == StepKind::Dtmf) {
     modem_->SendCodes(DigitsFor(step.count), sim::Anchor::Now, kFirstDigitDelay, kDigitGap);
   } else if (step.kind == StepKind::WaitRing) {
-    modem_->At(sim::Anchor::Now, kRingDelay, sim::Action::Ring(1));
+    modem_->QueueCall(FarEndCall());
   } else if (step.kind == StepKind::FaxReceive) {
     // A fax machine calls with the sample page, twice.
     sim::IncomingCall call;

@@ -25,7 +25,7 @@ class PrivatePortsDir {
 
 // --simulate: a simulated modem in this process, registered as COM1 in a private ports
 // folder. It answers calls and takes faxes; as the far end of the call it presses the digits
-// that a dtmf step waits for and rings when a wait-ring step starts.
+// that a dtmf step waits for, and calls in (with caller ID) when a wait-ring step starts.
 class SimulatedLine final : public FarEnd {
  public:
   static constexpr int kComNumber = 1;
@@ -39,6 +39,10 @@ class SimulatedLine final : public FarEnd {
   PrivatePortsDir dir_;  // outlives the modem registered in it
   std::unique_ptr<sim::SimModem> modem_;
 };
+
+// Who calls when a wait-ring step starts; the caller then reads out the sample greeting.
+inline constexpr const char* kCallerNumber = "5551234";
+inline constexpr const char* kCallerName = "ALICE";
 
 // The digits the far end presses for a dtmf step that waits for `count`.
 std::string DigitsFor(int count);

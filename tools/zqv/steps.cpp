@@ -36,6 +36,11 @@ std::string Step::Text() const {
     case StepKind::FaxReceive:
       text = "fax-receive " + files;
       break;
+    case StepKind::Answer:
+      text = "answer";
+      break;
+    case StepKind::Record:
+      return "record " + files + " " + std::to_string(count);
   }
   if (limitMs) text += " " + std::to_string(*limitMs);
   return text;

@@ -7,15 +7,28 @@
 
 namespace zqv::cli {
 
-enum class StepKind { Open, Close, Dial, HangUp, Dtmf, Play, StopAfter, Fax, WaitRing, FaxReceive };
+enum class StepKind {
+  Open,
+  Close,
+  Dial,
+  HangUp,
+  Dtmf,
+  Play,
+  StopAfter,
+  Fax,
+  WaitRing,
+  FaxReceive,
+  Answer,
+  Record
+};
 
 // One step of a call, as given on the command line.
 struct Step {
   StepKind kind = StepKind::Open;
   std::string number;      // dial, fax
   std::string files;       // play, fax: names between commas, as the component takes them;
-                           // fax-receive: the TIFF file written
-  std::int32_t count = 0;  // dtmf
+                           // fax-receive: the TIFF file written; record: the WAV written
+  std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
   std::string converted;  // play: the list the component gets when audio was converted
 
@@ -30,6 +43,8 @@ struct Step {
 inline constexpr std::int32_t kDefaultDtmfMs = 10000;
 inline constexpr std::int32_t kDefaultFaxMs = 300000;
 inline constexpr std::int32_t kDefaultRingMs = 30000;
+// The longest record, so that its limit in milliseconds fits the component's.
+inline constexpr std::int32_t kMostRecordSeconds = 86400;
 // A play without a limit gets its expected length plus this much.
 inline constexpr std::int32_t kPlaySlackMs = 10000;
 

@@ -114,6 +114,7 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 void TZQV::OpenPort(bool open) {
   owner_.Check();
   if (!open) {
+    caller_ = {};
     PostRequest(opClose, worker_queue::UM_CLOSE);
     return;
   }
@@ -140,6 +141,7 @@ void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
 
 void TZQV::HangUp() {
   owner_.Check();
+  caller_ = {};
   PostRequest(opHangUp, worker_queue::UM_HANGUP);
 }
 
@@ -184,6 +186,16 @@ void TZQV::FaxAnswer() {
 void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
   owner_.Check();
   PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+}
+
+void TZQV::Answer() {
+  owner_.Check();
+  PostRequest(opAnswer, worker_queue::UM_ANSWER);
+}
+
+void TZQV::RecordFile(const std::string& file, std::int32_t timeout) {
+  owner_.Check();
+  PostRequest(opRecord, worker_queue::UM_RECORD, {.timeout = timeout, .file = file});
 }
 
 void TZQV::Stop() {
@@ -249,6 +261,17 @@ std::int32_t TZQV::PagesReceived() const {
   return completion_.pagesReceived;
 }
 
+bool TZQV::FarEndHungUp() const {
+  owner_.Check();
+  return FFaxModem->FFarEndHungUp;
+}
+
+std::string TZQV::CallerTime() const {
+  owner_.Check();
+  if (caller_.date.empty() || caller_.time.empty()) return caller_.date + caller_.time;
+  return caller_.date + " " + caller_.time;
+}
+
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
     case notice_queue::UM_COMPLETE:
@@ -262,6 +285,7 @@ void TZQV::NoticeProc(TMessage& message) {
       if (pending_ > 0) completion_.result = false;
       break;
     case notice_queue::UM_RING:
+      if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;
       if (FOnRing) FOnRing(this);
       break;
     case notice_queue::UM_RESPONSE: {

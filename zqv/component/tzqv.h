@@ -15,7 +15,9 @@ namespace zqv {
 
 // Operation codes the component records for its requests.
 inline constexpr std::int32_t opOpen = 1;
+inline constexpr std::int32_t opAnswer = 2;
 inline constexpr std::int32_t opHangUp = 3;
+inline constexpr std::int32_t opRecord = 4;
 inline constexpr std::int32_t opPlay = 5;
 inline constexpr std::int32_t opDTMF = 6;
 inline constexpr std::int32_t opDial = 7;
@@ -120,6 +122,12 @@ class TZQV : public TCustomControl {
   // Takes the pages of the answered fax call into file, a multi-page TIFF Class F written
   // whole once the call ends: also when it ends early, with the pages that came.
   void ReceiveFaxPages(const std::string& file, std::int32_t timeout);
+  // Takes the ringing call.
+  void Answer();
+  // Receives voice from the line for at most `timeout` ms (Stop, silence or a busy tone end it
+  // sooner) and writes what came to `file` as a GSM 6.10 WAV, which PlayFiles plays back. The
+  // file appears whole or not at all; ErrorText says why it could not be written.
+  void RecordFile(const std::string& file, std::int32_t timeout);
   void Stop();
 
   // Queries.
@@ -128,7 +136,7 @@ class TZQV : public TCustomControl {
   bool IsReady() const;
   bool IsPortOpen() const;
   std::int32_t TakeOperation();
-  // Why the last fax request failed; read it after that request's OnComplete.
+  // Why the last fax or record request failed; read it after that request's OnComplete.
   std::string ErrorText() const;
   // The command set the last open settled on (Hash before any open), and the name of the codec
   // the modem took ("GSM 06.10" with the "#" set). Read them after the open's OnComplete.
@@ -137,6 +145,23 @@ class TZQV : public TCustomControl {
   // The fax caller's station id and the pages kept, as of the last completion.
   std::string RemoteId() const;
   std::int32_t PagesReceived() const;
+  // The caller ID of the call that rings, as the modem sent it, from the OnRing that follows
+  // the modem's caller-ID report until the call ends (HangUp, closing the port, or a new call
+  // ringing without one). Empty when the modem told nothing; a withheld number or name is "P"
+  // (private) or "O" (unavailable).
+  const std::string& CallerNumber() const {
+    owner_.Check();
+    return caller_.number;
+  }
+  const std::string& CallerName() const {
+    owner_.Check();
+    return caller_.name;
+  }
+  // Date and time of the call as the modem gave them: "MMDD HHMM", or the part it sent.
+  std::string CallerTime() const;
+  // The far end hung up (a busy tone or a broken loop) since the last Answer or Dial; false
+  // again from HangUp on.
+  bool FarEndHungUp() const;
 
   // The worker and its link, for hosts and tests that look inside.
   const TFaxModem& Worker() const { return *FFaxModem; }
@@ -170,6 +195,7 @@ class TZQV : public TCustomControl {
   // not completed yet.
   TCompletion completion_;
   std::int32_t pending_ = 0;
+  CallerId caller_;
 };
 
 }  // namespace zqv

@@ -31,9 +31,7 @@ void TFaxModem::Execute() {
     const std::int32_t r =
         WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
     if (r == 1) {
-      FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}});
-      FLastResponse = ReadResponse();
-      FModem->FRingEvent.Reset();
+      Ringing();
     } else if (r == 2) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
       if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
@@ -50,6 +48,8 @@ void TFaxModem::Execute() {
 }
 
 void TFaxModem::DoOperation(TMessage& message) {
+  // A record writes only the file its own request names.
+  if (message.Message == worker_queue::UM_RECORD) FFile.clear();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -75,24 +75,29 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = InitModem();
         break;
       case worker_queue::UM_CLOSE:
+        ForgetCaller();
         ClosePort();
         break;
       case worker_queue::UM_RECORD:
-        result = Record();
+        result = RecordFile();
         break;
       case worker_queue::UM_PLAY:
         result = Play();
         break;
       case worker_queue::UM_ANSWER:
+        FFarEndHungUp = false;
         result = Answer();
         break;
       case worker_queue::UM_HANGUP:
+        ForgetCaller();
+        FFarEndHungUp = false;
         result = HangUp();
         break;
       case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
       case worker_queue::UM_DIAL:
+        FFarEndHungUp = false;
         result = Dial();
         break;
       case worker_queue::UM_FAXDIAL:
@@ -189,8 +194,12 @@ void TFaxModem::CollectCodes() {
       if (meaning.codeClass == VoiceCodeClass::Key) AppendDigit(code);
       ends = EndsTransfer(meaning.event);
       sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
+      if (meaning.event == VoiceEvent::Busy || meaning.event == VoiceEvent::LoopInterruption) {
+        FFarEndHungUp = true;
+      }
     } else {
       AppendDigit(code);
+      if (code == 'b') FFarEndHungUp = true;
     }
     if (!ends) continue;
     // A busy tone cuts the data phase short.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/os/thread.h"
+#include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
@@ -45,11 +47,14 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
+  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
+  std::atomic<bool> FFarEndHungUp{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect = TDialect::Hash;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
   // to, and what the call reported: the far end's id, the session, the bit order of the data
-  // and the pages kept.
+  // and the pages kept. A record writes its WAV to FFile as well (none when empty).
   std::string FLocalId;
   std::string FFile;
   std::string FRemoteId;
@@ -91,6 +96,8 @@ class TFaxModem final : public TThread {
   void CollectDigits(std::int64_t limitMs);
   bool Play();
   bool Record();
+  // Record, then the received data written to FFile.
+  bool RecordFile();
   bool FaxDial();
   bool FaxSend();
   bool FaxAnswer();
@@ -123,6 +130,14 @@ class TFaxModem final : public TThread {
   // FErrorText.
   bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
   void ConvertTransmitData();
+  // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
+  void Ringing();
+  // The call ended: the next call's caller ID starts afresh.
+  void ForgetCaller();
+
+  // The caller ID of the call that rings, and when it last rang (layer milliseconds).
+  CallerId callerId_;
+  std::optional<std::int64_t> lastRingMs_;
 
   // The last open failed and FErrorText says why.
   bool openFailed_ = false;

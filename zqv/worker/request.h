@@ -19,7 +19,7 @@ struct TRequest {
   std::optional<std::string> endOfInput = {};  // DTMF wait
   std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
   std::optional<TDialect> dialect = {};        // open: the voice command set
-  std::optional<std::string> file = {};        // fax receive: where the pages go
+  std::optional<std::string> file = {};        // fax receive: where the pages go; record: the WAV
   std::optional<std::string> localId = {};     // fax answer
 };
 

@@ -1,4 +1,6 @@
 #include "zqv/protocol/dle.h"
+#include "zqv/voicefile/atomic_write.h"
+#include "zqv/voicefile/record_file.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -38,6 +40,22 @@ bool TFaxModem::Record() {
     FLastResponse = ReadResponse();
   }
   FLastResponse = ReadResponse();
+  return true;
+}
+
+bool TFaxModem::RecordFile() {
+  if (!Record()) return false;
+  if (FFile.empty()) return true;
+  // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
+  const std::string received = FModem->ReceivedData();
+  try {
+    WriteRecordFile(FFile,
+                    {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
+                    FVoiceCodec);
+  } catch (const EWriteError& e) {
+    FErrorText = e.what();
+    return false;
+  }
   return true;
 }
 

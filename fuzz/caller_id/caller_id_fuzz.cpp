@@ -1,0 +1,39 @@
+// Caller-ID reports from arbitrary modem bytes: the text lines and the packets in hex.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "zqv/protocol/caller_id.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+// A value never holds a line end: it would leak into the next line's tag.
+bool OneLine(std::string_view value) {
+  return value.find_first_of("\r\n\x10") == std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (const auto id = zqv::ParseCallerId(text)) {
+    Require(id->date.size() <= size && id->time.size() <= size);
+    Require(id->number.size() <= size && id->name.size() <= size);
+    Require(OneLine(id->date) && OneLine(id->time));
+  }
+  if (const auto packet = zqv::ParseCallerIdPacket(text)) {
+    // Every value comes out of the message body, which the length byte bounds.
+    Require(size >= 3);
+    const std::size_t body = static_cast<std::uint8_t>(text[1]);
+    Require(packet->number.size() <= body && packet->name.size() <= body);
+    Require(packet->date.size() <= 4 && packet->time.size() <= 4);
+  }
+  return 0;
+}

@@ -1,0 +1,255 @@
+// Calls coming in through the component: caller ID at the ring, answering, and records kept as
+// WAV files.
+
+#include <gsm.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+
+#include "modemsim/voice_frames.h"
+#include "tests/support/call_fixture.h"
+#include "tests/support/ports_dir.h"
+#include "tests/voicefile/speech_like.h"
+#include "zqv/voicefile/voice_file.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::CallFixture;
+namespace fs = std::filesystem;
+
+// A WAV49 file decoded by libgsm itself, block by block.
+std::vector<std::int16_t> DecodeGsmWav(const fs::path& file) {
+  TMemoryStream stream;
+  stream.LoadFromFile(file.string());
+  ExtractRiffData(stream);
+  gsm g = gsm_create();
+  int wav49 = 1;
+  gsm_option(g, GSM_OPT_WAV49, &wav49);
+  std::vector<std::int16_t> samples;
+  for (std::size_t off = 0; off + 65 <= stream.Size(); off += 65) {
+    gsm_signal out[160];
+    gsm_decode(g, const_cast<gsm_byte*>(stream.Data() + off), out);
+    samples.insert(samples.end(), out, out + 160);
+    gsm_decode(g, const_cast<gsm_byte*>(stream.Data() + off + 33), out);
+    samples.insert(samples.end(), out, out + 160);
+  }
+  gsm_destroy(g);
+  return samples;
+}
+
+double Correlation(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ab += double(a[i]) * b[i];
+    aa += double(a[i]) * a[i];
+    bb += double(b[i]) * b[i];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Each test runs with the "#" set (GSM voice data as it came) and the ITU set (the modem's
+// codec, coded to GSM for the file).
+class IncomingCall : public CallFixture, public ::testing::WithParamInterface<sim::Dialect> {
+ protected:
+  static sim::Scenario Scenario() {
+    sim::Scenario s;
+    s.framePeriod = std::chrono::microseconds(2000);
+    s.callerIdOn = true;
+    s.dialect = GetParam();
+    return s;
+  }
+  static bool Hash() { return GetParam() == sim::Dialect::Hash; }
+  IncomingCall() : CallFixture(Scenario()) {
+    if (!Hash()) {
+      zqv.SetDialect(TDialect::V253);
+      zqv.SetInitString(std::string(kHashInitString));  // the default: replaced for this set
+    }
+    zqv.SetOnRing([this](TObject*) {
+      rings.push_back({zqv.CallerNumber(), zqv.CallerName(), zqv.CallerTime()});
+    });
+  }
+  void SetUp() override {
+    ASSERT_TRUE(Open()) << zqv.ErrorText();
+    ASSERT_EQ(zqv.ActiveDialect(), Hash() ? TDialect::Hash : TDialect::V253);
+  }
+
+  static sim::IncomingCall Call(std::string number, std::string name,
+                                sim::CallerIdForm form = sim::CallerIdForm::Compact) {
+    sim::IncomingCall call;
+    call.callerId = {"1222", "1015", std::move(number), std::move(name), form};
+    call.rings = 3;
+    call.ringInterval = 40ms;
+    call.endAfter = 1ms;
+    return call;
+  }
+  // Pumps until `count` rings have reached OnRing.
+  bool WaitForRings(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (rings.size() < count && std::chrono::steady_clock::now() < deadline) {
+      if (WaitMessage(50)) ProcessMessages();
+    }
+    return rings.size() >= count;
+  }
+  // Rings, answers and records the caller into `file`.
+  bool AnswerAndRecord(const sim::IncomingCall& call, const fs::path& file,
+                       std::int32_t timeout = 20000) {
+    sim->QueueCall(call);
+    if (!WaitForRings(static_cast<std::size_t>(call.rings))) return false;
+    if (!Run([&] { zqv.Answer(); })) return false;
+    return Run([&] { zqv.RecordFile(file.string(), timeout); });
+  }
+
+  struct Ring {
+    std::string number, name, time;
+    bool operator==(const Ring&) const = default;
+  };
+  std::vector<Ring> rings;
+  // A folder of this test's own, so that it sees only its own files.
+  const fs::path dir = [] {
+    const fs::path d = fs::path(testing_support::PrivateFilesDir()) /
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(d);
+    return d;
+  }();
+};
+
+TEST_P(IncomingCall, CallerIdFromEitherFormHoldsFromTheRingAfterItsLines) {
+  for (const auto form : {sim::CallerIdForm::Compact, sim::CallerIdForm::Spaced}) {
+    rings.clear();
+    sim->QueueCall(Call("5551234", "ALICE", form));
+    ASSERT_TRUE(WaitForRings(3));
+    // The lines come after the first RING, so the first OnRing knows nothing yet.
+    EXPECT_EQ(rings[0], (Ring{"", "", ""}));
+    EXPECT_EQ(rings[1], (Ring{"5551234", "ALICE", "1222 1015"}));
+    EXPECT_EQ(rings[2], rings[1]);
+    ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+    EXPECT_EQ(zqv.CallerNumber(), "");
+    EXPECT_EQ(zqv.CallerName(), "");
+    EXPECT_EQ(zqv.CallerTime(), "");
+  }
+}
+
+TEST_P(IncomingCall, ANewCallWithoutCallerIdIsNotTheLastCaller) {
+  SetTimeScale(50);  // the pause that tells two calls apart, on the layer's clock
+  sim::IncomingCall first = Call("5551234", "ALICE");
+  sim::IncomingCall second = Call("", "", sim::CallerIdForm::None);
+  second.after = 400ms;  // after the first caller gave up unanswered
+  sim->QueueCall(first);
+  sim->QueueCall(second);
+  ASSERT_TRUE(WaitForRings(6));
+  EXPECT_EQ(rings[2].number, "5551234");
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(rings[i], (Ring{"", "", ""})) << i;
+}
+
+TEST_P(IncomingCall, AWithheldNumberIsItsMarker) {
+  sim->QueueCall(Call("P", ""));
+  ASSERT_TRUE(WaitForRings(2));
+  EXPECT_EQ(rings[1], (Ring{"P", "", "1222 1015"}));
+}
+
+TEST_P(IncomingCall, TheRecordIsWhatTheCallerSaid) {
+  const std::vector<std::int16_t> speech = test::SpeechLike(1.6, 21);
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = speech;
+  const fs::path file = fs::path(dir) / "msg.wav";
+  ASSERT_TRUE(AnswerAndRecord(call, file)) << zqv.ErrorText();
+  EXPECT_EQ(completions, (std::vector<std::int32_t>{opOpen, opAnswer, opRecord}));
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"msg.wav"});
+  // libgsm decodes the file as the caller's speech; with GSM on the line, frame for frame.
+  const std::vector<std::int16_t> heard = DecodeGsmWav(file);
+  ASSERT_GE(heard.size(), speech.size());
+  if (Hash()) {
+    const std::vector<std::int16_t> sent = sim::DecodeFrames(sim::EncodeFrames(speech));
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin()));
+  }
+  EXPECT_GT(Correlation(heard, speech), 0.5);
+  // What follows the speech is the little silence before the busy tone, and the filling.
+  EXPECT_LE(heard.size() - speech.size(), 6 * 160u);
+  EXPECT_TRUE(zqv.FarEndHungUp()) << "the busy tone ended it";
+  ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+  EXPECT_FALSE(zqv.FarEndHungUp());
+}
+
+TEST_P(IncomingCall, ARecordEndedEarlyKeepsWhatCame) {
+  const std::vector<std::int16_t> speech = test::SpeechLike(4.0, 22);
+  const sim::IncomingCall base = [&] {
+    sim::IncomingCall call = Call("5551234", "ALICE");
+    call.voice = speech;
+    return call;
+  }();
+  struct Case {
+    const char* what;
+    char endCode;
+    bool stop;
+  };
+  for (const Case& c :
+       {Case{"silence", 's', false}, Case{"busy tone", 'b', false}, Case{"Stop", 0, true}}) {
+    const fs::path file = fs::path(dir) / (std::string(c.what) + ".wav");
+    sim::IncomingCall call = base;
+    call.endCode = c.endCode;
+    sim->QueueCall(call);
+    ASSERT_TRUE(WaitForRings(rings.size() + 3)) << c.what;
+    ASSERT_TRUE(Run([&] { zqv.Answer(); })) << c.what;
+    const std::size_t receivesBefore = sim->Snapshot().receives.size();
+    const std::size_t before = completions.size();
+    zqv.RecordFile(file.string(), 20000);
+    if (c.stop) {
+      // Stop once a second of voice (50 frames) has gone out on this record.
+      const auto spoke = [&] {
+        const sim::Recording r = sim->Snapshot();
+        return r.receives.size() > receivesBefore && r.receives.back().framesSent >= 50;
+      };
+      while (!spoke()) {
+        if (WaitMessage(5)) ProcessMessages();
+      }
+      zqv.Stop();
+    }
+    while (completions.size() == before) {
+      if (WaitMessage(1000)) ProcessMessages();
+    }
+    ASSERT_EQ(zqv.LastError(), 0) << c.what << ": " << zqv.ErrorText();
+    const std::vector<std::int16_t> heard = DecodeGsmWav(file);
+    if (c.stop) {
+      EXPECT_GE(heard.size(), 50 * 160u) << c.what;
+      EXPECT_LT(heard.size(), speech.size()) << c.what;
+    } else {
+      EXPECT_GE(heard.size(), speech.size()) << c.what;
+    }
+    const std::size_t n = std::min(heard.size(), speech.size());
+    EXPECT_GT(Correlation(std::span(heard).first(n), std::span(speech).first(n)), 0.5) << c.what;
+    ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+  }
+}
+
+TEST_P(IncomingCall, ARecordIntoAFolderItCannotWriteFailsAndLeavesNothing) {
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = test::SpeechLike(0.4, 23);
+  const fs::path file = fs::path(dir) / "absent" / "msg.wav";
+  EXPECT_FALSE(AnswerAndRecord(call, file));
+  EXPECT_EQ(completions.back(), opRecord);
+  EXPECT_NE(zqv.ErrorText().find("Cannot write '" + file.string() + "'"), std::string::npos)
+      << zqv.ErrorText();
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSets, IncomingCall,
+                         ::testing::Values(sim::Dialect::Hash, sim::Dialect::V253),
+                         [](const ::testing::TestParamInfo<sim::Dialect>& set) {
+                           return set.param == sim::Dialect::Hash ? "Hash" : "V253";
+                         });
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,248 @@
+// Calls coming in from the command line: wait-ring with the caller, answer, record, and the
+// answering machine.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e_cli/cli_fixture.h"
+#include "tests/voicefile/speech_like.h"
+#include "zqv/base/memory_stream.h"
+#include "zqv/voicefile/voice_codec.h"
+#include "zqv/voicefile/voice_file.h"
+
+namespace zqv::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Wav {
+  std::uint32_t length = 0;  // samples, as the "fact" chunk gives them
+  std::vector<std::int16_t> samples;
+};
+
+// A GSM 6.10 WAV read back the way the component plays it.
+Wav ReadWav(const fs::path& file) {
+  TMemoryStream stream;
+  stream.LoadFromFile(file.string());
+  Wav wav;
+  if (stream.Size() >= 52) std::memcpy(&wav.length, stream.Data() + 48, 4);
+  EXPECT_EQ(PrepareVoiceFile(stream), 0) << file;
+  VoiceDecoder(VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, wav.samples);
+  return wav;
+}
+
+double Correlation(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ab += double(a[i]) * b[i];
+    aa += double(a[i]) * a[i];
+    bb += double(b[i]) * b[i];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  std::size_t n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.starts_with(prefix);
+  return n;
+}
+
+class IncomingTest : public CliFixture {
+ protected:
+  static sim::Scenario WithCallerId() {
+    sim::Scenario s = FastScenario();
+    s.callerIdOn = true;
+    return s;
+  }
+  static sim::IncomingCall Call(std::string number, std::string name,
+                                sim::CallerIdForm form = sim::CallerIdForm::Compact) {
+    sim::IncomingCall call;
+    call.callerId = {"1222", "1015", std::move(number), std::move(name), form};
+    call.rings = 3;
+    call.ringInterval = 40ms;
+    call.endAfter = 0ms;
+    return call;
+  }
+  void AnswerMachineDay(sim::Dialect dialect);
+  // The calls ring once the program has opened the port, so that it hears every ring.
+  void CallsAfterOpen(const std::vector<sim::IncomingCall>& calls,
+                      sim::Dialect dialect = sim::Dialect::Hash) {
+    // The last command of the open: the init string, or the ITU set's caller-ID switch.
+    ASSERT_TRUE(modem->WaitForCommand(dialect == sim::Dialect::Hash ? "AT&H1" : "AT+VCID=1", 10s));
+    for (const auto& call : calls) modem->QueueCall(call);
+  }
+  fs::path Messages() {
+    const fs::path dir = Dir() / "messages";
+    fs::create_directories(dir);
+    return dir;
+  }
+};
+
+TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
+  // The simulated caller reads out the sample greeting.
+  const Wav spoken = ReadWav(fs::path(ZQV_SAMPLES_DIR) / "greeting.wav");
+  for (const std::string dialect : {"hash", "v253"}) {
+    SCOPED_TRACE(dialect);
+    const fs::path msg = Dir() / ("msg-" + dialect + ".wav");
+    CliProcess cli({"--simulate", "--dialect", dialect, "wait-ring", "answer", "play",
+                    "greeting.wav", "record", msg.string(), "10", "hangup"},
+                   {"ZQV_TIME_SCALE=10"});
+    EXPECT_EQ(cli.Finish(20s), 0) << Printed(cli);
+    EXPECT_TRUE(LinesInOrder(
+        cli.Out(), {"step 1 wait-ring: ok, digits \"\", caller \"5551234\", name \"ALICE\"",
+                    "step 2 answer: ok", "step 3 play", "step 4 record " + msg.string(),
+                    "step 5 hangup: ok"}));
+    const Wav heard = ReadWav(msg);
+    EXPECT_NEAR(double(heard.length), double(spoken.samples.size()), 320.0) << "within 40 ms";
+    EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.8);
+  }
+  EXPECT_EQ(FilesIn(Dir()), (std::vector<std::string>{"msg-hash.wav", "msg-v253.wav"}))
+      << "nothing else";
+}
+
+TEST_F(IncomingTest, WaitRingPrintsTheCallerFromEitherForm) {
+  for (const auto form : {sim::CallerIdForm::Compact, sim::CallerIdForm::Spaced}) {
+    StartModem(WithCallerId());
+    auto cli = Start({"wait-ring", "5000", "close"});
+    CallsAfterOpen({Call("5550000", "BOB SMITH", form)});
+    EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+    EXPECT_TRUE(LinesInOrder(
+        cli->Out(), {"ring", "ring, caller \"5550000\"",
+                     "step 1 wait-ring 5000: ok, digits \"\", caller \"5550000\", name \"BOB "
+                     "SMITH\""}));
+  }
+}
+
+TEST_F(IncomingTest, RecordIntoAFolderThatCannotTakeItFailsClearly) {
+  StartModem(WithCallerId());
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = test::SpeechLike(0.3, 3);
+  const fs::path msg = Dir() / "absent" / "msg.wav";
+  auto cli = Start({"wait-ring", "answer", "record", msg.string(), "5", "hangup"});
+  CallsAfterOpen({call});
+  EXPECT_EQ(cli->Finish(10s), 13) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 3 record " + msg.string() +
+                                        " 5: failed, digits \"b\", error \"Cannot write '" +
+                                        msg.string() + "': No such file or directory\""}));
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"on the way out, hangup: ok"}));
+  EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"COM7"});  // the port's entry only
+}
+
+TEST_F(IncomingTest, AnswerMachineTakesThreeCallsAndKeepsTwoMessages) {
+  for (const auto dialect : {sim::Dialect::Hash, sim::Dialect::V253}) {
+    SCOPED_TRACE(dialect == sim::Dialect::Hash ? "hash" : "v253");
+    AnswerMachineDay(dialect);
+  }
+}
+
+void IncomingTest::AnswerMachineDay(sim::Dialect dialect) {
+  sim::Scenario s = WithCallerId();
+  s.dialect = dialect;
+  sim::IncomingCall alice = Call("5551234", "ALICE");
+  alice.voice = test::SpeechLike(0.6, 5);
+  sim::IncomingCall withheld = Call("P", "");
+  withheld.voice = std::vector<std::int16_t>{};  // says nothing
+  withheld.endCode = 's';
+  withheld.endAfter = 60ms;  // a modem takes a while to call it silence
+  sim::IncomingCall bob = Call("5550000", "BOB", sim::CallerIdForm::Spaced);
+  bob.hangUpInGreeting = 40ms;
+  StartModem(s);
+  const std::string set = dialect == sim::Dialect::Hash ? "hash" : "v253";
+  const fs::path dir = Messages() / set;
+  fs::create_directories(dir);
+  auto cli = Start({"--dialect", set, "answer-machine", "--greeting", VoiceFile(200), "--messages",
+                    dir.string(), "--max", "20"});
+  CallsAfterOpen({alice, withheld, bob}, dialect);
+  ASSERT_TRUE(cli->WaitForOut("call 3:", 20s)) << Printed(*cli);
+  cli->Signal(SIGINT);
+  EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+
+  EXPECT_EQ(LinesStartingWith(cli->Out(), "call "), 3u) << cli->Out();
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message ",
+                                        "call 2: withheld at 1222 1015: message ",
+                                        "call 3: 5550000 \"BOB\" at 1222 1015: hung up during"}));
+  const auto files = FilesIn(dir);
+  ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+  // <date>-<time>-<number>.wav; the same second sorts by the caller.
+  const std::regex name("[0-9]{8}-[0-9]{6}-(5551234|withheld)\\.wav");
+  for (const auto& file : files) {
+    EXPECT_TRUE(std::regex_match(file, name)) << file;
+    EXPECT_GT(ReadWav(dir / file).samples.size(), 0u) << file;
+  }
+  EXPECT_NE(files[0].find("5551234"), files[1].find("5551234"));
+}
+
+TEST_F(IncomingTest, AnswerMachineRefusesAGreetingOrFolderItCannotUse) {
+  StartModem(WithCallerId());
+  const std::string greeting = VoiceFile(5);
+  const struct {
+    std::string greeting, messages, message;
+  } cases[] = {
+      {(Dir() / "none.wav").string(), Messages().string(), "cannot read '"},
+      {greeting, (Dir() / "absent").string(), "is not a folder"},
+      {greeting, greeting, "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    auto cli = Start({"answer-machine", "--greeting", c.greeting, "--messages", c.messages});
+    EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
+    EXPECT_NE(cli->Err().find("zqv: answer-machine: "), std::string::npos) << cli->Err();
+    EXPECT_NE(cli->Err().find(c.message), std::string::npos) << cli->Err();
+  }
+  EXPECT_TRUE(modem->CommandLines().empty()) << "no call was taken";
+}
+
+TEST_F(IncomingTest, CtrlCDuringAMessageKeepsAWholeWavAndNoTemporaryFile) {
+  sim::Scenario s = WithCallerId();
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = test::SpeechLike(30.0, 9);  // three seconds at the fast pace
+  call.endCode = 0;
+  StartModem(s);
+  const fs::path dir = Messages();
+  auto cli = Start({"answer-machine", "--greeting", VoiceFile(20), "--messages", dir.string()});
+  CallsAfterOpen({call});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto recording = [&] {
+    const sim::Recording r = modem->Snapshot();
+    return !r.receives.empty() && r.receives.back().framesSent >= 100;
+  };
+  while (!recording() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(recording()) << Printed(*cli);
+  cli->Signal(SIGINT);
+  EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message "}));
+  const auto files = FilesIn(dir);
+  ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+  EXPECT_TRUE(files[0].ends_with("-5551234.wav")) << files[0];
+  const Wav heard = ReadWav(dir / files[0]);
+  EXPECT_GE(heard.samples.size(), 100 * 160u);
+  EXPECT_LT(heard.samples.size(), call.voice->size());
+  EXPECT_GT(Correlation(heard.samples, *call.voice), 0.5);
+  EXPECT_TRUE(modem->Snapshot().receives.back().ended);
+  EXPECT_NE(std::find(modem->CommandLines().begin(), modem->CommandLines().end(), "ATH\r"),
+            modem->CommandLines().end());
+}
+
+}  // namespace
+}  // namespace zqv::cli::testing

@@ -1,0 +1,185 @@
+// What a record leaves on disk: a GSM 6.10 WAV that PrepareVoiceFile and libsndfile read back,
+// written whole or not at all.
+
+#include "zqv/voicefile/record_file.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "speech_like.h"
+#include "zqv/voicefile/atomic_write.h"
+#include "zqv/voicefile/gsm_wav.h"
+#include "zqv/voicefile/voice_codec.h"
+#include "zqv/voicefile/voice_file.h"
+#include "zqv/voicefile/wav49_block.h"
+
+namespace zqv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zqv-record-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::uint8_t> VoiceData(std::span<const std::int16_t> samples) {
+  VoiceEncoder encoder(VoiceCodecKind::Gsm);
+  std::vector<std::uint8_t> out;
+  encoder.Encode(samples, out);
+  encoder.Finish(out);
+  return out;
+}
+
+std::vector<std::uint8_t> Prepared(const std::vector<std::uint8_t>& file) {
+  TMemoryStream stream;
+  stream.Write(file.data(), file.size());
+  stream.SetPosition(0);
+  EXPECT_EQ(PrepareVoiceFile(stream), 0);
+  return {stream.Data(), stream.Data() + stream.Size()};
+}
+
+TEST(PackWav49Block, UndoesTheRepack) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    std::array<std::uint8_t, Wav49BlockSize> block{};
+    for (auto& b : block) b = static_cast<std::uint8_t>(random());
+    std::array<std::uint8_t, Wav49PairSize> frames{};
+    RepackWav49Block(block.data(), frames.data());
+    std::array<std::uint8_t, Wav49BlockSize> again{};
+    PackWav49Block(frames.data(), again.data());
+    ASSERT_EQ(again, block) << "round " << round;
+  }
+}
+
+TEST(MakeGsmWav, PlayFilesGetsTheSameFramesBack) {
+  // Silent frames fill up to a whole number of block pairs.
+  for (const std::size_t frames : {std::size_t{1}, std::size_t{40}, std::size_t{42}}) {
+    const auto speech = SpeechLike(0.02 * static_cast<double>(frames), 3);
+    const std::vector<std::uint8_t> voice = VoiceData(speech);
+    ASSERT_EQ(voice.size(), frames * VoiceFrameSize);
+    const std::vector<std::uint8_t> back = Prepared(MakeGsmWav(voice));
+    ASSERT_EQ(back.size(), (frames + 3) / 4 * 4 * VoiceFrameSize) << frames;
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), back.begin())) << frames;
+  }
+}
+
+TEST(MakeGsmWav, APieceThatIsNoFrameBecomesSilenceInItsPlace) {
+  std::vector<std::uint8_t> voice = VoiceData(SpeechLike(0.08, 5));  // four frames, two blocks
+  std::fill_n(voice.begin() + VoiceFrameSize, VoiceFrameSize, 0x55);
+  const std::vector<std::uint8_t> back = Prepared(MakeGsmWav(voice));
+  ASSERT_EQ(back.size(), voice.size());
+  EXPECT_TRUE(std::equal(voice.begin(), voice.begin() + VoiceFrameSize, back.begin()));
+  EXPECT_TRUE(std::equal(voice.begin() + 2 * VoiceFrameSize, voice.end(),
+                         back.begin() + 2 * VoiceFrameSize));
+  std::vector<std::int16_t> decoded;
+  VoiceDecoder(VoiceCodecKind::Gsm).Decode(back, decoded);
+  for (std::size_t n = kGsmFrameSamples; n < 2 * kGsmFrameSamples; ++n) {
+    EXPECT_LT(std::abs(decoded[n]), 64) << n;
+  }
+}
+
+// libsndfile as the common player: it opens the file as GSM 6.10 and decodes what libgsm does.
+TEST(MakeGsmWav, LibsndfileReadsItAsGsm) {
+  const TempDir dir;
+  const auto speech = SpeechLike(1.0, 11);
+  const std::vector<std::uint8_t> voice = VoiceData(speech);
+  const fs::path file = dir.Path() / "m.wav";
+  const auto wav = MakeGsmWav(std::span(voice).first(49 * VoiceFrameSize));  // 52 frames
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_GSM610);
+  EXPECT_EQ(info.samplerate, 8000);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.frames, 52 * static_cast<sf_count_t>(kGsmFrameSamples));
+  std::vector<std::int16_t> read(static_cast<std::size_t>(info.frames));
+  EXPECT_EQ(sf_readf_short(sf, read.data(), info.frames), info.frames);
+  sf_close(sf);
+  std::vector<std::int16_t> ours;
+  VoiceDecoder(VoiceCodecKind::Gsm).Decode(std::span(voice).first(49 * VoiceFrameSize), ours);
+  EXPECT_TRUE(std::equal(ours.begin(), ours.end(), read.begin()));
+}
+
+TEST(WriteRecordFile, AnotherCodecIsCodedToGsm) {
+  const TempDir dir;
+  const auto speech = SpeechLike(0.4, 13);
+  std::vector<std::uint8_t> ulaw;
+  VoiceEncoder(VoiceCodecKind::MuLaw).Encode(speech, ulaw);
+  const fs::path file = dir.Path() / "u.wav";
+  WriteRecordFile(file.string(), ulaw, VoiceCodecKind::MuLaw);
+  TMemoryStream stream;
+  stream.LoadFromFile(file.string());
+  ASSERT_EQ(PrepareVoiceFile(stream), 0);
+  EXPECT_EQ(stream.Size(), 20 * VoiceFrameSize);  // 400 ms
+}
+
+TEST(WriteFileAtomically, ReplacesAWholeFileAndLeavesNothingElse) {
+  const TempDir dir;
+  const fs::path file = dir.Path() / "msg.wav";
+  std::ofstream(file) << "older";
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  WriteFileAtomically(file.string(), bytes);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"msg.wav"});
+  EXPECT_EQ(fs::file_size(file), 3u);
+}
+
+TEST(WriteFileAtomically, FailsClearlyAndLeavesNothing) {
+  const TempDir dir;
+  std::ofstream(dir.Path() / "plain") << "x";
+  fs::create_directory(dir.Path() / "taken.wav");
+  const struct {
+    const char* what;
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {"missing folder", dir.Path() / "absent" / "msg.wav", "No such file or directory"},
+      {"a file where the folder should be", dir.Path() / "plain" / "msg.wav", "Not a directory"},
+      {"a folder in the file's place", dir.Path() / "taken.wav", "directory"},
+  };
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  for (const auto& c : cases) {
+    try {
+      WriteFileAtomically(c.file.string(), bytes);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const EWriteError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("Cannot write '" + c.file.string() + "'"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+    }
+    auto names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken.wav"})) << c.what;
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "taken.wav"));
+  }
+}
+
+}  // namespace
+}  // namespace zqv::test

@@ -1,0 +1,37 @@
+#include "zqv/os/clock.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+
+namespace {
+// Longer than any pause between two rings of one call: a ring after such a silence is a new
+// call, whose caller is not the last one's.
+constexpr std::int64_t kNewCallGapMs = 10000;
+}  // namespace
+
+void TFaxModem::Ringing() {
+  // The caller-ID lines come between the first and second RING, so they arrive in the text
+  // that ends with the second one; they are read before UM_RING so that OnRing sees them.
+  const std::string text = FModem->TakeResponse();
+  const std::int64_t now = MonotonicMs();
+  if (const auto id = ParseCallerId(text)) {
+    callerId_ = *id;
+  } else if (!lastRingMs_ || now - *lastRingMs_ > kNewCallGapMs) {
+    callerId_ = {};
+  }
+  lastRingMs_ = now;
+  FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}, callerId_});
+  if (FWindow && !text.empty()) {
+    FWindow.Post(
+        TMessage{notice_queue::UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
+  }
+  FLastResponse = text;
+  FModem->FRingEvent.Reset();
+}
+
+void TFaxModem::ForgetCaller() {
+  callerId_ = {};
+  lastRingMs_.reset();
+}
+
+}  // namespace zqv
