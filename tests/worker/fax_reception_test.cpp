@@ -95,7 +95,7 @@ TEST_F(FaxReception, RingsDuringTheAnswerAreNotTakenForAnswers) {
   SetTimeScale(1);  // the command limits outlast the look below
   worker.Queue()->Post(worker_queue::UM_FAXANSWER);
   std::vector<std::string> commands;
-  for (const std::string& answer :
+  for (const char* answer :
        {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n1\r\n\r\nOK\r\n", kAnswer.c_str()}) {
     commands.push_back(NextCommand(2s));
     peer.Send("\r\nRING\r\n");
