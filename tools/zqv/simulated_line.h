@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "modemsim/sim_modem.h"
 #include "tools/zqv/far_end.h"
+
+#if !defined(_WIN32)
+#include "modemsim/sim_modem.h"
+#endif
 
 namespace zqv::cli {
 
@@ -31,12 +34,23 @@ class SimulatedLine final : public FarEnd {
   static constexpr int kComNumber = 1;
 
   SimulatedLine();
-  std::string DevicePath() const { return modem_->DevicePath(); }
+#if defined(_WIN32)
+  // The simulated modem is the far end of a pseudo-terminal: Windows has none, and SimulatedLine
+  // refuses to start there.
+  std::string DevicePath() const {
+    return {};
+  }
+  void StepStarting(const Step&) override {}
+#else
+  std::string DevicePath() const {
+    return modem_->DevicePath();
+  }
   void StepStarting(const Step& step) override;
 
  private:
   PrivatePortsDir dir_;  // outlives the modem registered in it
   std::unique_ptr<sim::SimModem> modem_;
+#endif
 };
 
 // The digits the far end presses for a dtmf step that waits for `count`.
