@@ -44,6 +44,9 @@ void ModemSession::Pump(Clock::time_point now) {
       case Mode::FaxPage:
         TakePageBytes(now);
         break;
+      case Mode::FaxReceive:
+        TakeFaxReceiveBytes(now);
+        break;
       case Mode::Gone:
         pending_.clear();
         break;
@@ -260,6 +263,8 @@ void ModemSession::PlaceCall(bool dialing, Clock::time_point now) {
     text = *plan.answer;
   } else if (dialing && FaxClass()) {
     text = FaxDialAnswer();
+  } else if (FaxClass() && FaxCaller()) {
+    text = FaxAnswerText();
   } else {
     // A V.253 modem answers a voice call with OK, the "#" set with VCON.
     text = class_ != "8" ? kNoCarrier : V253() ? kOk : kVcon;
@@ -284,6 +289,7 @@ void ModemSession::CallAnswered(bool dialing, const std::string& text, Clock::ti
     inFaxCall_ =
         ok && text.find("+FHS:") == std::string::npos && text.find("+FHNG:") == std::string::npos;
     faxSession_ = FaxSession(text);
+    if (!dialing && inFaxCall_ && FaxCaller()) FaxCallAnswered();
   } else {
     inVoiceCall_ = ok || text.find(kVcon) != std::string::npos;
   }

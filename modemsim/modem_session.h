@@ -37,7 +37,7 @@ class ModemSession {
   void OnVanished();
 
  private:
-  enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, Gone };
+  enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Gone };
   enum class Outcome { Ok, Error, Done };  // Done: the command answers for itself
 
   // Input, by mode; each takes what it can of pending_ and leaves the rest.
@@ -46,6 +46,7 @@ class ModemSession {
   void TakeTransmitBytes(Clock::time_point now);
   void TakeReceiveBytes(Clock::time_point now);
   void TakePageBytes(Clock::time_point now);
+  void TakeFaxReceiveBytes(Clock::time_point now);
 
   // Output.
   void Answer(std::string text, Clock::time_point due);  // a result: delay and faults apply
@@ -115,6 +116,14 @@ class ModemSession {
   std::size_t PageBytesDue(Clock::time_point now) const;
   Clock::time_point PageTimeOf(std::size_t bytes) const;  // when that many are due
 
+  // An incoming fax (session_fax_receive.cpp).
+  bool FaxCaller() const;  // the incoming call is a fax machine still on the line
+  std::string FaxAnswerText() const;
+  void FaxCallAnswered();
+  void CallingTone(int serial, Clock::time_point now);
+  Outcome StartFaxReceive(Clock::time_point now);
+  void SendFaxPage(Clock::time_point now);  // once the terminal's DC2 came
+
   Scenario& scenario_;
   Script& script_;
   Recording& record_;
@@ -162,6 +171,8 @@ class ModemSession {
     bool answered = false;
     bool gone = false;          // hung up
     bool greetingSeen = false;  // its first play has begun
+    bool faxAnswered = false;   // taken in class 2.0
+    std::size_t faxPagesDone = 0;
   };
   std::optional<ActiveCall> incoming_;
   bool callScheduled_ = false;

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "modemsim/fax_call_pages.h"
 #include "modemsim/scenario_file.h"
 #include "modemsim/voice_source.h"
 
@@ -106,6 +107,25 @@ std::vector<Codec> Codecs(const std::string& key, const std::string& value) {
   return codecs;
 }
 
+// The pages of "a.tif,b.fax", in order.
+std::vector<FaxCallPage> FaxPages(const std::string& where, const std::string& files) {
+  std::vector<FaxCallPage> pages;
+  std::size_t from = 0;
+  while (from <= files.size()) {
+    const std::size_t comma = std::min(files.find(',', from), files.size());
+    const std::string file = Trim(files.substr(from, comma - from));
+    from = comma + 1;
+    if (file.empty()) continue;
+    try {
+      for (FaxCallPage& page : LoadFaxCallPages(file)) pages.push_back(std::move(page));
+    } catch (const std::runtime_error& e) {
+      throw std::invalid_argument(where + ": " + e.what());
+    }
+  }
+  if (pages.empty()) throw std::invalid_argument(where + ": no page file");
+  return pages;
+}
+
 // "number=5551234; name=ALICE; form=spaced; ...": one incoming call, paced like a person.
 IncomingCall Call(const std::string& key, const std::string& value) {
   IncomingCall call;
@@ -169,6 +189,16 @@ IncomingCall Call(const std::string& key, const std::string& value) {
       }
     } else if (name == "end-after") {
       call.endAfter = ToMs(where, v);
+    } else if (name == "fax") {
+      call.faxPages = FaxPages(where, v);
+    } else if (name == "fax-id") {
+      call.faxId = v;
+    } else if (name == "bad-page") {
+      const auto n = static_cast<std::size_t>(ToInt(where, v, 1, 10000));
+      if (n > call.faxPages.size()) throw std::invalid_argument(where + ": no such page");
+      call.faxPages[n - 1].bad = true;
+    } else if (name == "hangup-after-page") {
+      call.hangUpAfterPage = static_cast<std::size_t>(ToInt(where, v, 0, 10000));
     } else {
       throw std::invalid_argument(key + ": unknown item '" + name + "'");
     }
@@ -230,6 +260,11 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.callerIdOn = ToBool(key, value);
   } else if (key == "call") {
     s.calls.push_back(Call(key, value));
+  } else if (key == "fax-call") {
+    // A fax machine calling: silent but for its calling tone when taken as a voice call.
+    IncomingCall call = Call(key, "voice=; end=none");
+    call.faxPages = FaxPages(key, value);
+    s.calls.push_back(std::move(call));
   } else if (key == "record-file") {
     s.receiveVoice = LoadVoiceData(value);
     s.receiveSamples = LoadVoiceSamples(value);
@@ -362,7 +397,13 @@ Voice calls:
                        FILE (what the caller says; empty: silence), keys TEXT, keys-after
                        MS, keys-gap MS, hangup MS (hangs up that far into the greeting: DLE
                        b, then silence), end CODE|none (sent after the voice: b), end-after
-                       MS (500). The call ends with ATH; the next then starts.
+                       MS (500), fax FILE[,FILE] (a fax caller: the pages it sends, from
+                       T.4 page data files or TIFF files), fax-id TEXT, bad-page N (reported
+                       +FPS:2), hangup-after-page N (announces more, then hangs up). The call
+                       ends with ATH; the next then starts.
+  --fax-call FILE[,FILE]
+                       an incoming fax call of these pages (as --call "fax=..; voice=;
+                       end=none"); taken as a voice call it sends DLE c, its calling tone
   --record-file FILE   voice sent by AT#VRX: a 16-bit PCM WAV at 8000 Hz, a file of 38-byte
                        voice frames, or of 33-byte GSM frames; silence after its end
   --dle-sub yes|no     send DLE DLE in received voice as DLE SUB

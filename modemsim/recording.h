@@ -48,6 +48,7 @@ struct Recording {
   int ringsSent = 0;
   int incomingCalls = 0;  // incoming calls that began ringing
   int callsEnded = 0;     // of those, ended by ATH or given up by the caller
+  int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
   bool vanished = false;
 
   std::vector<std::int16_t> AllSamples() const;

@@ -98,6 +98,13 @@ struct CallerId {
   CallerIdForm form = CallerIdForm::Compact;
 };
 
+// One page a fax caller sends: T.4 data, each byte's least significant bit first on the line,
+// as a page data file holds it.
+struct FaxCallPage {
+  std::string data;
+  bool bad = false;  // the modem reports it received badly (+FPS:2)
+};
+
 // A call coming in: it rings, the caller-ID lines follow the first RING when the modem reports
 // caller ID, and the caller gives up after the last ring unless ATA took the call. Once
 // answered, the caller speaks into each voice receive, then sends `endCode` (busy tone: hung up;
@@ -117,6 +124,15 @@ struct IncomingCall {
   std::optional<milliseconds> hangUpInGreeting;
   char endCode = 'b';  // 0: none
   milliseconds endAfter{20};
+  // A fax caller: the pages it sends when the call is answered in class 2.0. Answered as a
+  // voice call, it sounds its calling tone (DLE c) callingToneAfter into the call and every
+  // callingToneGap after that until the call is answered as fax or ends.
+  std::vector<FaxCallPage> faxPages;
+  std::string faxId = "+1 555 0100";           // its station id (+FTI)
+  std::string faxSession = kFaxCapabilities;   // the session it settles on (+FCS)
+  std::optional<std::size_t> hangUpAfterPage;  // announces more, then hangs up after this page
+  milliseconds callingToneAfter{20};
+  milliseconds callingToneGap{500};
 };
 
 // A fault in how answers (result texts, not echo or data) go out. Applies to the next `count`

@@ -60,6 +60,11 @@ void ModemSession::IncomingAnswered(Clock::time_point now) {
   incoming_->answered = true;
   const IncomingCall& call = incoming_->call;
   if (!call.keys.empty()) RunAction(Action::Codes(call.keys, call.keysGap), now + call.keysAfter);
+  if (!call.faxPages.empty()) {
+    const int serial = incoming_->serial;
+    timers_.Add(now + call.callingToneAfter,
+                [this, serial](Clock::time_point due) { CallingTone(serial, due); });
+  }
 }
 
 void ModemSession::IncomingPlayStarted(Clock::time_point now) {

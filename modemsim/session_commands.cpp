@@ -28,7 +28,7 @@ std::string DefaultParameter(const std::string& name) {
 
 bool ModemSession::AnswersForItself(const std::string& name) {
   return name == "D" || name == "A" || name == "#VTX" || name == "+VTX" || name == "#VRX" ||
-         name == "+VRX" || name == "+FDT";
+         name == "+VRX" || name == "+FDT" || name == "+FDR";
 }
 
 void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
@@ -106,7 +106,7 @@ ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::strin
     inFaxCall_ = false;
     return Outcome::Ok;
   }
-  if (name == "+FDR") return Outcome::Error;  // receiving faxes is not simulated
+  if (name == "+FDR") return StartFaxReceive(now);
   if (name == "+GMI" || name == "+GMM" || name == "+GMR" || name == "+GCAP") {
     info += name == "+GCAP" ? "\r\n+GCAP: +FCLASS, +V\r\n" : "\r\nZQV modemsim\r\n";
     return Outcome::Ok;

@@ -1,56 +1,38 @@
 // Many lines at once: N components in one process, each on its own simulated modem, all
-// playing at the line pace (a 38-byte frame every 20 ms). For each N it prints gaps in the
-// played data longer than one frame time, the CPU the library's own threads used per line,
-// and threads and file descriptors per line.
+// playing at the line pace (a 38-byte frame every 20 ms). For each N it prints what the far
+// ends heard (frames that came late, the longest time between two frames), the CPU the
+// library's own threads used per line, and the library's and the simulators' threads and
+// descriptors per line against the process's real descriptor limit, which it first raises
+// from the soft to the hard limit.
 //   zqv-bench-lines [SECONDS] [N...]     (default: 10 s; 1 8 32 128)
 // Prints "ROW<TAB>figure<TAB>value<TAB>unit<TAB>compared with<TAB>ratio" lines.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/lines/process_counts.h"
+#include "bench/support/paired_rounds.h"
 #include "modemsim/sim_modem.h"
+#include "zqv/link/control_thread.h"
 #include "zqv/zqv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zqv::bench::Row;
 
-std::size_t Count(const fs::path& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
-  return n;
-}
-
-// CPU seconds of the library's own threads, from the scheduler's nanosecond
-// run-time counts.
-double LibraryCpuSeconds() {
-  double total = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    // The library names its threads; the program's own (and the simulator's) carry its name.
-    if (name != "zqv-worker" && name != "zqv-read" && name != "zqv-write" && name != "zqv-control")
-      continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    double runNs = 0;
-    if (schedstat >> runNs) total += runNs / 1e9;
-  }
-  return total;
-}
-
-void Row(const std::string& figure, double value, const std::string& unit, const std::string& peer,
-         double ratio) {
-  std::printf("ROW\t%s\t%.3f\t%s\t%s\t%.3f\n", figure.c_str(), value, unit.c_str(), peer.c_str(),
-              ratio);
-  std::fflush(stdout);
-}
+constexpr double kFrameMs = 20;
+constexpr double kFrameBytes = 38;
+// A chunk of transmit data, played out at the line pace.
+constexpr double kChunkMs = static_cast<double>(zqv::kChunkSize) / kFrameBytes * kFrameMs;
 
 bool Pump(std::vector<int>& done, std::size_t want, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -66,76 +48,131 @@ bool Pump(std::vector<int>& done, std::size_t want, std::chrono::seconds limit) 
   return true;
 }
 
+std::string Fixed(double v, int digits = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
 void RunLines(int lines, int seconds, const fs::path& dir, const std::string& voice) {
-  const std::size_t threads0 = Count("/proc/self/task");
-  const std::size_t fds0 = Count("/proc/self/fd");
+  const std::size_t threads0 = zqv::bench::Threads();
+  const std::size_t fds0 = zqv::bench::OpenDescriptors();
   std::vector<std::unique_ptr<zqv::sim::SimModem>> sims;
+  for (int i = 0; i < lines; ++i)
+    sims.push_back(std::make_unique<zqv::sim::SimModem>(zqv::sim::Scenario{},
+                                                        zqv::sim::PortOptions{dir, 100 + i}));
+  const std::size_t simThreads = zqv::bench::Threads() - threads0;
+  const std::size_t simFds = zqv::bench::OpenDescriptors() - fds0;
+
   std::vector<std::unique_ptr<zqv::TZQV>> modems;
   std::vector<int> done(static_cast<std::size_t>(lines), 0);
   for (int i = 0; i < lines; ++i) {
-    sims.push_back(std::make_unique<zqv::sim::SimModem>(zqv::sim::Scenario{},
-                                                        zqv::sim::PortOptions{dir, 100 + i}));
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
     modem->SetCommPort(100 + i);
     modem->SetOnComplete([&done, i](zqv::TObject*) { ++done[static_cast<std::size_t>(i)]; });
     modems.push_back(std::move(modem));
   }
   for (auto& m : modems) m->OpenPort(true);
-  if (!Pump(done, static_cast<std::size_t>(lines), std::chrono::seconds(60))) {
+  if (!Pump(done, static_cast<std::size_t>(lines), std::chrono::seconds(120))) {
     std::fprintf(stderr, "%d lines: open did not complete\n", lines);
     return;
   }
   for (auto& m : modems) m->Dial("5551234");
-  Pump(done, 2u * static_cast<std::size_t>(lines), std::chrono::seconds(60));
-  const std::size_t threads = Count("/proc/self/task") - threads0;
-  const std::size_t fds = Count("/proc/self/fd") - fds0;
-  const double cpu0 = LibraryCpuSeconds();
+  Pump(done, 2u * static_cast<std::size_t>(lines), std::chrono::seconds(120));
+  const std::size_t libThreads = zqv::bench::Threads() - threads0 - simThreads;
+  const std::size_t namedThreads = zqv::bench::LibraryThreads();
+  const std::size_t inUse = zqv::bench::OpenDescriptors();
+  const std::size_t libFds = inUse - fds0 - simFds;
+
+  const double cpu0 = zqv::bench::LibraryCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto& m : modems) m->PlayFiles(voice, (seconds + 30) * 1000);
-  Pump(done, 3u * static_cast<std::size_t>(lines), std::chrono::seconds(seconds + 60));
+  Pump(done, 3u * static_cast<std::size_t>(lines), std::chrono::seconds(seconds + 120));
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = LibraryCpuSeconds() - cpu0;
-  int late = 0, bad = 0;
-  long maxGapUs = 0;
+  const double cpu = zqv::bench::LibraryCpuSeconds() - cpu0;
+
+  int late = 0, bad = 0, complete = 0;
+  std::vector<double> gapsMs;
   for (auto& s : sims) {
     s->WaitForTransmitEnd(std::chrono::milliseconds(5000));
-    for (const auto& t : s->Snapshot().transmits) {
+    const auto record = s->Snapshot();
+    int frames = 0;
+    double gap = 0;
+    for (const auto& t : record.transmits) {
       late += t.lateFrames;
       bad += t.badFrames;
-      maxGapUs = std::max<long>(maxGapUs, static_cast<long>(t.maxGap.count()));
+      frames += t.goodFrames;
+      gap = std::max(gap, static_cast<double>(t.maxGap.count()) / 1000.0);
     }
+    if (frames == static_cast<int>(1000 / kFrameMs) * seconds) ++complete;
+    gapsMs.push_back(gap);
   }
+  const auto gaps = zqv::bench::SpreadOf(gapsMs);
+  const double perLine = static_cast<double>(lines);
+  const rlimit limit = zqv::bench::DescriptorLimit();
+  const double libFdsPerLine = static_cast<double>(libFds) / perLine;
+  const double simFdsPerLine = static_cast<double>(simFds) / perLine;
+
   const std::string n = std::to_string(lines) + " line" + (lines == 1 ? "" : "s");
   Row(n + ": play of a " + std::to_string(seconds) + " s file took", wall, "s",
       "its length: " + std::to_string(seconds) + " s", wall / seconds);
-  Row(n + ": gaps longer than a frame", late, "gaps", "goal 0", 0);
-  Row(n + ": longest gap between frames", static_cast<double>(maxGapUs) / 1000.0, "ms",
-      "one frame: 20 ms", static_cast<double>(maxGapUs) / 20000.0);
-  Row(n + ": library CPU per line", 100.0 * cpu / wall / lines, "% of a core", "goal 0.5%",
-      (100.0 * cpu / wall / lines) / 0.5);
-  Row(n + ": threads per line", static_cast<double>(threads) / lines, "threads",
-      "4 library + 1 simulator", 0);
-  Row(n + ": descriptors per line", static_cast<double>(fds) / lines, "fds",
-      "all " + std::to_string(Count("/proc/self/fd")) + " of 1024", 0);
+  Row(n + ": lines that played every frame", complete, "lines", "of " + std::to_string(lines),
+      complete / perLine);
+  Row(n + ": frames the far end wanted and had not", late, "frames", "goal 0", "-");
+  Row(n + ": longest time between frames at the far end", gaps.max, "ms",
+      "one frame: 20 ms; one chunk: " + Fixed(kChunkMs) + " ms; median line " +
+          Fixed(gaps.median, 3) + " ms",
+      gaps.max / kChunkMs);
+  Row(n + ": library CPU per line", 100.0 * cpu / wall / perLine, "% of a core", "goal 0.02%",
+      (100.0 * cpu / wall / perLine) / 0.02);
+  Row(n + ": library threads per line", static_cast<double>(libThreads) / perLine, "threads",
+      std::to_string(namedThreads) + " named zqv-*; simulator " +
+          Fixed(static_cast<double>(simThreads) / perLine) + " per line",
+      "-");
+  Row(n + ": library descriptors per line", libFdsPerLine, "fds",
+      "simulator " + Fixed(simFdsPerLine) + " per line; all " + std::to_string(inUse) + " of " +
+          std::to_string(limit.rlim_cur),
+      static_cast<double>(inUse) / static_cast<double>(limit.rlim_cur));
   if (bad != 0) std::fprintf(stderr, "%d lines: %d bad frames\n", lines, bad);
   for (auto& m : modems) m->OpenPort(false);
-  Pump(done, 4u * static_cast<std::size_t>(lines), std::chrono::seconds(60));
+  Pump(done, 4u * static_cast<std::size_t>(lines), std::chrono::seconds(120));
+  modems.clear();
+  sims.clear();
+  // What the descriptor limit allows: lines with a far end in this process, as here, and a
+  // server's lines whose far ends are real modems.
+  if (libFdsPerLine > 0) {
+    const double room = static_cast<double>(limit.rlim_cur - fds0);
+    Row(n + ": lines this process could hold at its limit", room / (libFdsPerLine + simFdsPerLine),
+        "lines",
+        "library alone: " + Fixed(room / libFdsPerLine, 0) + " at " +
+            std::to_string(limit.rlim_cur) + " descriptors",
+        "-");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  std::vector<int> counts;
-  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1, 8, 32, 128};
-  std::string pattern = (fs::temp_directory_path() / "zqv-lines-XXXXXX").string();
-  const fs::path dir = mkdtemp(pattern.data());
-  setenv("ZQV_PORTS", dir.c_str(), 1);
-  const std::string voice = (dir / "voice.gsm").string();
-  std::ofstream(voice, std::ios::binary) << std::string(33 * 50 * seconds, '\xd7');
-  for (int lines : counts) RunLines(lines, seconds, dir, voice);
-  fs::remove_all(dir);
+  try {
+    const rlimit before = zqv::bench::RaiseDescriptorLimit();
+    const rlimit now = zqv::bench::DescriptorLimit();
+    Row("descriptor limit (soft, raised to the hard)", static_cast<double>(now.rlim_cur), "fds",
+        "soft limit before: " + std::to_string(before.rlim_cur), "-");
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {1, 8, 32, 128};
+    std::string pattern = (fs::temp_directory_path() / "zqv-lines-XXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    setenv("ZQV_PORTS", dir.c_str(), 1);
+    const std::string voice = (dir / "voice.gsm").string();
+    std::ofstream(voice, std::ios::binary) << std::string(33 * 50 * seconds, '\xd7');
+    for (int lines : counts) RunLines(lines, seconds, dir, voice);
+    fs::remove_all(dir);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zqv-bench-lines: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -57,6 +57,9 @@ std::vector<std::string> Arguments(const Options& options) {
       case StepKind::WaitRing:
         args.push_back("wait-ring");
         break;
+      case StepKind::FaxReceive:
+        args.insert(args.end(), {"fax-receive", step.files});
+        break;
     }
     if (step.limitMs) args.push_back(limit);
   }

@@ -1,6 +1,9 @@
 // --simulate: the whole call with the simulated modem inside the program, on a machine
 // without a modem.
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "tests/e2e_cli/cli_fixture.h"
 
 namespace zqv::cli::testing {
@@ -22,6 +25,21 @@ TEST_F(SimulateTest, SampleFilesAreFoundByTheirPlainNames) {
   CliProcess cli({"--simulate", "open", "fax", "5551234", "test.fax", "wait-ring", "close"}, {});
   EXPECT_EQ(cli.Finish(15s), 0) << Printed(cli);
   EXPECT_TRUE(LinesInOrder(cli.Out(), {"samples/test.fax: ok", "ring", "step 3 wait-ring: ok"}));
+}
+
+TEST_F(SimulateTest, FaxReceiveWritesTheCallersPagesAndFaxpageDecodesThem) {
+  const std::string tif = (Dir() / "in.tif").string();
+  CliProcess cli({"--simulate", "open", "fax-receive", tif, "close"}, {});
+  EXPECT_EQ(cli.Finish(15s), 0) << Printed(cli);
+  EXPECT_TRUE(LinesInOrder(cli.Out(), {"2 page(s) from \"+1 555 0100\" in " + tif,
+                                       "step 2 fax-receive " + tif + ": ok"}));
+  // The pages decode to PNG pages: the sample page, twice.
+  const std::string png = (Dir() / "page.png").string();
+  const std::string command = std::string(ZQV_FAXPAGE) + " decode " + tif + " " + png;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(std::filesystem::exists(Dir() / "page-1.png"));
+  EXPECT_TRUE(std::filesystem::exists(Dir() / "page-2.png"));
+  EXPECT_FALSE(std::filesystem::exists(Dir() / "page-3.png"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mh_codec.h"
 #include "png_file.h"
 #include "test_page.h"
+#include "tiff_pages.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using namespace zqv::faxpage;
 constexpr const char* Usage =
     "usage: zqv-faxpage make [--msb-first] [--font-dir DIR] OUT.fax\n"
     "       zqv-faxpage decode [--msb-first] IN.fax OUT.png\n"
+    "       zqv-faxpage decode IN.tif OUT.png   (page N of the TIFF to OUT-N.png)\n"
     "Page data is one-dimensional T.4 (MH), fine resolution, 1728 pixels a line, each EOL\n"
     "ending on a byte boundary, RTC at the end; least significant bit first unless\n"
     "--msb-first. The fonts default to " ZQV_FAXPAGE_FONT_DIR ".\n";
@@ -93,7 +95,17 @@ void Make(const TOptions& options) {
 }
 
 void Decode(const TOptions& options) {
-  const std::vector<std::uint8_t> data = ReadFile(options.Files[0]);
+  std::vector<std::uint8_t> data = ReadFile(options.Files[0]);
+  if (IsTiff(data)) {
+    const std::vector<TPageBitmap> pages = DecodeTiffPages(std::move(data));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string out = PageFileName(options.Files[1], i + 1);
+      WritePng(pages[i], out);
+      std::printf("%s: page %zu, %d lines of %d pixels decoded to %s\n", options.Files[0].c_str(),
+                  i + 1, pages[i].Rows(), pages[i].Width(), out.c_str());
+    }
+    return;
+  }
   const TPageBitmap page = DecodeMh(data, PageWidth, options.Format);
   WritePng(page, options.Files[1]);
   std::printf("%s: %d lines of %d pixels decoded (%s) to %s\n", options.Files[0].c_str(),

@@ -104,6 +104,10 @@ Step TakeStep(Reader& in) {
   } else if (word == "wait-ring") {
     step.kind = StepKind::WaitRing;
     step.limitMs = TakeOptionalLimit(in);
+  } else if (word == "fax-receive") {
+    step.kind = StepKind::FaxReceive;
+    step.files = TakeText(in, word, "FILE");
+    step.limitMs = TakeOptionalLimit(in);
   } else if (word.starts_with("-")) {
     throw Failure{"options go before the steps: '" + word + "'"};
   } else {
@@ -140,6 +144,16 @@ Options Parse(const std::vector<std::string>& args) {
       options.initString = *init;
     } else if (auto end = TakeOptionValue(in, arg, "--end-of-input")) {
       options.endOfInput = *end;
+    } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
+      if (*dialect == "hash") {
+        options.dialect = zqv::TDialect::Hash;
+      } else if (*dialect == "v253") {
+        options.dialect = zqv::TDialect::V253;
+      } else if (*dialect == "auto") {
+        options.dialect = zqv::TDialect::Auto;
+      } else {
+        throw Failure{"--dialect needs hash, v253 or auto, not '" + *dialect + "'"};
+      }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
     }
@@ -174,10 +188,12 @@ std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
 
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
-         "[--end-of-input TEXT] STEP...\n"
+         "[--end-of-input TEXT]\n"
+         "           [--dialect hash|v253|auto] STEP...\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
-         "wait-ring [TIMEOUT_MS]\n";
+         "wait-ring [TIMEOUT_MS]\n"
+         "  fax-receive FILE [TIMEOUT_MS]\n";
 }
 
 std::string HelpText() {
@@ -187,10 +203,15 @@ std::string HelpText() {
          "Options:\n"
          "  --port N             the modem on port COMN (default 1)\n"
          "  --simulate           a simulated modem in this program: it answers, presses the\n"
-         "                       digits asked for, rings on wait-ring and takes a fax\n"
+         "                       digits asked for, rings on wait-ring, takes a fax and\n"
+         "                       calls with one on fax-receive\n"
          "  --settings TEXT      line settings, e.g. \"38400,n,8,1\"\n"
          "  --init TEXT          the modem's init string\n"
          "  --end-of-input TEXT  a digit that ends a dtmf wait early (its first character)\n"
+         "  --dialect SET        the voice command set: hash (AT#CLS=8, AT#VTX: older voice\n"
+         "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
+         "                       (default: asks the modem at open); without --init, v253\n"
+         "                       sends its own init string\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"
@@ -212,6 +233,10 @@ std::string HelpText() {
          "  wait-ring [MS]       wait for an incoming ring (default " +
          std::to_string(kDefaultRingMs) +
          " ms)\n"
+         "  fax-receive FILE [MS] wait for a ring, answer it as a fax and write the pages to\n"
+         "                       FILE, a TIFF (default limit " +
+         std::to_string(kDefaultFaxMs) +
+         " ms for the pages)\n"
          "\n"
          "Every modem response is printed as it arrives, control characters by name (<CR>,\n"
          "<LF>, ...). After each step comes one line: step K TEXT: ok|failed, digits \"...\"\n"

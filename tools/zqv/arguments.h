@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/zqv/steps.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv::cli {
 
@@ -16,6 +17,7 @@ struct Options {
   std::optional<std::string> settings;
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;
+  zqv::TDialect dialect = zqv::TDialect::Auto;  // --dialect
   std::vector<Step> steps;
 };
 

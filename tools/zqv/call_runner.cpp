@@ -14,7 +14,8 @@ namespace {
 using std::chrono::milliseconds;
 
 // The longest each operation of the component waits, in milliseconds on the layer's scale.
-constexpr std::int64_t kOpenMs = 100 + 1000;
+// An open of the ITU set: two probes, the init string and four set-up commands.
+constexpr std::int64_t kOpenMs = 100 + 7 * 1000;
 constexpr std::int64_t kDialMs = 60000;
 constexpr std::int64_t kHangUpMs = 2000 + 1000;
 constexpr std::int64_t kPlayEndsMs = 1000 + 1000;  // CONNECT, then VCON after the data
@@ -64,6 +65,7 @@ void CallRunner::Attach() {
     const std::string text = modem_->GetResponse();
     if (text.empty()) return;
     responded_ = true;
+    stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
     console_.Out("modem: " + Readable(text));
   });
@@ -83,6 +85,7 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
     const Step& step = steps[i];
     if (farEnd_) farEnd_->StepStarting(step);
     responded_ = false;
+    stepResponses_.clear();
     const StepResult result = RunStep(step, stopAfterMs);
     stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
     Report(number, step, result);
@@ -100,6 +103,7 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::Open:
       result.end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
       result.ok = Succeeded();
+      ReportOpen(result);
       break;
     case StepKind::Close:
       result.end = Request([&] { modem_->OpenPort(false); }, 0);
@@ -141,12 +145,31 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::WaitRing:
       result = WaitRing(step);
       break;
+    case StepKind::FaxReceive:
+      result = FaxReceive(step);
+      break;
   }
   if (result.end == Await::TimedOut) {
     console_.Note("zqv: the modem did not complete '" + step.Text() + "' in time");
     result.ok = false;
   }
   return result;
+}
+
+void CallRunner::ReportOpen(StepResult& result) {
+  if (result.end != Await::Completed) return;
+  if (modem_->Dialect() != zqv::TDialect::Hash) {
+    // Only these opens judge the modem's answers; the "#" set's open takes any answer.
+    if (!result.ok && modem_->IsPortOpen()) result.error = modem_->ErrorText();
+  } else if (result.ok && stepResponses_.find("\r\nERROR\r\n") != std::string::npos) {
+    console_.Note(
+        "zqv: warning: the modem answered the init string with ERROR; voice steps "
+        "may fail (try --dialect auto)");
+  }
+  if (!result.ok) return;
+  const bool itu = modem_->ActiveDialect() == zqv::TDialect::V253;
+  console_.Note(std::string("zqv: voice command set ") + (itu ? "V.253" : "\"#\"") + ", codec " +
+                modem_->VoiceCodec());
 }
 
 CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int32_t> stopAfterMs) {
@@ -172,6 +195,28 @@ CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   const auto end = pump_.Until([&] { return rings_ > before; }, deadline);
   result.ok = end == MessagePump::End::Done;
   result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
+  return result;
+}
+
+CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
+  Step ring;
+  ring.kind = StepKind::WaitRing;
+  StepResult result = WaitRing(ring);
+  if (!result.ok) return result;
+  callUp_ = true;
+  result.end = Request([&] { modem_->FaxAnswer(); }, kFaxDialMs);
+  result.ok = result.end == Await::Completed && Succeeded();
+  if (result.ok) {
+    const std::int32_t limit = step.limitMs.value_or(kDefaultFaxMs);
+    result.end =
+        Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
+    result.ok = Succeeded();
+    if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
+      console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
+                   Quoted(modem_->RemoteId()) + " in " + step.files);
+    }
+  }
+  if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
 }
 
@@ -229,7 +274,7 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   if (result.ok || result.end == Await::Interrupted) return;
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
     console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened");
-  } else if (!responded_ && step.kind != StepKind::WaitRing) {
+  } else if (!responded_ && step.kind != StepKind::WaitRing && step.kind != StepKind::FaxReceive) {
     console_.Note("zqv: no response from the modem");
   }
 }

@@ -49,7 +49,7 @@ class CallRunner {
   struct StepResult {
     bool ok = false;
     Await end = Await::Completed;
-    std::optional<std::string> error;  // the component's text for a failed fax
+    std::optional<std::string> error;  // the component's text for a failed fax or open
   };
 
   // Makes a fresh component in place of the current one, which ends with what it still runs.
@@ -57,11 +57,14 @@ class CallRunner {
   StepResult RunStep(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
+  StepResult FaxReceive(const Step& step);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may
   // take on the layer's time scale.
   Await Request(const std::function<void()>& post, std::int64_t limitMs,
                 const Transfer* transfer = nullptr);
   bool Succeeded() const { return modem_->LastError() == 0; }
+  // After an open: why it failed, a warning about a refused init string, what it settled on.
+  void ReportOpen(StepResult& result);
   void Report(std::size_t number, const Step& step, const StepResult& result);
 
   MakeModem makeModem_;
@@ -73,6 +76,7 @@ class CallRunner {
   std::size_t completed_ = 0;
   int rings_ = 0;
   bool responded_ = false;        // some response text came during the current step
+  std::string stepResponses_;     // what the modem answered during the current step
   bool callUp_ = false;           // a call was placed and not hung up since
   bool transferRunning_ = false;  // the request still running is a play or fax page
   std::optional<Clock::time_point> transferStart_;  // the CONNECT of the current transfer

@@ -103,7 +103,9 @@ int Main(const std::vector<std::string>& args) {
   std::unique_ptr<SimulatedLine> line;
   if (options.simulate) {
     try {
-      line = std::make_unique<SimulatedLine>();
+      line = std::make_unique<SimulatedLine>(options.dialect == zqv::TDialect::V253
+                                                 ? zqv::sim::Dialect::V253
+                                                 : zqv::sim::Dialect::Hash);
     } catch (const std::exception& e) {
       console.Note(std::string("zqv: the simulated modem did not start: ") + e.what());
       return kExitSimulator;
@@ -119,6 +121,7 @@ int Main(const std::vector<std::string>& args) {
     modem->SetSettings(options.settings.value_or(modem->Settings()));
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
+    modem->SetDialect(options.dialect);
     return modem;
   };
   MessagePump pump(signals);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "modemsim/scenario.h"
 #include "tools/zqv/far_end.h"
 
 #if !defined(_WIN32)
@@ -33,18 +34,15 @@ class SimulatedLine final : public FarEnd {
  public:
   static constexpr int kComNumber = 1;
 
-  SimulatedLine();
+  // A modem of the "#" voice set, or of the V.253 set only.
+  explicit SimulatedLine(sim::Dialect dialect = sim::Dialect::Hash);
 #if defined(_WIN32)
   // The simulated modem is the far end of a pseudo-terminal: Windows has none, and SimulatedLine
   // refuses to start there.
-  std::string DevicePath() const {
-    return {};
-  }
+  std::string DevicePath() const { return {}; }
   void StepStarting(const Step&) override {}
 #else
-  std::string DevicePath() const {
-    return modem_->DevicePath();
-  }
+  std::string DevicePath() const { return modem_->DevicePath(); }
   void StepStarting(const Step& step) override;
 
  private:

@@ -33,6 +33,9 @@ std::string Step::Text() const {
     case StepKind::WaitRing:
       text = "wait-ring";
       break;
+    case StepKind::FaxReceive:
+      text = "fax-receive " + files;
+      break;
   }
   if (limitMs) text += " " + std::to_string(*limitMs);
   return text;

@@ -7,13 +7,14 @@
 
 namespace zqv::cli {
 
-enum class StepKind { Open, Close, Dial, HangUp, Dtmf, Play, StopAfter, Fax, WaitRing };
+enum class StepKind { Open, Close, Dial, HangUp, Dtmf, Play, StopAfter, Fax, WaitRing, FaxReceive };
 
 // One step of a call, as given on the command line.
 struct Step {
   StepKind kind = StepKind::Open;
   std::string number;      // dial, fax
-  std::string files;       // play, fax: names between commas, as the component takes them
+  std::string files;       // play, fax: names between commas, as the component takes them;
+                           // fax-receive: the TIFF file written
   std::int32_t count = 0;  // dtmf
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
 

@@ -11,7 +11,7 @@ TZQV::TZQV(TComponent* owner) : TCustomControl(owner) {
   FWindow = std::make_unique<TNoticeWindow>([this](TMessage& message) { NoticeProc(message); });
   FCommPort = 1;
   FSettings = "38400,n,8,1";
-  FInitString = "AT&H1&R2&I0#CLS=8#VLS=0";
+  FInitString = kHashInitString;
   FResponse.clear();
   CreateWorker();
   using F = TControlStyleFlag;
@@ -113,7 +113,11 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
 
 void TZQV::OpenPort(bool open) {
   owner_.Check();
-  PostRequest(open ? opOpen : opClose, open ? worker_queue::UM_INIT : worker_queue::UM_CLOSE);
+  if (!open) {
+    PostRequest(opClose, worker_queue::UM_CLOSE);
+    return;
+  }
+  PostRequest(opOpen, worker_queue::UM_INIT, {.dialect = FDialect});
 }
 
 void TZQV::Dial(const std::string& number) {
@@ -172,6 +176,16 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
   PostRequest(opFaxSend, worker_queue::UM_FAXSEND, {.timeout = timeout, .data = std::move(result)});
 }
 
+void TZQV::FaxAnswer() {
+  owner_.Check();
+  PostRequest(opFaxAnswer, worker_queue::UM_FAXANSWER, {.localId = FLocalId});
+}
+
+void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
+  owner_.Check();
+  PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+}
+
 void TZQV::Stop() {
   owner_.Check();
   if (modem_->EndTransmitNow() == kModeReceive) modem_->AbortReceive();
@@ -213,6 +227,26 @@ std::int32_t TZQV::TakeOperation() {
 std::string TZQV::ErrorText() const {
   owner_.Check();
   return completion_.errorText;
+}
+
+TDialect TZQV::ActiveDialect() const {
+  owner_.Check();
+  return FFaxModem->FActiveDialect;
+}
+
+std::string TZQV::VoiceCodec() const {
+  owner_.Check();
+  return std::string(VoiceCodecName(FFaxModem->FVoiceCodec));
+}
+
+std::string TZQV::RemoteId() const {
+  owner_.Check();
+  return completion_.remoteId;
+}
+
+std::int32_t TZQV::PagesReceived() const {
+  owner_.Check();
+  return completion_.pagesReceived;
 }
 
 void TZQV::NoticeProc(TMessage& message) {

@@ -22,6 +22,8 @@ inline constexpr std::int32_t opDial = 7;
 inline constexpr std::int32_t opClose = 8;
 inline constexpr std::int32_t opFaxDial = 9;
 inline constexpr std::int32_t opFaxSend = 10;
+inline constexpr std::int32_t opFaxAnswer = 11;
+inline constexpr std::int32_t opFaxReceive = 12;
 
 // The control a host places to drive the modem. Every request is posted to the component's
 // worker and returns at once; the outcome comes back as OnComplete, on the thread that created
@@ -83,6 +85,25 @@ class TZQV : public TCustomControl {
     return FInitString;
   }
   void SetInitString(const std::string& text);
+  // The voice command set the next open asks for (Hash by default: every byte as always).
+  TDialect Dialect() const {
+    owner_.Check();
+    return FDialect;
+  }
+  void SetDialect(TDialect dialect) {
+    owner_.Check();
+    FDialect = dialect;
+  }
+  // The station id a fax answer gives the caller (at most 20 printable characters, no
+  // quote); empty: none.
+  const std::string& LocalId() const {
+    owner_.Check();
+    return FLocalId;
+  }
+  void SetLocalId(const std::string& id) {
+    owner_.Check();
+    FLocalId = id;
+  }
 
   // Requests.
   void OpenPort(bool open);
@@ -94,6 +115,11 @@ class TZQV : public TCustomControl {
   // TMemoryStream::kMaxFileSize throws EFileTooLarge, and nothing is requested.
   void PlayFiles(const std::string& files, std::int32_t timeout);
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
+  // Answers a ringing call as a fax receiver (class 2.0).
+  void FaxAnswer();
+  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F written
+  // whole once the call ends: also when it ends early, with the pages that came.
+  void ReceiveFaxPages(const std::string& file, std::int32_t timeout);
   void Stop();
 
   // Queries.
@@ -104,6 +130,13 @@ class TZQV : public TCustomControl {
   std::int32_t TakeOperation();
   // Why the last fax request failed; read it after that request's OnComplete.
   std::string ErrorText() const;
+  // The command set the last open settled on (Hash before any open), and the name of the codec
+  // the modem took ("GSM 06.10" with the "#" set). Read them after the open's OnComplete.
+  TDialect ActiveDialect() const;
+  std::string VoiceCodec() const;
+  // The fax caller's station id and the pages kept, as of the last completion.
+  std::string RemoteId() const;
+  std::int32_t PagesReceived() const;
 
   // The worker and its link, for hosts and tests that look inside.
   const TFaxModem& Worker() const { return *FFaxModem; }
@@ -123,10 +156,12 @@ class TZQV : public TCustomControl {
   std::string FSettings;
   std::string FInitString;
   std::string FEndOfInput;
+  std::string FLocalId;
   std::string FResponse;
   std::unique_ptr<TNoticeWindow> FWindow;
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
+  TDialect FDialect = TDialect::Hash;
   std::unique_ptr<TEvent> stopEvent_;
   std::unique_ptr<TModem> modem_;
   std::unique_ptr<TFaxModem> FFaxModem;

@@ -33,6 +33,12 @@ void TControlThread::Execute() {
 void TControlThread::Handle(TMessage& message) {
   switch (message.Message) {
     case control_queue::UM_STOPRECEIVE: {
+      // The link names the bytes in the message; without them, "AT\r".
+      if (message.WParam > 0 && message.Block.size() >= message.WParam) {
+        FWriteThreadId->Post(
+            TMessage{write_queue::UM_WRITE, message.WParam, 0, std::move(message.Block)});
+        break;
+      }
       TBlock block = MakeBlock(4);
       std::memcpy(block.data(), "AT\r", 3);
       FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, 3, 0, std::move(block)});

@@ -16,7 +16,7 @@ namespace zqv {
 // Largest part of the transmit data taken into one chunk.
 inline constexpr std::size_t kChunkSize = 4096;
 
-// Decides what is written: forwards commands, sends "AT\r" to end a receive, and streams the
+// Decides what is written: forwards commands, sends the bytes that end a receive, and streams the
 // transmit data in DLE-stuffed chunks, one for each completed write, closed by DLE and the
 // terminator.
 class TControlThread final : public TThread {

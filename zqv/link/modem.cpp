@@ -177,7 +177,15 @@ void TModem::StartTransmit(const std::string& command) {
 
 void TModem::AbortReceive() {
   std::lock_guard guard(linkLock_);
-  if (FControlThread) FControlThread->Queue()->Post(control_queue::UM_STOPRECEIVE);
+  if (!FControlThread) return;
+  TBlock block(receiveAbort_.begin(), receiveAbort_.end());
+  FControlThread->Queue()->Post(
+      TMessage{control_queue::UM_STOPRECEIVE, block.size(), 0, std::move(block)});
+}
+
+void TModem::SetReceiveAbort(const std::string& bytes) {
+  std::lock_guard guard(linkLock_);
+  receiveAbort_ = bytes;
 }
 
 std::string TModem::TakeResponse() {

@@ -49,6 +49,9 @@ class TModem {
   void StartReceive(const std::string& command);
   void StartTransmit(const std::string& command);
   void AbortReceive();
+  // What AbortReceive has the control thread send: "AT\r" unless the command set asks for
+  // other bytes (DLE ! for the ITU set).
+  void SetReceiveAbort(const std::string& bytes);
   std::string TakeResponse();
   std::string TakeCodes();
 
@@ -98,6 +101,7 @@ class TModem {
 
   mutable std::mutex linkLock_;
   TSerialPort FCommHandle;
+  std::string receiveAbort_ = "AT\r";
 };
 
 }  // namespace zqv

@@ -16,9 +16,7 @@ bool TFaxModem::InitModem() {
     if (!FPortOpen || FModem->PortGone()) FPortOpen = FModem->Open();
     if (!FPortOpen) return false;
     Pause(100);
-    if (Command(InitString() + "\r", 1000) == TWaitOutcome::Stopped) return false;
-    FLastResponse = ReadResponse();
-    return !FLastResponse.empty();
+    return SettleDialect() && SendInitString() && SetUpVoiceSet();
   } catch (...) {
     return false;
   }
@@ -58,7 +56,12 @@ bool TFaxModem::HangUp() {
   if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  if (Command(InitString() + "\r", 1000) == TWaitOutcome::Done) FLastResponse = ReadResponse();
+  std::string init = InitString();
+  if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;
+  if (Command(init + "\r", 1000) == TWaitOutcome::Done) {
+    FLastResponse = ReadResponse();
+    RestoreVoiceSet();
+  }
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zqv/os/clock.h"
+#include "zqv/protocol/voice_events.h"
 
 namespace zqv {
 
@@ -59,6 +60,9 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.maxDigits) FMaxDigits = *request.maxDigits;
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
+  if (request.dialect) FDialect = *request.dialect;
+  if (request.file) FFile = std::move(*request.file);
+  if (request.localId) FLocalId = std::move(*request.localId);
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -97,6 +101,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
       case worker_queue::UM_FAXSEND:
         result = FaxSend();
         break;
+      case worker_queue::UM_FAXANSWER:
+        result = FaxAnswer();
+        break;
+      case worker_queue::UM_FAXRECEIVE:
+        result = FaxReceive();
+        break;
       default:
         break;
     }
@@ -109,7 +119,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
   FResult = result;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, TCompletion{result, FErrorText}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
+                        0,
+                        0,
+                        {},
+                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -161,10 +175,21 @@ void TFaxModem::AppendDigit(char code) {
 void TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
+  const bool keysOnly = VoiceCommandsOf(FActiveDialect).keysOnly;
+  sliceEnded_ = false;
   for (const char code : codes) {
     if (static_cast<std::uint8_t>(code) <= 31) continue;
-    AppendDigit(code);
-    if (code != 'b') continue;
+    bool ends = code == 'b';
+    if (keysOnly) {
+      // The key markers frame a key and events report the line: neither is a pressed key.
+      const VoiceCode meaning = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
+      if (meaning.codeClass == VoiceCodeClass::Key) AppendDigit(code);
+      ends = EndsTransfer(meaning.event);
+      sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
+    } else {
+      AppendDigit(code);
+    }
+    if (!ends) continue;
     // A busy tone cuts the data phase short.
     if (LinkMode() == kModeReceive) {
       FModem->AbortReceive();
@@ -197,7 +222,12 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
     } else if (r == 2) {
       CollectCodes();
       const std::string digits = Digits();
-      if (!digits.empty() && LinkMode() == kModeReceive) {
+      if (VoiceCommandsOf(FActiveDialect).keysOnly) {
+        if (sliceEnded_ && LinkMode() == kModeReceive) {
+          result = TWaitOutcome::Done;
+          last = true;
+        }
+      } else if (!digits.empty() && LinkMode() == kModeReceive) {
         const char c = digits.back();
         if (c == 'b' || c == 'c' || c == 'e' || c == 's') {
           result = TWaitOutcome::Done;

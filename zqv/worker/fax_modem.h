@@ -11,6 +11,7 @@
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/os/thread.h"
+#include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
 #include "zqv/worker/messages.h"
@@ -44,6 +45,17 @@ class TFaxModem final : public TThread {
   // data on the line (GSM voice data frames with the "#" set).
   std::atomic<TDialect> FActiveDialect{TDialect::Hash};
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
+  // The command set the open request asked for; Auto leaves the choice to the modem.
+  TDialect FDialect = TDialect::Hash;
+  // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
+  // to, and what the call reported: the far end's id, the session, the bit order of the data
+  // and the pages kept.
+  std::string FLocalId;
+  std::string FFile;
+  std::string FRemoteId;
+  FaxSession FSession;
+  bool FPagesMsbFirst = false;
+  std::int32_t FPagesReceived = 0;
 
   // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
   void DoOperation(std::uint32_t number);
@@ -81,6 +93,14 @@ class TFaxModem final : public TThread {
   bool Record();
   bool FaxDial();
   bool FaxSend();
+  bool FaxAnswer();
+  bool FaxReceive();
+
+  // The ITU set's part of an open (voice_setup.cpp).
+  bool SettleDialect();
+  bool SendInitString();
+  bool SetUpVoiceSet();
+  void RestoreVoiceSet();
 
  protected:
   void Execute() override;
@@ -92,13 +112,22 @@ class TFaxModem final : public TThread {
   bool Pause(std::int64_t limitMs);
   std::uint8_t LinkMode() const;
   std::size_t ReceivedSize() const;
+  void NoteFaxReports(const std::string& text);
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
+  // One set-up command that must be answered OK; a refusal or silence names the command in
+  // FErrorText.
+  bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
+  void ConvertTransmitData();
 
   mutable std::mutex digitsLock_;
   std::string FDigits;
   mutable std::mutex initLock_;
   std::string FInitString;
+  // Set by CollectCodes when a code of the ITU set that ends a record slice came.
+  bool sliceEnded_ = false;
+  // What AT+VSM took at the last open, for the set-up after a hang-up.
+  std::string codecSelect_;
 };
 
 // FErrorText of a request that failed because the modem's port went away.

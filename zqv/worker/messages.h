@@ -17,6 +17,8 @@ inline constexpr std::uint32_t UM_GETDTMF = 1031;
 inline constexpr std::uint32_t UM_DIAL = 1032;
 inline constexpr std::uint32_t UM_FAXDIAL = 1033;
 inline constexpr std::uint32_t UM_FAXSEND = 1034;
+inline constexpr std::uint32_t UM_FAXANSWER = 1035;
+inline constexpr std::uint32_t UM_FAXRECEIVE = 1036;
 }  // namespace worker_queue
 
 // Notices posted by the worker to the component's notice window.

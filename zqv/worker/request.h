@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zqv/base/memory_stream.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
 
@@ -17,6 +18,9 @@ struct TRequest {
   std::optional<std::int32_t> maxDigits = {};  // DTMF wait
   std::optional<std::string> endOfInput = {};  // DTMF wait
   std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
+  std::optional<TDialect> dialect = {};        // open: the voice command set
+  std::optional<std::string> file = {};        // fax receive: where the pages go
+  std::optional<std::string> localId = {};     // fax answer
 };
 
 // How a request ended, travelling in its UM_COMPLETE: the next request may already run when
@@ -24,6 +28,9 @@ struct TRequest {
 struct TCompletion {
   bool result = false;
   std::string errorText;
+  // What the fax call reported so far.
+  std::string remoteId;
+  std::int32_t pagesReceived = 0;
 };
 
 }  // namespace zqv

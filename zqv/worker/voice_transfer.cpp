@@ -4,9 +4,11 @@
 namespace zqv {
 
 bool TFaxModem::Play() {
+  const TVoiceCommands commands = VoiceCommandsOf(FActiveDialect);
   FModem->SetTerminator(ETX);
+  ConvertTransmitData();
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit(std::string(VoiceCommandsOf(FActiveDialect).transmit));
+  FModem->StartTransmit(std::string(commands.transmit));
   if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -14,7 +16,8 @@ bool TFaxModem::Play() {
   const std::string early = AfterConnect(FLastResponse);
   WaitTransfer(FTimeout);
   FLastResponse = early + ReadResponse();
-  if (!Holds(FLastResponse, "\r\nVCON\r\n")) WaitResponse(1000);
+  // The "#" set ends a play with VCON, the ITU set with OK.
+  if (!Holds(FLastResponse, commands.transmitEnd)) WaitResponse(1000);
   FLastResponse = ReadResponse();
   return true;
 }

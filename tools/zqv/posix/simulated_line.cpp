@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "modemsim/fax_call_pages.h"
+
 namespace zqv::cli {
 namespace {
 
@@ -17,8 +19,9 @@ constexpr milliseconds kFirstDigitDelay{300};
 constexpr milliseconds kDigitGap{120};
 constexpr milliseconds kRingDelay{300};
 
-sim::Scenario FarEndScenario() {
+sim::Scenario FarEndScenario(sim::Dialect dialect) {
   sim::Scenario scenario;
+  scenario.dialect = dialect;
   scenario.dial.delay = kAnswerDelay;
   return scenario;
 }
@@ -39,8 +42,8 @@ PrivatePortsDir::~PrivatePortsDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-SimulatedLine::SimulatedLine()
-    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(),
+SimulatedLine::SimulatedLine(sim::Dialect dialect)
+    : modem_(std::make_unique<sim::SimModem>(FarEndScenario(dialect),
                                              sim::PortOptions{dir_.Path(), kComNumber})) {}
 
 void SimulatedLine::StepStarting(const Step& step) {
@@ -48,6 +51,15 @@ void SimulatedLine::StepStarting(const Step& step) {
     modem_->SendCodes(DigitsFor(step.count), sim::Anchor::Now, kFirstDigitDelay, kDigitGap);
   } else if (step.kind == StepKind::WaitRing) {
     modem_->At(sim::Anchor::Now, kRingDelay, sim::Action::Ring(1));
+  } else if (step.kind == StepKind::FaxReceive) {
+    // A fax machine calls with the sample page, twice.
+    sim::IncomingCall call;
+    call.after = kRingDelay;
+    call.rings = 4;
+    call.ringInterval = kRingDelay;
+    const auto page = sim::LoadFaxCallPages(std::string(ZQV_SAMPLES_DIR) + "/test.fax");
+    call.faxPages = {page.front(), page.front()};
+    modem_->QueueCall(std::move(call));
   }
 }
 

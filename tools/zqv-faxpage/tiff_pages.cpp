@@ -1,0 +1,60 @@
+#include "tiff_pages.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "memory_tiff.h"
+
+namespace zqv::faxpage {
+
+bool IsTiff(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 4 &&
+         ((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) ||
+          (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
+}
+
+std::vector<TPageBitmap> DecodeTiffPages(std::vector<std::uint8_t> bytes) {
+  TMemoryTiff file(std::move(bytes));
+  TIFF* tif = file.Handle();
+  if (tif == nullptr) throw std::runtime_error("not a TIFF file: " + file.Problems());
+  std::vector<TPageBitmap> pages;
+  do {
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+    std::uint16_t bits = 1;
+    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (bits != 1 || width == 0 || width > 65535 || rows > 65535) {
+      throw std::runtime_error("page " + std::to_string(pages.size() + 1) +
+                               " is not a bilevel page");
+    }
+    TPageBitmap page(static_cast<int>(width), static_cast<int>(rows));
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      if (TIFFReadScanline(tif, page.Row(static_cast<int>(y)), y, 0) != 1) {
+        throw std::runtime_error("libtiff cannot decode line " + std::to_string(y) + " of page " +
+                                 std::to_string(pages.size() + 1) + ": " + file.Problems());
+      }
+      if (photometric == PHOTOMETRIC_MINISBLACK) {
+        for (std::size_t i = 0; i < page.RowBytes(); ++i)
+          page.Row(static_cast<int>(y))[i] =
+              static_cast<std::uint8_t>(~page.Row(static_cast<int>(y))[i]);
+      }
+    }
+    if (!file.Problems().empty()) throw std::runtime_error(file.Problems());
+    pages.push_back(std::move(page));
+  } while (TIFFReadDirectory(tif));
+  return pages;
+}
+
+std::string PageFileName(const std::string& name, std::size_t page) {
+  const std::filesystem::path path(name);
+  std::filesystem::path numbered = path;
+  numbered.replace_filename(path.stem().string() + "-" + std::to_string(page) +
+                            path.extension().string());
+  return numbered.string();
+}
+
+}  // namespace zqv::faxpage

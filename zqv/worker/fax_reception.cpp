@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <vector>
+
+#include "zqv/faxfile/fax_tiff.h"
+#include "zqv/os/clock.h"
+#include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/hangup_status.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+
+namespace {
+
+// Sent once the modem has said CONNECT to AT+FDR: the terminal is ready for the page data.
+constexpr char kDc2 = 0x12;
+// Longest wait for the modem to answer AT+FDR: the far end trains and sends its next page.
+constexpr std::int64_t kPageStartMs = 60000;
+// Longest wait for the page status once the data has ended.
+constexpr std::int64_t kPageStatusMs = 10000;
+
+// A station id goes between quotes on the command line: printable ASCII without the quote.
+bool IsStationId(const std::string& id) {
+  return id.size() <= 20 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= ' ' && c <= '~' && c != '"'; });
+}
+
+bool HoldsFinalCode(const std::string& text) {
+  return Holds(text, "\r\nOK\r\n") || Holds(text, "\r\nERROR\r\n") ||
+         Holds(text, "\r\nNO CARRIER\r\n");
+}
+
+}  // namespace
+
+void TFaxModem::NoteFaxReports(const std::string& text) {
+  if (auto id = RemoteIdReport(text)) FRemoteId = std::move(*id);
+  if (const auto session = SessionReport(text)) FSession = *session;
+}
+
+bool TFaxModem::FaxAnswer() {
+  FRemoteId.clear();
+  FPagesReceived = 0;
+  FSession = {};
+  if (!IsStationId(FLocalId)) {
+    FErrorText = "Invalid character in local id";
+    return false;
+  }
+  const char* select = FActiveDialect == TDialect::V253 ? "AT+FCLASS=2.0\r" : "AT#CLS=2.0\r";
+  if (Command(select, 500) != TWaitOutcome::Done) return false;
+  std::string text = ReadResponse();
+  if (Holds(text, "\r\nERROR\r\n")) {
+    FErrorText = "CLASS 2.0 not supported";
+    return false;
+  }
+  // The set-up answers are not examined: a modem without one of them still takes the call.
+  if (Command("AT+FCR=1\r", 500) != TWaitOutcome::Done) return false;
+  ReadResponse();
+  if (!FLocalId.empty()) {
+    if (Command("AT+FLI=\"" + FLocalId + "\"\r", 500) != TWaitOutcome::Done) return false;
+    ReadResponse();
+  }
+  if (Command(FFaxSetup + "\r", 500) != TWaitOutcome::Done) return false;
+  ReadResponse();
+  // Bit 0 of the bit order reverses the page data: its first bit is then each byte's high bit.
+  if (Command("AT+FBO?\r", 500) != TWaitOutcome::Done) return false;
+  FPagesMsbFirst = (BitOrderReport(ReadResponse()).value_or(0) & 1) != 0;
+
+  const TWaitOutcome r = Command("ATA\r", 70000);
+  text = ReadResponse();
+  NoteFaxReports(text);
+  if (HangupCode(text) != 0) {
+    FErrorText = HangupText(text);
+    return false;
+  }
+  if (r != TWaitOutcome::Done) return false;
+  if (Holds(text, "\r\nOK\r\n")) return true;
+  FErrorText = Holds(text, "\r\nNO CARRIER\r\n") ? "No carrier" : "Call failed";
+  return false;
+}
+
+bool TFaxModem::FaxReceive() {
+  FPagesReceived = 0;
+  std::vector<FaxTiffPage> pages;
+  const std::int64_t deadline = MonotonicMs() + std::max<std::int32_t>(FTimeout, 0);
+  const auto left = [&](std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+    return std::clamp<std::int64_t>(deadline - MonotonicMs(), 0, most);
+  };
+  bool result = false;
+  for (;;) {
+    FModem->FResponseEvent.Reset();
+    FModem->StartReceive("AT+FDR");
+    const TWaitOutcome r = AwaitResponse(left(kPageStartMs));
+    std::string text = ReadResponse();
+    NoteFaxReports(text);
+    if (!Holds(text, "\r\nCONNECT\r\n")) {
+      // No page: the call is over. "+FHS:00" is the end the far end asked for.
+      if (HangupCode(text) != 0) {
+        FErrorText = HangupText(text);
+      } else if (r == TWaitOutcome::Done && Holds(text, "+FHS:")) {
+        result = !pages.empty();
+        if (!result) FErrorText = "No page received";
+      } else if (r == TWaitOutcome::Done) {
+        FErrorText = "Call failed";
+      }
+      break;
+    }
+    const std::string early = AfterConnect(text);
+    FModem->Send(std::string(1, kDc2));
+    const TWaitOutcome t = WaitTransfer(left());
+    FaxTiffPage page;
+    page.data = FModem->ReceivedData();
+    page.msbFirst = FPagesMsbFirst;
+    page.twoDimensional = FSession.TwoDimensional();
+    page.fine = FSession.Fine();
+    if (FSession.Pixels() > 0) page.width = FSession.Pixels();
+    if (t != TWaitOutcome::Done || LinkMode() == kModeReceive) {
+      // Stopped or out of time within the page: what came of it is kept, marked bad.
+      if (LinkMode() == kModeReceive) FModem->AbortReceive();
+      page.bad = true;
+      if (!page.data.empty()) pages.push_back(std::move(page));
+      break;
+    }
+    FModem->FResponseEvent.Reset();
+    text = early + ReadResponse();
+    if (!HoldsFinalCode(text)) {
+      AwaitResponse(left(kPageStatusMs));
+      text += ReadResponse();
+    }
+    NoteFaxReports(text);
+    const std::optional<int> status = PageStatusReport(text);
+    page.bad = status && !PageGood(*status);
+    if (!page.data.empty()) pages.push_back(std::move(page));
+    if (HangupCode(text) != 0) {
+      FErrorText = HangupText(text);
+      break;
+    }
+    if (Holds(text, "+FHS:")) {  // the modem ended the call with the page
+      result = true;
+      break;
+    }
+    if (!HoldsFinalCode(text)) break;  // no status in time: the call is lost
+  }
+  FPagesReceived = static_cast<std::int32_t>(pages.size());
+  if (pages.empty()) return false;
+  try {
+    WriteFaxTiff(FFile, pages);
+  } catch (const std::exception& e) {
+    FErrorText = e.what();
+    return false;
+  }
+  return result;
+}
+
+}  // namespace zqv
