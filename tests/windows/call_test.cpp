@@ -152,5 +152,15 @@ TEST_F(Win32Call, OpenDialDigitsPlayHangUpClose) {
             (std::vector<std::int32_t>{opOpen, opDial, opDTMF, opPlay, opHangUp, opClose}));
 }
 
+// Run against a V.253 modem that lists no GSM 06.10: this build has no GSM coder to turn the
+// voice data into another codec, so the open must say so rather than play noise.
+TEST_F(Win32Call, AV253OpenFailsClearlyWhenTheModemListsNoGsm) {
+  zqv.SetDialect(TDialect::V253);
+  zqv.OpenPort(true);
+  ASSERT_TRUE(AwaitCompletions(1));
+  EXPECT_NE(errors.back(), 0);
+  EXPECT_NE(zqv.ErrorText().find("no GSM 06.10 codec"), std::string::npos) << zqv.ErrorText();
+}
+
 }  // namespace
 }  // namespace zqv

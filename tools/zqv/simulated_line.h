@@ -39,10 +39,14 @@ class SimulatedLine final : public FarEnd {
 #if defined(_WIN32)
   // The simulated modem is the far end of a pseudo-terminal: Windows has none, and SimulatedLine
   // refuses to start there.
-  std::string DevicePath() const { return {}; }
+  std::string DevicePath() const {
+    return {};
+  }
   void StepStarting(const Step&) override {}
 #else
-  std::string DevicePath() const { return modem_->DevicePath(); }
+  std::string DevicePath() const {
+    return modem_->DevicePath();
+  }
   void StepStarting(const Step& step) override;
 
  private:
