@@ -38,6 +38,15 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
       {{"--port", "0", "open"}, "--port needs a port number from 1 up"},
       {{"--port", "3", "--simulate", "open"}, "--port and --simulate exclude each other"},
       {{"--settings"}, "--settings needs a value"},
+      {{"--settings", "fast", "open"}, "--settings: 'fast' is not a line settings text"},
+      {{"--end-of-input", "12", "open"}, "--end-of-input: '12' is not one DTMF key"},
+      {{"--init", "AT\rZ", "open"}, "--init: the init string must not hold control"},
+      {{"dial", "5551234"}, "step 1 (dial 5551234) needs an open port: put 'open' before it"},
+      {{"open", "close", "hangup"}, "step 3 (hangup) needs an open port"},
+      {{"stop-after", "10", "play", "a.gsm"}, "step 2 (play a.gsm) needs an open port"},
+      {{"open", "dtmf", "2", "0"}, "dtmf: TIMEOUT_MS must be a whole number from 1"},
+      {{"open", "dtmf", "0"}, "dtmf: COUNT must be a whole number from 1"},
+      {{"open", "wait-ring", "99999999999"}, "wait-ring: TIMEOUT_MS must be a whole number"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(c.message);
@@ -53,6 +62,12 @@ TEST_F(ArgumentsTest, HelpDocumentsTheExitStatuses) {
   CliProcess cli({"--help"}, {});
   EXPECT_EQ(cli.Finish(10s), 0) << Printed(cli);
   EXPECT_TRUE(LinesInOrder(cli.Out(), {"usage: zqv", "Exit status:", "10+K", "130 for Ctrl-C"}));
+}
+
+TEST_F(ArgumentsTest, VersionNamesTheProgram) {
+  CliProcess cli({"--version"}, {});
+  EXPECT_EQ(cli.Finish(10s), 0) << Printed(cli);
+  EXPECT_EQ(cli.Out().rfind("zqv (ZQV) ", 0), 0u) << cli.Out();
 }
 
 // A missing file, a FIFO and a file over the size limit would each be left out of the call

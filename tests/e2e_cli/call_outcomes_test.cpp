@@ -2,6 +2,7 @@
 // and in its exit status.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -189,7 +190,33 @@ TEST_F(VanishedModemTest, ModemGoneBeforeTheOpenFailsIt) {
 
   EXPECT_EQ(cli->Finish(10s), 11) << Printed(*cli);
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: failed"}));
-  EXPECT_NE(cli->Err().find("port COM7 could not be opened"), std::string::npos) << cli->Err();
+  EXPECT_NE(cli->Err().find("port COM7 could not be opened: "), std::string::npos) << cli->Err();
+  EXPECT_NE(cli->Err().find(": No such file or directory"), std::string::npos) << cli->Err();
+}
+
+using PortTest = CliFixture;
+
+TEST_F(PortTest, APortThatDoesNotOpenSaysWhereItLedAndWhy) {
+  const std::filesystem::path plain = Dir() / "plain.txt";
+  { std::ofstream(plain) << "not a port"; }
+  std::filesystem::create_symlink(plain, Dir() / "COM8");
+  struct Case {
+    std::string port;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"200",
+       "zqv: port COM200 could not be opened: /dev/ttyS199: No such file or directory "
+       "(COM200 has no entry in the ports folder " +
+           Dir().string()},
+      {"8", "zqv: port COM8 could not be opened: " + plain.string() +
+                ": not a serial device (a regular file)"},
+  };
+  for (const Case& c : cases) {
+    CliProcess cli({"--port", c.port, "open"}, {"ZQV_PORTS=" + Dir().string()});
+    EXPECT_EQ(cli.Finish(10s), 11) << Printed(cli);
+    EXPECT_NE(cli.Err().find(c.message), std::string::npos) << Printed(cli);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void Check(int result, const char* what) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::string& program) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -39,7 +40,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
   sim::UniqueFd outWrite(out[1]);
   sim::UniqueFd errWrite(err[1]);
 
-  std::vector<std::string> argStore{ZQV_CLI};
+  std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
   // The given entries replace any of the same name.
   std::vector<std::string> envStore(env.begin(), env.end());

@@ -13,12 +13,13 @@ namespace zqv::cli::testing {
 
 using std::chrono::milliseconds;
 
-// The zqv program running as a child process, its stdout and stderr read through pipes.
-// The destructor kills a child that is still running.
+// The zqv program (or another) running as a child process, its stdout and stderr read through
+// pipes. The destructor kills a child that is still running.
 class CliProcess {
  public:
   // `env` entries ("NAME=value") are added to this process's environment for the child.
-  CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env);
+  CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::string& program = ZQV_CLI);
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;

@@ -35,6 +35,15 @@ std::string OpenError(TModem& modem) {
   return "<opened>";
 }
 
+std::string OpenDetail(TModem& modem) {
+  try {
+    modem.Open();
+  } catch (const ECommsError& e) {
+    return e.Detail();
+  }
+  return "<opened>";
+}
+
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -47,11 +56,16 @@ TEST(ModemOpen, FailuresRaiseTheirMessagesAndLeaveTheLinkClosed) {
   TModem modem(PrivateLockDir());
   modem.FPortName = "COM40";  // no entry and no /dev/ttyS39
   EXPECT_EQ(OpenError(modem), "Error opening com port");
+  EXPECT_EQ(
+      OpenDetail(modem).rfind("/dev/ttyS39: No such file or directory (COM40 has no entry", 0), 0u)
+      << OpenDetail(modem);
   EXPECT_FALSE(modem.IsOpen());
   { std::ofstream(dir / "plain.txt") << "not a port"; }
   std::filesystem::create_symlink(dir / "plain.txt", dir / "COM41");
   modem.FPortName = "COM41";
   EXPECT_EQ(OpenError(modem), "File handle is not a comm handle. ");
+  EXPECT_EQ(OpenDetail(modem),
+            (dir / "plain.txt").string() + ": not a serial device (a regular file)");
   EXPECT_FALSE(modem.IsOpen());
   EXPECT_TRUE(modem.FTransmitData.Size() == 0);
 }

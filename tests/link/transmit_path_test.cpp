@@ -9,6 +9,7 @@
 #include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"
 #include "zqv/link/modem.h"
+#include "zqv/link/write_thread.h"
 
 namespace zqv {
 namespace {
@@ -71,6 +72,59 @@ TEST_F(Chunking, MovingTheDataToItsEndMakesTheNextChunkJustTheTerminator) {
 TEST_F(Chunking, EmptyDataStillEndsWithTheTerminator) {
   Load("");
   EXPECT_EQ(NextChunk(), "\x10\x03");
+}
+
+// Only a running stream makes its next chunk on a completed write; with no stream a report
+// would only wake the control thread.
+TEST(WriteReports, ACompletedBlockIsReportedOnlyWhileAStreamRuns) {
+  sim::PtyPeer peer(PrivatePortsDir(), 8);
+  TSerialPort port(PrivateLockDir());
+  ASSERT_EQ(port.Open("COM8"), TSerialPort::TOpenResult::Opened);
+  port.ApplySettings("38400,n,8,1", kFlowXonXoff);
+  TEvent stop;
+  std::atomic<bool> streaming{false};
+  auto control = std::make_shared<TMessageQueue>();
+  TWriteThread writer;
+  writer.FCommHandle = &port;
+  writer.FStopEvent = &stop;
+  writer.FControlThreadId = control;
+  writer.FStreaming = &streaming;
+  for (const bool stream : {false, true, false}) {
+    streaming = stream;
+    ASSERT_TRUE(writer.WriteBlock(reinterpret_cast<const std::uint8_t*>("AT\r"), 3));
+    EXPECT_EQ(peer.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+    const std::optional<TMessage> report = control->Take();
+    EXPECT_EQ(report.has_value(), stream) << "streaming " << stream;
+    if (report) {
+      EXPECT_EQ(report->Message, control_queue::UM_WRITTEN);
+    }
+  }
+}
+
+// A command written while a stream runs adds one chunk, so commands never stall the stream;
+// and a command with no stream leaves nothing behind that would start one.
+TEST(WriteReports, ACommandDuringAStreamStillEndsItOnTheWire) {
+  sim::PtyPeer peer(PrivatePortsDir(), 9);
+  TModem modem(PrivateLockDir());
+  modem.FPortName = "COM9";
+  ASSERT_TRUE(modem.Open());
+  modem.Send("ATH\r");
+  EXPECT_EQ(peer.ReadExactly(4, 2s).value_or("<timeout>"), "ATH\r");
+  const std::string data(3 * kChunkSize + 5, 'v');
+  modem.FTransmitData.Write(data.data(), data.size());
+  modem.StartTransmit("AT#VTX");
+  EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  modem.Send("AT\r");
+  const std::string wire = peer.ReadExactly(data.size() + 5, 5s).value_or("<timeout>");
+  EXPECT_EQ(wire.substr(wire.size() - 2), "\x10\x03");
+  std::string payload = wire.substr(0, wire.size() - 2);
+  const std::size_t command = payload.find("AT\r");
+  ASSERT_NE(command, std::string::npos);
+  EXPECT_EQ(command % kChunkSize, 0u) << "the command lands between two chunks";
+  payload.erase(command, 3);
+  EXPECT_EQ(payload, data);
+  EXPECT_EQ(peer.ReadFor(50ms), "");
 }
 
 // The link against a pseudo-terminal peer registered as COM<n>.

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "tests/os/hand_over.h"
 #include "zqv/os/clock.h"
 #include "zqv/os/message_queue.h"
 #include "zqv/os/thread.h"
@@ -76,6 +78,50 @@ TEST(Event, TimeScaleShortensWaitsAndSpeedsTheClock) {
   SetTimeScale(1);
   EXPECT_LT(real, std::chrono::seconds(5));
   EXPECT_GE(scaled, 60000);
+}
+
+TEST(Event, EveryWaiterOfAnObjectWakes) {
+  // More waiters than an object wakes without the heap. A waiter left asleep would wake at its
+  // limit only after the event is reset again, and time out.
+  constexpr int kWaiters = 7;
+  TEvent go;
+  std::vector<TEvent> done(kWaiters);
+  std::vector<std::int32_t> results(kWaiters, -99);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < kWaiters; ++i) {
+    waiters.emplace_back([&, i] {
+      results[i] = WaitForObjects({&go}, 3000);
+      done[i].Set();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  go.Set();
+  for (TEvent& d : done) WaitForObjects({&d}, 300);
+  go.Reset();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(results, std::vector<std::int32_t>(kWaiters, 0));
+}
+
+// The waits on objects alone; the waits that take a descriptor or handle as well have theirs
+// beside the platform's tests.
+TEST(Event, HandOversLoseNoWakeUp) {
+  EXPECT_EQ(testing_support::MissedHandOvers(
+                [](const TEvent& e) { return WaitForObjects({&e}, 1000); }),
+            0);
+}
+
+TEST(Event, AWakeForAThreadThatHasEndedHarmsNothing) {
+  // Each waiter ends as soon as its wait does, while the setter may still be waking it.
+  for (int i = 0; i < 200; ++i) {
+    TEvent go;
+    TMessageQueue queue;
+    std::thread waiter([&] { WaitForObjects({&go, &queue}, 5000); });
+    queue.Post(1);
+    go.Set();
+    waiter.join();
+  }
+  TEvent never;
+  EXPECT_EQ(WaitForObjects({&never}, 1), kWaitTimeout);
 }
 
 TEST(MessageQueue, ClosedQueueRefusesAndFreesWhatItHeld) {

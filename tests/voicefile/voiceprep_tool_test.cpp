@@ -176,10 +176,10 @@ TEST_F(VoicePrepTool, ModemDataAndItsDecodingAgreeWithTheWav) {
 TEST_F(VoicePrepTool, ReportsBadInput) {
   const std::string garbage = File("garbage.bin");
   std::ofstream(garbage, std::ios::binary) << std::string(500, '\x42');
+  // A GSM WAV cut short: its "data" chunk runs past the end.
   const std::string pastEnd = File("past-end.wav");
-  const TBytes riff = RiffWithDataAt(52, 1000, Noise(130, 1));
-  std::ofstream(pastEnd, std::ios::binary)
-      .write(reinterpret_cast<const char*>(riff.data()), static_cast<std::streamsize>(riff.size()));
+  WriteTone(pastEnd, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 0.5, 300);
+  fs::resize_file(pastEnd, fs::file_size(pastEnd) - 100);
   const std::string pcm = File("pcm.wav");
   WriteTone(pcm, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 300);
   const std::string out = File("out");
@@ -197,6 +197,7 @@ TEST_F(VoicePrepTool, ReportsBadInput) {
       {{"--decode", garbage, out}, 1, "neither audio that libsndfile reads"},
       {{"--modem", File("missing.wav"), out}, 1, "missing.wav: cannot be opened"},
       {{"--modem", pastEnd, out}, 1, "runs past the end of the file"},
+      {{"--modem", garbage, out}, 1, "garbage.bin: it is neither voice data"},
       {{pcm, pcm}, 1, "same file"},
   };
   for (const auto& c : cases) {
@@ -250,19 +251,38 @@ TEST_F(VoicePrepTool, AFailedWriteLeavesTheOutputAsItWas) {
   }
 }
 
-TEST_F(VoicePrepTool, WarnsWhenModemInputIsNotGsm) {
-  const std::string pcm = File("pcm.wav");
-  WriteTone(pcm, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.1, 300);
-  const TRun run = Run({"--modem", pcm, File("out")});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_NE(run.Err.find("not GSM 6.10"), std::string::npos) << run.Err;
+// Audio that is not voice data becomes the GSM WAV the plain conversion makes, then voice data.
+TEST_F(VoicePrepTool, ModemInputOfOtherAudioIsConvertedFirst) {
+  const struct {
+    const char* Name;
+    int Format;
+  } inputs[] = {{"pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    const std::string in = File(input.Name);
+    WriteTone(in, input.Format, 44100, 2, 0.5, 300);
+    const TRun direct = Run({"--modem", in, File("direct.vd")});
+    ASSERT_EQ(direct.Status, 0) << direct.Err;
+    ASSERT_EQ(Run({in, File("gsm.wav")}).Status, 0);
+    ASSERT_EQ(Run({"--modem", File("gsm.wav"), File("via-wav.vd")}).Status, 0);
+    const std::string voice = Slurp(File("direct.vd"));
+    EXPECT_GE(voice.size(), 25u * VoiceFrameSize);
+    EXPECT_EQ(voice, Slurp(File("via-wav.vd")));
+  }
 }
 
-TEST_F(VoicePrepTool, HelpGoesToStdout) {
-  const TRun run = Run({"--help"});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out.rfind("Usage: zqv-voiceprep", 0), 0u) << run.Out;
-  EXPECT_EQ(run.Err, "");
+TEST_F(VoicePrepTool, HelpAndVersionGoToStdout) {
+  const struct {
+    const char* Arg;
+    const char* Start;
+  } cases[] = {{"--help", "Usage: zqv-voiceprep"}, {"--version", "zqv-voiceprep (ZQV) "}};
+  for (const auto& c : cases) {
+    const TRun run = Run({c.Arg});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.rfind(c.Start, 0), 0u) << run.Out;
+    EXPECT_EQ(run.Err, "");
+  }
 }
 
 }  // namespace

@@ -82,6 +82,27 @@ TEST(Win32SerialPort, ASecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(first.Open("COM0"), TSerialPort::TOpenResult::CannotOpen);
 }
 
+TEST(Win32SerialPort, AFailedOpenSaysWhichDeviceAndWhy) {
+  TSerialPort first, second;
+  ASSERT_EQ(first.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(first.OpenFailure().empty());
+  ASSERT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("\\\\.\\" + PortName()), std::string::npos)
+      << second.OpenFailure();
+  EXPECT_NE(second.OpenFailure().find("has it open"), std::string::npos) << second.OpenFailure();
+  // A port the system does not have.
+  ASSERT_EQ(second.Open("COM199"), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("\\\\.\\COM199: the system has no such port"),
+            std::string::npos)
+      << second.OpenFailure();
+  ASSERT_EQ(second.Open("LPT1"), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("names no port"), std::string::npos)
+      << second.OpenFailure();
+  first.Close();
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(second.OpenFailure().empty());
+}
+
 TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
   TSerialPort port;
   ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);

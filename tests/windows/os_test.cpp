@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/os/hand_over.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/os/win32/handle.h"
 #include "zqv/os/win32/message_queue_handle.h"
@@ -76,6 +77,14 @@ TEST(Win32Wait, ObjectsComeBeforeTheHandleAndEitherWakesAWait) {
   stop.Reset();
   EXPECT_EQ(win32::WaitForObjectsOrHandle({&stop}, io.Get(), 5000), 1);
   signaller.join();
+}
+
+TEST(Win32Wait, HandOversWithAHandleLoseNoWakeUp) {
+  const win32::Handle quiet = win32::MakeEvent(true);  // never signalled: the objects decide
+  EXPECT_EQ(testing_support::MissedHandOvers([&quiet](const TEvent& e) {
+              return win32::WaitForObjectsOrHandle({&e}, quiet.Get(), 1000);
+            }),
+            0);
 }
 
 }  // namespace

@@ -146,14 +146,17 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
   }
   EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
 
-  // With no modem on the name, the open fails and the port stays gone.
+  // With no modem on the name, the open fails, says why, and the port stays gone.
   worker.FErrorText = "before";
   worker.Queue()->Post(worker_queue::UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
   EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, kPortGoneText);
+  const std::string noDevice = "/dev/ttyS" + std::to_string(kCom - 1) + ": No such file";
+  EXPECT_EQ(worker.FErrorText.rfind(noDevice, 0), 0u) << worker.FErrorText;
+  EXPECT_TRUE(modem.PortGone());
 
   Replug();
+  EXPECT_EQ(worker.FErrorText, "") << "the failed open's reason goes once the port opens";
   worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(Next(), "ATD1\r");
   fresh->Send("\r\nVCON\r\n");

@@ -78,6 +78,14 @@ TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
   peer.Send(
       "\x10"
       "b");
+  // The peer reads on only once the worker has taken the code: a peer that drains the line
+  // meanwhile would let a busy machine stream the whole play before the code is seen.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (worker.Digits().find('b') == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(worker.Digits(), "b");
   const auto rest = peer.ReadUntil("\x10\x03", 5s);
   ASSERT_TRUE(rest);
   EXPECT_LT(4096 + rest->size(), data.size() / 2);

@@ -75,6 +75,11 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].message, notice_queue::UM_RING);
   EXPECT_EQ(notices[1], (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nRING\r\n"}));
+  // The worker resets the ring after it has posted both notices, so give it that moment.
+  const auto reset = std::chrono::steady_clock::now() + 2s;
+  while (modem.FRingEvent.IsSet() && std::chrono::steady_clock::now() < reset) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_FALSE(modem.FRingEvent.IsSet());
 
   notices.clear();

@@ -23,7 +23,15 @@ constexpr const char* Usage =
     "       zqv-faxpage decode IN.tif OUT.png   (page N of the TIFF to OUT-N.png)\n"
     "Page data is one-dimensional T.4 (MH), fine resolution, 1728 pixels a line, each EOL\n"
     "ending on a byte boundary, RTC at the end; least significant bit first unless\n"
-    "--msb-first. The fonts default to " ZQV_FAXPAGE_FONT_DIR ".\n";
+    "--msb-first. The fonts default to " ZQV_FAXPAGE_FONT_DIR
+    ".\n"
+    "\n"
+    "  make        draw the sample page and write its page data to OUT.fax\n"
+    "  decode      turn page data back into a PNG picture\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
 
 struct TOptions {
   std::string Command;
@@ -115,6 +123,14 @@ void Decode(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::fputs("zqv-faxpage (ZQV) " ZQV_VERSION "\n", stdout);
+    return 0;
+  }
   TOptions options;
   try {
     options = ParseOptions(argc, argv);

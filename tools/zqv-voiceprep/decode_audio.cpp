@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
 #include "modes.h"
-#include "progress.h"
-#include "sound_file.h"
-#include "staged_output.h"
-#include "tool_error.h"
+#include "tools/audio/file_bytes.h"
+#include "tools/audio/progress.h"
+#include "tools/audio/sound_file.h"
+#include "tools/audio/staged_output.h"
+#include "tools/audio/tool_error.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv::voiceprep {
 namespace {
+
+using namespace zqv::audio;
 
 constexpr int ModemRate = 8000;
 constexpr int FrameSamples = 160;

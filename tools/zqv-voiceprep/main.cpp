@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "modes.h"
-#include "tool_error.h"
+#include "tools/audio/gsm_wav.h"
+#include "tools/audio/tool_error.h"
 
 namespace {
 
@@ -20,9 +21,11 @@ constexpr const char* Usage =
     "  IN OUT           convert any audio libsndfile reads (WAV, FLAC, Ogg, ...; any rate\n"
     "                   and channel count) to an 8000 Hz mono Microsoft GSM 6.10 WAV file,\n"
     "                   the voice file the component plays\n"
-    "  --modem IN OUT   write the voice data the modem receives for IN (38-byte frames)\n"
+    "  --modem IN OUT   write the voice data the modem receives for IN (38-byte frames);\n"
+    "                   other audio is converted first, as by zqv-voiceprep IN OUT\n"
     "  --decode IN OUT  turn a GSM 6.10 WAV or voice data back into a 16-bit PCM WAV file\n"
     "  -h, --help       show this text\n"
+    "  --version        show the version\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
 
@@ -47,6 +50,10 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stdout);
     return 0;
   }
+  if (!args.empty() && args[0] == "--version") {
+    std::fputs("zqv-voiceprep (ZQV) " ZQV_VERSION "\n", stdout);
+    return 0;
+  }
   if (!args.empty() && args[0] == "--modem") {
     mode = TMode::Modem;
     args.erase(args.begin());
@@ -68,7 +75,7 @@ int main(int argc, char** argv) {
   try {
     switch (mode) {
       case TMode::Convert:
-        zqv::voiceprep::ConvertToGsmWav(input, output);
+        zqv::audio::ConvertToGsmWav(input, output);
         break;
       case TMode::Modem:
         zqv::voiceprep::WriteModemData(input, output);
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
         zqv::voiceprep::DecodeToPcmWav(input, output);
         break;
     }
-  } catch (const zqv::voiceprep::TToolError& error) {
+  } catch (const zqv::audio::TToolError& error) {
     std::fprintf(stderr, "zqv-voiceprep: %s\n", error.what());
     return 1;
   } catch (const std::exception& error) {

@@ -1,30 +1,34 @@
-#include <cstdio>
+#include <optional>
 
-#include "file_bytes.h"
 #include "modes.h"
-#include "staged_output.h"
-#include "tool_error.h"
-#include "wav_format.h"
+#include "tools/audio/file_bytes.h"
+#include "tools/audio/gsm_wav.h"
+#include "tools/audio/staged_output.h"
+#include "tools/audio/temp_folder.h"
+#include "tools/audio/tool_error.h"
+#include "tools/audio/voice_kind.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv::voiceprep {
 
+using namespace zqv::audio;
+
 void WriteModemData(const std::string& input, const std::string& output) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(input);
-  // The conversion takes any RIFF data for GSM 6.10; other codings would play as noise.
-  if (const auto tag = WavFormatTag(bytes); tag && *tag != WavFormatGsm610) {
-    std::fprintf(stderr,
-                 "zqv-voiceprep: warning: %s is WAV format %u, not GSM 6.10 (49); the modem "
-                 "will play noise. Convert it first: zqv-voiceprep IN OUT\n",
-                 input.c_str(), static_cast<unsigned>(*tag));
+  const VoiceFileKind kind = ClassifyVoiceFile(input);
+  if (kind.kind == VoiceKind::Unusable) throw TToolError(input + ": " + kind.reason);
+  std::string voiceFile = input;
+  // Audio becomes a GSM WAV first, as the zqv program plays it.
+  std::optional<TempFolder> scratch;
+  if (kind.kind == VoiceKind::Audio) {
+    scratch.emplace("zqv-voiceprep");
+    voiceFile = (scratch->Path() / "voice.wav").string();
+    ConvertToGsmWav(input, voiceFile);
   }
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(voiceFile);
   TMemoryStream stream;
   stream.Write(bytes.data(), bytes.size());
   if (PrepareVoiceFile(stream) != 0) {
     throw TToolError(input + ": its \"data\" chunk runs past the end of the file");
-  }
-  if (stream.Size() == 0 && !bytes.empty()) {
-    std::fprintf(stderr, "zqv-voiceprep: warning: %s holds no complete GSM frame\n", input.c_str());
   }
   TStagedOutput staged(output);
   WriteFileBytes(staged.Path(), stream.Data(), stream.Size(), output);

@@ -9,12 +9,12 @@
 namespace zqv::cli {
 namespace {
 
-// A whole decimal token from 0 up to the int32 maximum.
-std::optional<std::int32_t> ParseCount(const std::string& token) {
+// A whole decimal token from `least` up to the int32 maximum.
+std::optional<std::int32_t> ParseCount(const std::string& token, std::int32_t least = 0) {
   std::int32_t value = 0;
   const char* end = token.data() + token.size();
   auto [ptr, ec] = std::from_chars(token.data(), end, value);
-  if (token.empty() || ec != std::errc() || ptr != end || value < 0) return std::nullopt;
+  if (token.empty() || ec != std::errc() || ptr != end || value < least) return std::nullopt;
   return value;
 }
 
@@ -40,22 +40,26 @@ std::string TakeText(Reader& in, const std::string& what, const std::string& nam
   return in.Take();
 }
 
-std::int32_t TakeNumber(Reader& in, const std::string& what, const std::string& name) {
+std::int32_t TakeNumber(Reader& in, const std::string& what, const std::string& name,
+                        std::int32_t least) {
   const std::string token = TakeText(in, what, name);
-  const auto value = ParseCount(token);
+  const auto value = ParseCount(token, least);
   if (!value) {
-    throw Failure{what + ": " + name + " must be a whole number from 0 to 2147483647, not '" +
-                  token + "'"};
+    throw Failure{what + ": " + name + " must be a whole number from " + std::to_string(least) +
+                  " to 2147483647, not '" + token + "'"};
   }
   return *value;
 }
 
+bool IsDigits(const std::string& token) {
+  return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // A trailing time limit is taken when the next argument is a number: no step is named so.
-std::optional<std::int32_t> TakeOptionalLimit(Reader& in) {
-  if (in.Done()) return std::nullopt;
-  const auto value = ParseCount(in.Peek());
-  if (value) in.Take();
-  return value;
+// A limit of 0 would fail the step before the modem could answer.
+std::optional<std::int32_t> TakeOptionalLimit(Reader& in, const std::string& what) {
+  if (in.Done() || !IsDigits(in.Peek())) return std::nullopt;
+  return TakeNumber(in, what, "TIMEOUT_MS", 1);
 }
 
 std::string TakeFiles(Reader& in, const std::string& what) {
@@ -87,33 +91,50 @@ Step TakeStep(Reader& in) {
     step.kind = StepKind::HangUp;
   } else if (word == "dtmf") {
     step.kind = StepKind::Dtmf;
-    step.count = TakeNumber(in, word, "COUNT");
-    step.limitMs = TakeOptionalLimit(in);
+    step.count = TakeNumber(in, word, "COUNT", 1);
+    step.limitMs = TakeOptionalLimit(in, word);
   } else if (word == "play") {
     step.kind = StepKind::Play;
     step.files = TakeFiles(in, word);
-    step.limitMs = TakeOptionalLimit(in);
+    step.limitMs = TakeOptionalLimit(in, word);
   } else if (word == "stop-after") {
     step.kind = StepKind::StopAfter;
-    step.limitMs = TakeNumber(in, word, "MS");
+    step.limitMs = TakeNumber(in, word, "MS", 0);
   } else if (word == "fax") {
     step.kind = StepKind::Fax;
     step.number = TakeDialNumber(in, word);
     step.files = TakeFiles(in, word);
-    step.limitMs = TakeOptionalLimit(in);
+    step.limitMs = TakeOptionalLimit(in, word);
   } else if (word == "wait-ring") {
     step.kind = StepKind::WaitRing;
-    step.limitMs = TakeOptionalLimit(in);
+    step.limitMs = TakeOptionalLimit(in, word);
   } else if (word == "fax-receive") {
     step.kind = StepKind::FaxReceive;
     step.files = TakeText(in, word, "FILE");
-    step.limitMs = TakeOptionalLimit(in);
+    step.limitMs = TakeOptionalLimit(in, word);
   } else if (word.starts_with("-")) {
     throw Failure{"options go before the steps: '" + word + "'"};
   } else {
     throw Failure{"unknown step '" + word + "'"};
   }
   return step;
+}
+
+bool NeedsOpenPort(StepKind kind) {
+  return kind != StepKind::Open && kind != StepKind::Close && kind != StepKind::StopAfter;
+}
+
+// The component would wait out the step's whole limit on a closed port: refuse it now.
+void CheckPortOrder(const std::vector<Step>& steps) {
+  bool open = false;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (step.kind == StepKind::Open) open = true;
+    if (step.kind == StepKind::Close) open = false;
+    if (open || !NeedsOpenPort(step.kind)) continue;
+    throw Failure{"step " + std::to_string(i + 1) + " (" + step.Text() +
+                  ") needs an open port: put 'open' before it"};
+  }
 }
 
 // "--name VALUE" or "--name=VALUE".
@@ -168,17 +189,19 @@ Options Parse(const std::vector<std::string>& args) {
         (options.steps[i + 1].kind == StepKind::Play || options.steps[i + 1].kind == StepKind::Fax);
     if (!nextIsTransfer) throw Failure{"stop-after must come right before a play or fax step"};
   }
+  CheckPortOrder(options.steps);
   return options;
 }
 
 }  // namespace
 
-std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
-    const std::vector<std::string>& args) {
+ParseResult ParseArguments(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") return HelpWanted{};
+    if (arg == "--version") return VersionWanted{};
   }
+  if (args.size() == 1 && args[0] == "ports") return PortsWanted{};
   try {
     return Parse(args);
   } catch (const Failure& failure) {
@@ -188,8 +211,9 @@ std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
 
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
-         "[--end-of-input TEXT]\n"
+         "[--end-of-input KEY]\n"
          "           [--dialect hash|v253|auto] STEP...\n"
+         "       zqv ports | --help | --version\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
          "wait-ring [TIMEOUT_MS]\n"
@@ -205,9 +229,10 @@ std::string HelpText() {
          "  --simulate           a simulated modem in this program: it answers, presses the\n"
          "                       digits asked for, rings on wait-ring, takes a fax and\n"
          "                       calls with one on fax-receive\n"
-         "  --settings TEXT      line settings, e.g. \"38400,n,8,1\"\n"
+         "  --settings TEXT      line settings, e.g. \"38400,n,8,1\" or\n"
+         "                       \"baud=38400 parity=n data=8 stop=1\"\n"
          "  --init TEXT          the modem's init string\n"
-         "  --end-of-input TEXT  a digit that ends a dtmf wait early (its first character)\n"
+         "  --end-of-input KEY   a DTMF key that ends a dtmf wait early (empty: none)\n"
          "  --dialect SET        the voice command set: hash (AT#CLS=8, AT#VTX: older voice\n"
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
@@ -221,8 +246,10 @@ std::string HelpText() {
          "  dtmf COUNT [MS]      wait for COUNT digits (default limit " +
          std::to_string(kDefaultDtmfMs) +
          " ms)\n"
-         "  play FILES [MS]      play voice files, comma separated (default limit: their\n"
-         "                       length plus " +
+         "  play FILES [MS]      play files, comma separated: voice files (GSM 6.10 WAV,\n"
+         "                       raw GSM 06.10 frames, modem voice data) as they are, any\n"
+         "                       other audio libsndfile reads (WAV, FLAC, Ogg, ...) converted\n"
+         "                       first (default limit: their length plus " +
          std::to_string(kPlaySlackMs) +
          " ms)\n"
          "  stop-after MS        stop the next step (a play or fax) MS ms after its CONNECT\n"
@@ -238,6 +265,14 @@ std::string HelpText() {
          std::to_string(kDefaultFaxMs) +
          " ms for the pages)\n"
          "\n"
+         "Every step but open, close and stop-after needs an open port: it must come after\n"
+         "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"
+         "\n"
+         "Other commands:\n"
+         "  ports                list the ports folder's COMn entries, where each leads and\n"
+         "                       whether it opens\n"
+         "  --help, --version    this text; the program's version\n"
+         "\n"
          "Every modem response is printed as it arrives, control characters by name (<CR>,\n"
          "<LF>, ...). After each step comes one line: step K TEXT: ok|failed, digits \"...\"\n"
          "(the digits collected), and for a failed fax the component's reason. The call\n"
@@ -248,7 +283,8 @@ std::string HelpText() {
          "  0        every step succeeded\n"
          "  1        an unexpected error in the program\n"
          "  2        bad arguments\n"
-         "  3        a file to play or fax cannot be read (nothing was sent)\n"
+         "  3        a file to play or fax cannot be read, or a file to play is neither\n"
+         "           voice data nor audio (nothing was sent)\n"
          "  4        the simulated modem did not start\n"
          "  10+K     step K (counted from 1) failed, e.g. 12 for the second step; 254 for\n"
          "           step 244 and later\n"

@@ -22,13 +22,17 @@ struct Options {
 };
 
 struct HelpWanted {};
+struct VersionWanted {};
+// "zqv ports": list the ports directory instead of running a call.
+struct PortsWanted {};
 struct ArgumentError {
   std::string message;
 };
 
 // Reads the program's arguments (without the program name). Options come before the steps.
-std::variant<Options, HelpWanted, ArgumentError> ParseArguments(
-    const std::vector<std::string>& args);
+// Steps that talk to the modem must come after an "open" (and not after a "close").
+using ParseResult = std::variant<Options, HelpWanted, VersionWanted, PortsWanted, ArgumentError>;
+ParseResult ParseArguments(const std::vector<std::string>& args);
 
 std::string UsageText();
 std::string HelpText();

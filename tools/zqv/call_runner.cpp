@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tools/zqv/media_files.h"
+#include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
 #include "tools/zqv/readable_text.h"
 #include "zqv/os/clock.h"
@@ -128,11 +129,11 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
       break;
     }
     case StepKind::Play: {
-      const milliseconds expected = VoiceFilesLength(step.files);
+      const milliseconds expected = VoiceFilesLength(step.ComponentFiles());
       const std::int32_t limit = PlayLimit(step, expected);
       const Transfer transfer{"play", expected, stopAfterMs};
-      result.end =
-          Request([&] { modem_->PlayFiles(step.files, limit); }, kPlayEndsMs + limit, &transfer);
+      result.end = Request([&] { modem_->PlayFiles(step.ComponentFiles(), limit); },
+                           kPlayEndsMs + limit, &transfer);
       result.ok = Succeeded();
       break;
     }
@@ -272,10 +273,18 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   if (result.error) line += ", error " + Quoted(*result.error);
   console_.Out(line);
   if (result.ok || result.end == Await::Interrupted) return;
+  const int com = modem_->CommPort();
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
-    console_.Note("zqv: port COM" + std::to_string(modem_->CommPort()) + " could not be opened");
+    const std::string why = modem_->ErrorText();
+    console_.Note("zqv: port COM" + std::to_string(com) +
+                  " could not be opened: " + (why.empty() ? OpenFailureReason(com) : why));
+  } else if (step.kind == StepKind::Dtmf && result.end == Await::Completed) {
+    console_.Note("zqv: fewer than " + std::to_string(step.count) + " digits came in " +
+                  std::to_string(step.limitMs.value_or(kDefaultDtmfMs)) + " ms" +
+                  (responded_ ? "" : " (and no response from the modem)"));
   } else if (!responded_ && step.kind != StepKind::WaitRing && step.kind != StepKind::FaxReceive) {
-    console_.Note("zqv: no response from the modem");
+    console_.Note("zqv: no response from the modem on " + PortDescription(com) +
+                  "; is a modem there? 'zqv ports' lists the ports, --port N picks one");
   }
 }
 

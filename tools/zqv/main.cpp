@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "tools/zqv/exit_status.h"
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/message_pump.h"
+#include "tools/zqv/option_checks.h"
+#include "tools/zqv/ports_folder.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
+#include "tools/zqv/voice_conversion.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
@@ -41,18 +45,6 @@ bool FilesReadable(const std::vector<Step>& steps, Console& console) {
     }
   }
   return readable;
-}
-
-void WarnUnconvertible(const std::vector<Step>& steps, Console& console) {
-  for (const Step& step : steps) {
-    if (step.kind != StepKind::Play) continue;
-    std::vector<std::string> names;
-    VoiceFilesLength(step.files, &names);
-    for (const std::string& name : names) {
-      console.Note("zqv: warning: '" + name +
-                   "' is not a GSM 6.10 voice file; it goes to the modem as it is");
-    }
-  }
 }
 
 // With --simulate, the sample files can be named as they are: greeting.wav, test.fax.
@@ -88,16 +80,32 @@ int Main(const std::vector<std::string>& args) {
     std::fputs(HelpText().c_str(), stdout);
     return kExitOk;
   }
-  if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
-    console.Note("zqv: " + error->message);
+  if (std::holds_alternative<VersionWanted>(parsed)) {
+    std::fputs("zqv (ZQV) " ZQV_VERSION "\n", stdout);
+    return kExitOk;
+  }
+  if (std::holds_alternative<PortsWanted>(parsed)) {
+    std::string text;
+    const bool listed = ListPorts(text);
+    std::fputs(text.c_str(), stdout);
+    return listed ? kExitOk : kExitInternal;
+  }
+  auto refuse = [&console](const std::string& message) {
+    console.Note("zqv: " + message);
     std::fputs(UsageText().c_str(), stderr);
     std::fputs("Try 'zqv --help' for more.\n", stderr);
     return kExitUsage;
-  }
+  };
+  if (const auto* error = std::get_if<ArgumentError>(&parsed)) return refuse(error->message);
   Options& options = std::get<Options>(parsed);
+  if (const auto problem = OptionProblem(options)) return refuse(*problem);
   if (options.simulate) UseSamples(options.steps, console);
   if (!FilesReadable(options.steps, console)) return kExitFile;
-  WarnUnconvertible(options.steps, console);
+  // Converted voice lives until the call ends.
+  VoiceScratch scratch;
+  if (!PrepareVoiceFiles(options.steps, [&scratch] { return scratch.Path(); }, console)) {
+    return kExitFile;
+  }
   ApplyTimeScale(console);
 
   std::unique_ptr<SimulatedLine> line;

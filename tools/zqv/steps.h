@@ -17,6 +17,10 @@ struct Step {
                            // fax-receive: the TIFF file written
   std::int32_t count = 0;  // dtmf
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
+  std::string converted;  // play: the list the component gets when audio was converted
+
+  // The file list as the component takes it.
+  const std::string& ComponentFiles() const { return converted.empty() ? files : converted; }
 
   // The step as the user wrote it, e.g. "dial 5551234".
   std::string Text() const;

@@ -1,5 +1,6 @@
 #include "zqv/link/control_thread.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zqv/link/link_messages.h"
@@ -59,22 +60,30 @@ void TControlThread::Handle(TMessage& message) {
 
 void TControlThread::NextChunk() {
   if (!FSending) return;
-  std::uint8_t data[kChunkSize];
-  std::size_t count = 0;
+  // Stuffed straight from the send data into the block that travels: no buffer in between, and
+  // no fill, since every byte the block keeps is written here.
+  TBlock block;
+  std::size_t length = 0;
   bool atEnd = false;
   {
     std::lock_guard guard(sendLock_);
-    count = FSendData.Read(data, sizeof data);
-    atEnd = FSendData.Position() >= FSendData.Size();
+    const std::size_t size = FSendData.Size();
+    const std::size_t position = FSendData.Position();
+    const std::size_t count = position < size ? std::min(kChunkSize, size - position) : 0;
+    block.resize(2 * count + 3);
+    if (count > 0) {
+      length = StuffDle(FSendData.Data() + position, count, block.data());
+      FSendData.SetPosition(position + count);
+    }
+    atEnd = FSendData.Position() >= size;
   }
-  std::size_t length = StuffDle(data, count, chunk_);
   if (atEnd) {
-    chunk_[length++] = DLE;
-    chunk_[length++] = FTerminator;
+    block[length++] = DLE;
+    block[length++] = FTerminator;
     FSending = false;
   }
-  TBlock block = MakeBlock(length + 1);
-  std::memcpy(block.data(), chunk_, length);
+  block[length] = 0;
+  block.resize(length + 1);
   FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, length, 0, std::move(block)});
 }
 

@@ -28,7 +28,9 @@ class TControlThread final : public TThread {
   TEvent* FTransmitEvent = nullptr;
   TEvent* FResponseEvent = nullptr;
   std::shared_ptr<TMessageQueue> FWriteThreadId;  // receiver of UM_WRITE
-  bool FSending = false;                          // control thread only
+  // Written by the control thread only; the write thread reports completed blocks while it is
+  // true, since only a running stream needs them.
+  std::atomic<bool> FSending{false};
   std::atomic<std::uint8_t> FTerminator{3};
 
   // FSendData, each access one step under the send lock.
@@ -47,7 +49,6 @@ class TControlThread final : public TThread {
 
   std::mutex sendLock_;
   TMemoryStream FSendData;
-  std::uint8_t chunk_[2 * kChunkSize + 2];
 };
 
 }  // namespace zqv

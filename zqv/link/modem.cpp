@@ -43,9 +43,9 @@ bool TModem::Open() {
     case TSerialPort::TOpenResult::Opened:
       break;
     case TSerialPort::TOpenResult::NotCharacterDevice:
-      throw ECommsError("File handle is not a comm handle. ");
+      throw ECommsError("File handle is not a comm handle. ", FCommHandle.OpenFailure());
     case TSerialPort::TOpenResult::CannotOpen:
-      throw ECommsError("Error opening com port");
+      throw ECommsError("Error opening com port", FCommHandle.OpenFailure());
   }
   ApplySettingsLocked();
   FCommandModeEvent.Set();
@@ -85,6 +85,7 @@ bool TModem::Open() {
   FControlThread->SetName("zqv-control");
 
   FWriteThread->FControlThreadId = FControlThread->Queue();
+  FWriteThread->FStreaming = &FControlThread->FSending;
   FCommHandle.Purge(true, true);
 
   // Threads are created when they start; a failure there is the creation failure.

@@ -41,7 +41,8 @@ class TModem {
   TModem(const TModem&) = delete;
   TModem& operator=(const TModem&) = delete;
 
-  // Opens FPortName and starts the link threads. ECommsError when the port cannot be set up.
+  // Opens FPortName and starts the link threads. ECommsError when the port cannot be set up;
+  // its Detail says why a port did not open.
   bool Open();
   void Close();
   void SetSettings(const std::string& text);

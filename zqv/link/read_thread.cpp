@@ -9,7 +9,9 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::Execute() {
-  std::uint8_t buffer[512];
+  // One read takes what a pseudo-terminal or a serial driver hands over at once (4 KiB), so a
+  // stream costs one wait and one read per piece the driver delivers.
+  std::uint8_t buffer[4096];
   for (;;) {
     const TPortWait r = FCommHandle->WaitReadable(*FStopEvent, kInfinite);
     if (r != TPortWait::Data || FStopEvent->IsSet()) break;
@@ -29,9 +31,10 @@ void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {
     const TReceiveDecoder::TFeed fed = FDecoder.Feed(bytes, count);
     bytes += fed.Used;
     count -= fed.Used;
+    // The size first: a waiter woken by the end of a receive reads it at once.
+    receivedSize_.store(FDecoder.FReceived.size());
     if (fed.Signals != 0) Raise(fed.Signals);
   }
-  receivedSize_.store(FDecoder.FReceived.size());
 }
 
 void TReadThread::Raise(std::uint8_t raised) {

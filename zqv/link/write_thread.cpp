@@ -48,7 +48,9 @@ bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {
     // A short write means the queue is full: wait for room rather than ask again at once.
     full = remainder > 0;
   } while (remainder > 0);
-  if (FControlThreadId) FControlThreadId->Post(control_queue::UM_WRITTEN);
+  if (FControlThreadId && (FStreaming == nullptr || FStreaming->load())) {
+    FControlThreadId->Post(control_queue::UM_WRITTEN);
+  }
   return true;
 }
 

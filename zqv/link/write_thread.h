@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,11 +22,15 @@ class TWriteThread final : public TThread {
   const TSerialPort* FCommHandle = nullptr;
   const TEvent* FStopEvent = nullptr;
   std::shared_ptr<TMessageQueue> FControlThreadId;  // receiver of UM_WRITTEN
+  // While it is true a completed block is reported with UM_WRITTEN: a running stream makes its
+  // next chunk on it, and with no stream the report would only wake the control thread.
+  // Unset: every block is reported.
+  const std::atomic<bool>* FStreaming = nullptr;
   // Longest single wait for the port to take more bytes; the rest is then written on.
   std::int64_t FWriteTimeoutMs = 65000;
 
-  // True when the whole block was written and UM_WRITTEN posted; false when the write failed
-  // or the link is stopping.
+  // True when the whole block was written (and UM_WRITTEN posted while a stream runs); false
+  // when the write failed or the link is stopping.
   bool WriteBlock(const std::uint8_t* block, std::size_t length);
 
  protected:

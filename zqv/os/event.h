@@ -28,8 +28,9 @@ class TWaitable {
   virtual bool Ready() const = 0;
 
  protected:
-  // Runs under the object's lock; wakes every registered waiter.
-  void WakeWaitersLocked();
+  // Takes the object's lock, held since the object became ready, and wakes every registered
+  // waiter once it has released it: a woken waiter then finds the lock free.
+  void WakeWaiters(std::unique_lock<std::mutex> held);
   mutable std::mutex lock_;
 
  private:

@@ -3,10 +3,10 @@
 namespace zqv {
 
 bool TMessageQueue::Post(TMessage message) {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   if (closed_) return false;
   messages_.push_back(std::move(message));
-  WakeWaitersLocked();
+  WakeWaiters(std::move(guard));
   return true;
 }
 

@@ -3,15 +3,39 @@
 #include <any>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zqv/os/event.h"
 
 namespace zqv {
 
-// A zero-filled heap block that travels in a message; the message owns it.
-using TBlock = std::vector<std::uint8_t>;
+// Leaves the bytes a block grows by as they are: a block built in place is not filled first.
+template <typename T>
+struct TNoFillAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TNoFillAllocator<U>;
+  };
+  TNoFillAllocator() = default;
+  template <typename U>
+  TNoFillAllocator(const TNoFillAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A heap block that travels in a message; the message owns it. MakeBlock gives it zero-filled;
+// resizing it leaves the new bytes unset, for a sender that writes every one of them.
+using TBlock = std::vector<std::uint8_t, TNoFillAllocator<std::uint8_t>>;
 
 inline TBlock MakeBlock(std::size_t length) {
   return TBlock(length, 0);

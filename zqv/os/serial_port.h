@@ -35,6 +35,9 @@ class TSerialPort {
 
   enum class TOpenResult { Opened, CannotOpen, NotCharacterDevice };
   TOpenResult Open(const std::string& portName);
+  // Why the last Open failed, in words for the user: the device the name led to and the
+  // cause. Empty after an Open that succeeded.
+  const std::string& OpenFailure() const { return openFailure_; }
   void Close();
   bool IsOpen() const;
 
@@ -62,6 +65,7 @@ class TSerialPort {
   struct TDevice;
   std::filesystem::path lockDirectory_;
   std::unique_ptr<TDevice> device_;
+  std::string openFailure_;
 };
 
 }  // namespace zqv

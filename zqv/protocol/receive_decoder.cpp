@@ -1,5 +1,6 @@
 #include "zqv/protocol/receive_decoder.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace zqv {
@@ -17,17 +18,36 @@ void KeepNewest(std::string& text) {
 
 TReceiveDecoder::TFeed TReceiveDecoder::Feed(const std::uint8_t* bytes, std::size_t count) {
   if (matcher_.Empty()) matcher_ = TResultMatcher(std::string(ResultPatterns) + FExtraPattern);
+  // Only a byte that raises signals changes the mode, and Feed returns after it.
+  if (FMode == kModeReceive) return FeedVoice(bytes, count);
   for (std::size_t i = 0; i < count; ++i) {
-    const TDleDecoder::TStep step = dle_.Step(bytes[i]);
-    std::uint8_t signals = 0;
-    if (step.IsCode) {
-      signals = Code(step.Byte);
-    } else {
-      for (std::uint8_t k = 0; k < step.DataCount; ++k) signals |= DataByte(step.Byte);
-    }
-    if (signals != 0) return {i + 1, signals};
+    if (const std::uint8_t signals = Step(bytes[i]); signals != 0) return {i + 1, signals};
   }
   return {count, 0};
+}
+
+TReceiveDecoder::TFeed TReceiveDecoder::FeedVoice(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count) {
+    // Voice data up to the next DLE raises nothing and goes to FReceived as one run.
+    if (!dle_.Pending() && bytes[i] != DLE) {
+      const auto* dle = static_cast<const std::uint8_t*>(std::memchr(bytes + i, DLE, count - i));
+      const std::size_t end = dle != nullptr ? static_cast<std::size_t>(dle - bytes) : count;
+      FReceived.append(reinterpret_cast<const char*>(bytes + i), end - i);
+      i = end;
+      continue;
+    }
+    if (const std::uint8_t signals = Step(bytes[i++]); signals != 0) return {i, signals};
+  }
+  return {count, 0};
+}
+
+std::uint8_t TReceiveDecoder::Step(std::uint8_t byte) {
+  const TDleDecoder::TStep step = dle_.Step(byte);
+  if (step.IsCode) return Code(step.Byte);
+  std::uint8_t signals = 0;
+  for (std::uint8_t k = 0; k < step.DataCount; ++k) signals |= DataByte(step.Byte);
+  return signals;
 }
 
 std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {

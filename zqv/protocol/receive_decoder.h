@@ -56,6 +56,9 @@ class TReceiveDecoder {
   std::string FReceived;
 
  private:
+  TFeed FeedVoice(const std::uint8_t* bytes, std::size_t count);
+  // One received byte: its signals.
+  std::uint8_t Step(std::uint8_t byte);
   std::uint8_t DataByte(std::uint8_t byte);
   std::uint8_t Code(std::uint8_t code);
   std::uint8_t ResultCode(std::int32_t k);

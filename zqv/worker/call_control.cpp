@@ -13,10 +13,22 @@ constexpr std::int64_t kDigitSliceMs = 60000;
 bool TFaxModem::InitModem() {
   try {
     // A port whose modem vanished is opened afresh.
-    if (!FPortOpen || FModem->PortGone()) FPortOpen = FModem->Open();
+    if (!FPortOpen || FModem->PortGone()) {
+      FPortOpen = FModem->Open();
+      if (FPortOpen && openFailed_) {
+        // A failed open's text says nothing about the port once it has opened.
+        FErrorText.clear();
+        openFailed_ = false;
+      }
+    }
     if (!FPortOpen) return false;
     Pause(100);
     return SettleDialect() && SendInitString() && SetUpVoiceSet();
+  } catch (const ECommsError& e) {
+    // The user learns why the port did not open; the fixed message only when there is no more.
+    openFailed_ = true;
+    FErrorText = e.Detail().empty() ? e.what() : e.Detail();
+    return false;
   } catch (...) {
     return false;
   }

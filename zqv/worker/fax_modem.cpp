@@ -115,8 +115,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
     result = false;
   }
   // Every wait ends at once while the port is gone, so each request but the open fails at once
-  // until the port is opened again; the text says why.
-  if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone()) FErrorText = kPortGoneText;
+  // until the port is opened again; the text says why. An open that failed has said why itself.
+  const bool openSaidWhy = number == worker_queue::UM_INIT && openFailed_;
+  if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone() && !openSaidWhy) {
+    FErrorText = kPortGoneText;
+  }
   FResult = result;
   FReady = true;
   FWindow.Post(TMessage{notice_queue::UM_COMPLETE,

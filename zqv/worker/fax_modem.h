@@ -120,6 +120,8 @@ class TFaxModem final : public TThread {
   bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
   void ConvertTransmitData();
 
+  // The last open failed and FErrorText says why.
+  bool openFailed_ = false;
   mutable std::mutex digitsLock_;
   std::string FDigits;
   mutable std::mutex initLock_;

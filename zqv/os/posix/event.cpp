@@ -3,32 +3,69 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <memory>
+#include <span>
 
 #include "zqv/os/clock.h"
 #include "zqv/os/posix/event_fd.h"
+#include "zqv/os/posix/futex.h"
 #include "zqv/os/posix/wait_fd.h"
 
 namespace zqv {
 
 namespace {
 
-// One eventfd per thread that waits on a descriptor; created on first use, closed at thread end.
-const posix::EventFd& CurrentThreadWake() {
-  thread_local posix::EventFd wake;
-  return wake;
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the futex deadline
+using TObjects = std::span<const TWaitable* const>;
+
+// What wakes one thread. The thread keeps it for its life; a notifier that took it under an
+// object's lock keeps it until its wake is done, so a late wake never lands on freed memory and
+// at worst costs the thread one more look at its objects.
+struct TWakeSlot {
+  enum : std::uint32_t { kAwake, kNotified, kSleeping, kPolling };
+
+  void Wake() {
+    // Only a thread that said it sleeps needs a system call to wake.
+    switch (word.exchange(kNotified)) {
+      case kSleeping:
+        posix::FutexWakeOne(word);
+        break;
+      case kPolling:
+        pollWake->Signal();
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::atomic<std::uint32_t> word{kAwake};
+  // Made by the thread itself before its first wait on a descriptor; a notifier reads it only
+  // after it saw kPolling, which the thread stored after making it.
+  std::unique_ptr<posix::EventFd> pollWake;
+};
+
+const std::shared_ptr<TWakeSlot>& CurrentSlot() {
+  thread_local const std::shared_ptr<TWakeSlot> slot = std::make_shared<TWakeSlot>();
+  return slot;
+}
+
+timespec ToTimespec(Clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch());
+  return timespec{static_cast<time_t>(ns.count() / 1000000000),
+                  static_cast<long>(ns.count() % 1000000000)};
 }
 
 }  // namespace
 
-// Registered with each object for the length of one wait. Objects call Notify under their lock,
-// and a waiter unregisters under the same lock, so no object touches a waiter that has gone.
+// Registered with each object for the length of one wait. Objects read it under their lock, and
+// a waiter unregisters under the same lock, so no object touches a waiter that has gone.
 class TWaiter {
  public:
-  TWaiter(const std::vector<const TWaitable*>& objects, const posix::EventFd* wake)
-      : objects_(objects), wake_(wake) {
+  explicit TWaiter(TObjects objects) : objects_(objects), slot_(CurrentSlot()) {
     for (const TWaitable* object : objects_) {
       std::lock_guard guard(object->lock_);
       const_cast<TWaitable*>(object)->waiters_.push_back(this);
@@ -44,59 +81,52 @@ class TWaiter {
   TWaiter(const TWaiter&) = delete;
   TWaiter& operator=(const TWaiter&) = delete;
 
-  void Notify() {
-    {
-      std::lock_guard guard(mutex_);
-      signalled_ = true;
-    }
-    if (wake_ != nullptr) {
-      wake_->Signal();
-    } else {
-      cv_.notify_one();
-    }
-  }
+  TWakeSlot& Slot() const { return *slot_; }
+  const std::shared_ptr<TWakeSlot>& SharedSlot() const { return slot_; }
 
-  void Arm() {
-    std::lock_guard guard(mutex_);
-    signalled_ = false;
-  }
-
-  // Lowest index of a ready object, or -1.
-  std::int32_t ReadyIndex() const {
+  // Clears what an earlier notice left, then: the lowest index of a ready object, or -1. A
+  // notice from now on is not lost: its object became ready after this look or during it.
+  std::int32_t ArmAndLook() const {
+    slot_->word.store(TWakeSlot::kAwake);
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       if (objects_[i]->Ready()) return static_cast<std::int32_t>(i);
     }
     return -1;
   }
 
-  // Blocks until notified or the deadline passes; false on timeout.
-  template <typename Deadline>
-  bool Block(const Deadline* deadline) {
-    std::unique_lock guard(mutex_);
-    if (deadline == nullptr) {
-      cv_.wait(guard, [this] { return signalled_; });
-      return true;
-    }
-    return cv_.wait_until(guard, *deadline, [this] { return signalled_; });
+  // True when the thread may block now: no notice came since ArmAndLook.
+  bool Sleep(std::uint32_t how) const {
+    std::uint32_t expected = TWakeSlot::kAwake;
+    return slot_->word.compare_exchange_strong(expected, how);
   }
 
  private:
-  const std::vector<const TWaitable*>& objects_;
-  const posix::EventFd* wake_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool signalled_ = false;
+  TObjects objects_;
+  std::shared_ptr<TWakeSlot> slot_;
 };
 
-void TWaitable::WakeWaitersLocked() {
-  for (TWaiter* waiter : waiters_) waiter->Notify();
+void TWaitable::WakeWaiters(std::unique_lock<std::mutex> held) {
+  // Most objects have one waiter or two; a few fit without the heap.
+  std::array<std::shared_ptr<TWakeSlot>, 4> few;
+  std::vector<std::shared_ptr<TWakeSlot>> more;
+  std::size_t count = 0;
+  for (const TWaiter* waiter : waiters_) {
+    if (count < few.size()) {
+      few[count++] = waiter->SharedSlot();
+    } else {
+      more.push_back(waiter->SharedSlot());
+    }
+  }
+  held.unlock();
+  for (std::size_t i = 0; i < count; ++i) few[i]->Wake();
+  for (const auto& slot : more) slot->Wake();
 }
 
 void TEvent::Set() {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   if (state_) return;
   state_ = true;
-  WakeWaitersLocked();
+  WakeWaiters(std::move(guard));
 }
 
 void TEvent::Reset() {
@@ -109,60 +139,73 @@ bool TEvent::IsSet() const {
   return state_;
 }
 
+namespace {
+
+std::int32_t WaitOn(TObjects objects, std::int64_t limitMs) {
+  if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
+  const bool limited = limitMs != kInfinite;
+  const Clock::time_point deadline =
+      limited ? Clock::now() + std::chrono::milliseconds(RealMs(limitMs)) : Clock::time_point();
+  const timespec until = ToTimespec(deadline);
+  TWaiter waiter(objects);
+  for (;;) {
+    if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
+    if (limited && Clock::now() >= deadline) return kWaitTimeout;
+    if (!waiter.Sleep(TWakeSlot::kSleeping)) continue;
+    posix::FutexWait(waiter.Slot().word, TWakeSlot::kSleeping, limited ? &until : nullptr);
+  }
+}
+
+}  // namespace
+
 std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std::int64_t limitMs) {
-  return WaitForObjects(std::vector<const TWaitable*>(objects), limitMs);
+  return WaitOn(TObjects(objects.begin(), objects.size()), limitMs);
 }
 
 std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::int64_t limitMs) {
-  using Clock = std::chrono::steady_clock;
-  if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(RealMs(limitMs));
-  TWaiter waiter(objects, nullptr);
-  for (;;) {
-    waiter.Arm();
-    if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
-    if (limitMs == 0) return kWaitTimeout;
-    const bool woken = waiter.Block(limitMs == kInfinite ? nullptr : &deadline);
-    if (!woken) {
-      const std::int32_t index = waiter.ReadyIndex();
-      return index >= 0 ? index : kWaitTimeout;
-    }
-  }
+  return WaitOn(TObjects(objects), limitMs);
 }
 
 std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects, int fd,
                                        short pollEvents, std::int64_t limitMs, short* revents) {
-  const std::vector<const TWaitable*> list(objects);
-  const posix::EventFd& wake = CurrentThreadWake();
+  const TObjects list(objects.begin(), objects.size());
+  TWakeSlot& slot = *CurrentSlot();
+  // One eventfd per thread that waits on a descriptor, made on its first such wait.
+  if (!slot.pollWake) slot.pollWake = std::make_unique<posix::EventFd>();
+  const posix::EventFd& wake = *slot.pollWake;
   const int wakeFd = wake.Fd();
   if (wakeFd < 0) return kWaitFailed;
-  using Clock = std::chrono::steady_clock;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
-  TWaiter waiter(list, &wake);
+  TWaiter waiter(list);
   for (;;) {
-    waiter.Arm();
-    if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
+    if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
     int timeout = -1;
     if (limitMs != kInfinite) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
     }
+    // Notified since the look: only test the descriptor, then look at the objects again.
+    const bool sleeping = waiter.Sleep(TWakeSlot::kPolling);
     pollfd fds[2] = {{fd, pollEvents, 0}, {wakeFd, POLLIN, 0}};
-    const int n = poll(fds, 2, timeout);
+    const int n = poll(fds, 2, sleeping ? timeout : 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       return kWaitFailed;
     }
     // A wake-up left over from an earlier wait only costs one more pass.
     if (fds[1].revents != 0) wake.Clear();
-    if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
     if (fds[0].revents != 0) {
+      // Objects win over the descriptor when both are ready.
+      if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
       if (revents != nullptr) *revents = fds[0].revents;
       return static_cast<std::int32_t>(list.size());
     }
-    if (n == 0) return kWaitTimeout;
+    if (n == 0 && sleeping) {
+      const std::int32_t index = waiter.ArmAndLook();
+      return index >= 0 ? index : kWaitTimeout;
+    }
   }
 }
 

@@ -43,6 +43,20 @@ std::optional<long> PidOf(std::string_view text) {
   return AsciiPid(text);
 }
 
+// The PID a lock file names, if it names one.
+std::optional<long> PidIn(std::string_view text) {
+  const auto pid = PidOf(text);
+  if (!pid || *pid <= 0 || *pid > kPidCeiling) return std::nullopt;
+  return pid;
+}
+
+std::optional<long> PidIn(int fd) {
+  char text[64];
+  const ssize_t n = pread(fd, text, sizeof text, 0);
+  if (n <= 0) return std::nullopt;
+  return PidIn(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
 // Whether the lock behind `fd` still has an owner. The caller holds its flock, so no port of
 // this process holds it: one naming this process is left by an earlier holder of the PID.
 bool IsHeld(int fd) {
@@ -56,17 +70,19 @@ bool IsHeld(int fd) {
     const std::time_t age = std::time(nullptr) - st.st_mtim.tv_sec;
     return age < TUucpLock::kFreshEmptySeconds && age > -TUucpLock::kFreshEmptySeconds;
   }
-  const auto pid = PidOf(std::string_view(text, static_cast<std::size_t>(n)));
-  if (!pid || *pid <= 0 || *pid > kPidCeiling) return false;
+  const auto pid = PidIn(std::string_view(text, static_cast<std::size_t>(n)));
+  if (!pid) return false;
   if (*pid == static_cast<long>(getpid())) return false;
   return kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
 }
 
-// Removes a stale lock; false when it has an owner. The file is checked and removed under its
-// flock, so a lock another ZQV has just made in its place is never the one removed.
-bool RemoveIfStale(const std::filesystem::path& file) {
+// Removes a stale lock and returns nothing; otherwise the PID its owner wrote (0: not yet). The
+// file is checked and removed under its flock, so a lock another ZQV has just made in its place
+// is never the one removed.
+std::optional<long> RemoveIfStale(const std::filesystem::path& file) {
   const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // gone meanwhile: try again
+  // Gone meanwhile: try again. One that cannot be read is held by someone.
+  if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional<long>(0);
   bool removed = false;
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 && !IsHeld(fd)) {
     struct stat held {
@@ -75,8 +91,9 @@ bool RemoveIfStale(const std::filesystem::path& file) {
               held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
               unlink(file.c_str()) == 0;
   }
+  const std::optional<long> holder = removed ? std::nullopt : std::optional(PidIn(fd).value_or(0));
   close(fd);
-  return removed;
+  return holder;
 }
 
 }  // namespace
@@ -84,6 +101,7 @@ bool RemoveIfStale(const std::filesystem::path& file) {
 TUucpLock::TResult TUucpLock::Take(const std::filesystem::path& directory,
                                    const std::filesystem::path& device) {
   Release();
+  holder_ = {};
   // /dev/ttyS0 locks as LCK..ttyS0, /dev/pts/3 as LCK..pts_3.
   std::string name = device.lexically_relative("/dev").string();
   if (name.empty() || name.compare(0, 2, "..") == 0) name = device.filename().string();
@@ -107,8 +125,12 @@ TUucpLock::TResult TUucpLock::Take(const std::filesystem::path& directory,
       return TResult::Taken;
     }
     if (errno != EEXIST) return TResult::NoLockDirectory;
-    if (!RemoveIfStale(file)) return TResult::HeldByOther;
+    if (const auto pid = RemoveIfStale(file)) {
+      holder_ = {*pid, file};
+      return TResult::HeldByOther;
+    }
   }
+  holder_ = {0, file};
   return TResult::HeldByOther;
 }
 

@@ -14,6 +14,12 @@ class TUucpLock {
 
   enum class TResult { Taken, HeldByOther, NoLockDirectory };
 
+  // The lock another program holds, as the last Take that found it HeldByOther read it.
+  struct THolder {
+    long pid = 0;  // 0: its owner has not written its PID yet
+    std::filesystem::path file;
+  };
+
   TUucpLock() = default;
   ~TUucpLock() { Release(); }
   TUucpLock(const TUucpLock&) = delete;
@@ -23,8 +29,10 @@ class TUucpLock {
   // NoLockDirectory: the directory cannot hold locks, so there is nothing to honour or make.
   TResult Take(const std::filesystem::path& directory, const std::filesystem::path& device);
   void Release();
+  const THolder& Holder() const { return holder_; }
 
  private:
+  THolder holder_;
   std::filesystem::path file_;
   int fd_ = -1;
 };

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <memory>
 
 #include "zqv/os/clock.h"
 #include "zqv/os/win32/handle.h"
@@ -13,10 +15,15 @@ namespace zqv {
 
 namespace {
 
-// One auto-reset event per waiting thread; created on first use, closed at thread end.
-HANDLE CurrentThreadWake() {
-  thread_local win32::Handle wake = win32::MakeEvent(false);
-  return wake.Get();
+// One auto-reset event per waiting thread; created on first use. A notifier that took it under
+// an object's lock keeps it until its wake is done, so the event is closed only when both the
+// thread and every such notifier have let it go: a late wake never reaches a closed handle and
+// at worst costs the thread one more look at its objects.
+using TWake = std::shared_ptr<const win32::Handle>;
+
+const TWake& CurrentThreadWake() {
+  thread_local const TWake wake = std::make_shared<const win32::Handle>(win32::MakeEvent(false));
+  return wake;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -30,12 +37,12 @@ DWORD Remaining(std::int64_t limitMs, Clock::time_point deadline) {
 
 }  // namespace
 
-// Registered with each object for the length of one wait. Objects call Notify under their lock,
-// and a waiter unregisters under the same lock, so no object touches a waiter that has gone.
+// Registered with each object for the length of one wait. Objects read it under their lock, and
+// a waiter unregisters under the same lock, so no object touches a waiter that has gone.
 class TWaiter {
  public:
-  TWaiter(const std::vector<const TWaitable*>& objects, HANDLE wake)
-      : objects_(objects), wake_(wake) {
+  TWaiter(const std::vector<const TWaitable*>& objects, TWake wake)
+      : objects_(objects), wake_(std::move(wake)) {
     for (const TWaitable* object : objects_) {
       std::lock_guard guard(object->lock_);
       const_cast<TWaitable*>(object)->waiters_.push_back(this);
@@ -51,7 +58,7 @@ class TWaiter {
   TWaiter(const TWaiter&) = delete;
   TWaiter& operator=(const TWaiter&) = delete;
 
-  void Notify() const { SetEvent(wake_); }
+  const TWake& Wake() const { return wake_; }
 
   // Lowest index of a ready object, or -1.
   std::int32_t ReadyIndex() const {
@@ -63,18 +70,31 @@ class TWaiter {
 
  private:
   const std::vector<const TWaitable*>& objects_;
-  HANDLE wake_;
+  TWake wake_;
 };
 
-void TWaitable::WakeWaitersLocked() {
-  for (TWaiter* waiter : waiters_) waiter->Notify();
+void TWaitable::WakeWaiters(std::unique_lock<std::mutex> held) {
+  // Most objects have one waiter or two; a few fit without the heap.
+  std::array<TWake, 4> few;
+  std::vector<TWake> more;
+  const std::size_t count = waiters_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < few.size()) {
+      few[i] = waiters_[i]->Wake();
+    } else {
+      more.push_back(waiters_[i]->Wake());
+    }
+  }
+  held.unlock();
+  for (std::size_t i = 0; i < count && i < few.size(); ++i) SetEvent(few[i]->Get());
+  for (const TWake& wake : more) SetEvent(wake->Get());
 }
 
 void TEvent::Set() {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   if (state_) return;
   state_ = true;
-  WakeWaitersLocked();
+  WakeWaiters(std::move(guard));
 }
 
 void TEvent::Reset() {
@@ -93,11 +113,12 @@ std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std
 
 std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::int64_t limitMs) {
   if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
-  const HANDLE wake = CurrentThreadWake();
+  const TWake& wakeEvent = CurrentThreadWake();
+  const HANDLE wake = wakeEvent->Get();
   if (wake == nullptr) return kWaitFailed;
   const std::int64_t realMs = limitMs == kInfinite ? kInfinite : RealMs(limitMs);
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, realMs));
-  TWaiter waiter(objects, wake);
+  TWaiter waiter(objects, wakeEvent);
   for (;;) {
     // A wake-up left over from an earlier wait only costs one more pass.
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;
@@ -114,11 +135,12 @@ std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::i
 std::int32_t win32::WaitForObjectsOrHandle(std::initializer_list<const TWaitable*> objects,
                                            HANDLE handle, std::int64_t limitMs) {
   const std::vector<const TWaitable*> list(objects);
-  const HANDLE wake = CurrentThreadWake();
+  const TWake& wakeEvent = CurrentThreadWake();
+  const HANDLE wake = wakeEvent->Get();
   if (wake == nullptr) return kWaitFailed;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
-  TWaiter waiter(list, wake);
+  TWaiter waiter(list, wakeEvent);
   const HANDLE handles[2] = {wake, handle};
   for (;;) {
     if (const std::int32_t index = waiter.ReadyIndex(); index >= 0) return index;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "zqv/os/port_names.h"
@@ -36,6 +37,39 @@ struct TOverlapped {
   OVERLAPPED ov{};
   bool pending = false;
 };
+
+// The system's own words for an error code, without the line break it ends with.
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "system error " + std::to_string(error);
+  return message;
+}
+
+// Why CreateFile of a port's device failed, starting with the device, for the user.
+std::string CreateFailure(const std::filesystem::path& path, DWORD error) {
+  const std::string device = path.string();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return device + ": the system has no such port (is the modem plugged in? The Device "
+                      "Manager lists the COM ports under \"Ports (COM & LPT)\")";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return device + ": access denied: another program has the port open, or it may not be "
+                      "opened by this user";
+    default:
+      return device + ": " + SystemMessage(error);
+  }
+}
 
 // Ends an operation that may still be pending and waits until the system is done with its
 // OVERLAPPED.
@@ -94,20 +128,35 @@ TSerialPort::~TSerialPort() {
 
 TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   Close();
+  openFailure_.clear();
+  const auto fail = [this](TOpenResult result, std::string why) {
+    openFailure_ = std::move(why);
+    return result;
+  };
   const std::filesystem::path path = ResolvePortName(portName);
-  if (path.empty()) return TOpenResult::CannotOpen;
+  if (path.empty()) {
+    return fail(TOpenResult::CannotOpen,
+                "\"" + portName + "\" names no port: a port is COMn, n from 1");
+  }
   auto opened = std::make_unique<TDevice>();
   const std::wstring claimName = L"Local\\zqv-port-" + Wide(portName);
   opened->claim = win32::Handle(CreateMutexW(nullptr, FALSE, claimName.c_str()));
-  if (!opened->claim || GetLastError() == ERROR_ALREADY_EXISTS) return TOpenResult::CannotOpen;
+  if (!opened->claim) {
+    return fail(TOpenResult::CannotOpen, path.string() + ": " + SystemMessage(GetLastError()));
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    return fail(TOpenResult::CannotOpen,
+                path.string() + ": another ZQV program (or line of this one) has it open");
+  }
   opened->port = win32::Handle(CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-  if (!opened->port) return TOpenResult::CannotOpen;
+  if (!opened->port) return fail(TOpenResult::CannotOpen, CreateFailure(path, GetLastError()));
   const HANDLE port = opened->port.Get();
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (GetFileType(port) != FILE_TYPE_CHAR || !GetCommState(port, &dcb)) {
-    return TOpenResult::NotCharacterDevice;
+    return fail(TOpenResult::NotCharacterDevice,
+                path.string() + ": it opens, but it is not a serial port");
   }
   SetupComm(port, kQueueSize, kQueueSize);
   // Reads return at once with what has arrived; readiness comes from the comm events. No

@@ -1,11 +1,11 @@
-#include "resampler.h"
+#include "tools/audio/resampler.h"
 
 #include <array>
 #include <string>
 
-#include "tool_error.h"
+#include "tools/audio/tool_error.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 TResampler::TResampler(int inputRate, int outputRate)
     : ratio_(static_cast<double>(outputRate) / inputRate) {
@@ -41,4 +41,4 @@ void TResampler::Process(const float* input, long frames, bool last, std::vector
   }
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

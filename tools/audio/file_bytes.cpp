@@ -1,13 +1,13 @@
-#include "file_bytes.h"
+#include "tools/audio/file_bytes.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "tool_error.h"
+#include "tools/audio/tool_error.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 namespace {
 
 std::string Reason() {
@@ -36,4 +36,4 @@ void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::siz
   if (!out) throw TToolError(name + ": write error: " + Reason());
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -1,8 +1,8 @@
-#include "wav_format.h"
+#include "tools/audio/wav_format.h"
 
 #include <cstring>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 namespace {
 
 std::uint32_t Little32(const std::uint8_t* p) {
@@ -10,9 +10,13 @@ std::uint32_t Little32(const std::uint8_t* p) {
          (std::uint32_t{p[3]} << 24);
 }
 
+std::uint16_t Little16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
 }  // namespace
 
-std::optional<std::uint16_t> WavFormatTag(const std::vector<std::uint8_t>& bytes) {
+std::optional<WavFormat> ReadWavFormat(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     return std::nullopt;
@@ -23,8 +27,16 @@ std::optional<std::uint16_t> WavFormatTag(const std::vector<std::uint8_t>& bytes
     const std::uint8_t* chunk = bytes.data() + offset;
     const std::uint64_t length = Little32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length < 2 || bytes.size() - offset - 8 < 2) return std::nullopt;
-      return static_cast<std::uint16_t>(chunk[8] | (chunk[9] << 8));
+      const std::size_t body = bytes.size() - offset - 8;
+      if (length < 2 || body < 2) return std::nullopt;
+      WavFormat format;
+      format.tag = Little16(chunk + 8);
+      // A chunk too short for the rest leaves channels and rate at 0.
+      if (length >= 8 && body >= 8) {
+        format.channels = Little16(chunk + 10);
+        format.rate = Little32(chunk + 12);
+      }
+      return format;
     }
     const std::uint64_t next = offset + 8 + length + (length & 1);
     if (next >= bytes.size()) break;
@@ -33,4 +45,4 @@ std::optional<std::uint16_t> WavFormatTag(const std::vector<std::uint8_t>& bytes
   return std::nullopt;
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

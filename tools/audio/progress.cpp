@@ -1,11 +1,11 @@
-#include "progress.h"
+#include "tools/audio/progress.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 TProgress::TProgress(std::string label, std::int64_t total, std::int64_t longEnough)
     : label_(std::move(label)),
@@ -26,4 +26,4 @@ void TProgress::Advance(std::int64_t done) {
   std::fflush(stderr);
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // An output file written under a temporary name in its folder and renamed over the real one
 // only when the work is done: a run that fails, even on a full disk, leaves OUT as it was.
@@ -27,4 +27,4 @@ class TStagedOutput {
   bool committed_ = false;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

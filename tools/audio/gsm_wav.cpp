@@ -1,15 +1,16 @@
+#include "tools/audio/gsm_wav.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "modes.h"
-#include "progress.h"
-#include "resampler.h"
-#include "sound_file.h"
-#include "staged_output.h"
-#include "tool_error.h"
+#include "tools/audio/progress.h"
+#include "tools/audio/resampler.h"
+#include "tools/audio/sound_file.h"
+#include "tools/audio/staged_output.h"
+#include "tools/audio/tool_error.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 namespace {
 
 constexpr int ModemRate = 8000;
@@ -81,4 +82,4 @@ void ConvertToGsmWav(const std::string& input, const std::string& output) {
   staged.Commit();
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "tool_error.h"
+#include "tools/audio/tool_error.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // A file libsndfile cannot open; Reason is libsndfile's own words.
 class TSoundOpenError : public TToolError {
@@ -54,4 +54,4 @@ class TSoundFile {
   SF_INFO info_;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

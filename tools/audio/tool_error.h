@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // A failure the user must hear about; main prints it and exits with status 1.
 class TToolError : public std::runtime_error {
@@ -10,4 +10,4 @@ class TToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // Mono sample-rate conversion with libsamplerate, fed block by block.
 class TResampler {
@@ -26,4 +26,4 @@ class TResampler {
   std::unique_ptr<SRC_STATE, TDeleter> state_;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // TToolError, with the system's reason, when the file cannot be read or written whole.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
@@ -12,4 +12,4 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size,
                     const std::string& name);
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

@@ -1,6 +1,6 @@
-#include "sound_file.h"
+#include "tools/audio/sound_file.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 namespace {
 
 // libsndfile's message without its "System error : " prefix and final full stop.
@@ -80,4 +80,4 @@ void TSoundFile::SetClipping(bool on) {
   sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, on ? SF_TRUE : SF_FALSE);
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

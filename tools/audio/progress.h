@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 
 // A "label: NN%" line on stderr for long inputs, redrawn in place; only on a terminal.
 class TProgress {
@@ -24,4 +24,4 @@ class TProgress {
   bool enabled_;
 };
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

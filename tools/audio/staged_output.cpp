@@ -1,4 +1,4 @@
-#include "staged_output.h"
+#include "tools/audio/staged_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tool_error.h"
+#include "tools/audio/tool_error.h"
 
-namespace zqv::voiceprep {
+namespace zqv::audio {
 namespace {
 
 // The mode the target keeps, or that a new file gets; a temporary file starts with 0600.
@@ -52,4 +52,4 @@ void TStagedOutput::Commit() {
   committed_ = true;
 }
 
-}  // namespace zqv::voiceprep
+}  // namespace zqv::audio

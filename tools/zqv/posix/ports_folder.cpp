@@ -1,0 +1,135 @@
+#include "tools/zqv/ports_folder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "zqv/os/port_names.h"
+#include "zqv/os/serial_port.h"
+
+namespace zqv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ComName(int com) {
+  return "COM" + std::to_string(com);
+}
+
+// The number n of an entry named "COMn", or 0.
+int ComNumber(const std::string& name) {
+  if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] == '0') return 0;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(name.data() + 3, name.data() + name.size(), n);
+  return ec == std::errc() && end == name.data() + name.size() && n >= 1 ? n : 0;
+}
+
+bool IsEntry(const fs::path& resolved) {
+  const fs::path dir = zqv::PortsDirectory();
+  return !dir.empty() && resolved.parent_path() == dir;
+}
+
+// Where a ports entry points, as written in the link.
+std::string LinkTarget(const fs::path& entry) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(entry, ec))) return entry.string();
+  const fs::path target = fs::read_symlink(entry, ec);
+  return ec ? entry.string() : target.string();
+}
+
+std::string DeviceReason(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return "the device does not exist";
+  if (!fs::is_character_file(status)) return "it is not a serial device";
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
+    if (errno == EACCES) {
+      return "permission denied: add your user to the device's group (usually dialout) and "
+             "log in again";
+    }
+    return std::strerror(errno);
+  }
+  return "another program holds it (a live lock file in /var/lock, or it is open elsewhere)";
+}
+
+std::string Opens(int com) {
+  zqv::TSerialPort port;
+  switch (port.Open(ComName(com))) {
+    case zqv::TSerialPort::TOpenResult::Opened:
+      return "opens";
+    case zqv::TSerialPort::TOpenResult::NotCharacterDevice:
+      return "does not open: it is not a serial device";
+    case zqv::TSerialPort::TOpenResult::CannotOpen:
+      break;
+  }
+  return "does not open: " + DeviceReason(zqv::ResolvePortName(ComName(com)));
+}
+
+}  // namespace
+
+bool ListPorts(std::string& text) {
+  const fs::path dir = zqv::PortsDirectory();
+  text = "ports folder: " + (dir.empty() ? std::string("(none: HOME is not set)") : dir.string()) +
+         "\n";
+  std::vector<std::pair<int, std::string>> entries;
+  std::error_code ec;
+  if (!dir.empty() && fs::is_directory(dir, ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (const int n = ComNumber(name)) entries.emplace_back(n, name);
+    }
+    if (ec) {
+      text += "cannot be listed: " + ec.message() + "\n";
+      return false;
+    }
+  } else if (!dir.empty()) {
+    text += "(the folder does not exist)\n";
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [n, name] : entries) {
+    const fs::path entry = dir / name;
+    std::string line = name + " -> " + LinkTarget(entry);
+    const fs::path device = fs::canonical(entry, ec);
+    if (!ec && device.string() != LinkTarget(entry)) line += " (" + device.string() + ")";
+    text += line + ": " + Opens(n) + "\n";
+  }
+  if (entries.empty()) text += "no COMn entries\n";
+  text +=
+      "Without an entry, COMn is /dev/ttyS(n-1). To use a modem on /dev/ttyACM0 as COM3:\n"
+      "  mkdir -p " +
+      (dir.empty() ? std::string("FOLDER") : dir.string()) + " && ln -sf /dev/ttyACM0 " +
+      (dir.empty() ? std::string("FOLDER") : dir.string()) + "/COM3\n";
+  return true;
+}
+
+std::string OpenFailureReason(int com) {
+  const std::string name = ComName(com);
+  const fs::path resolved = zqv::ResolvePortName(name);
+  const fs::path dir = zqv::PortsDirectory();
+  const std::string folder = dir.empty() ? std::string("(none: HOME is not set)") : dir.string();
+  std::error_code ec;
+  if (!IsEntry(resolved) && !fs::exists(resolved, ec)) {
+    return name + " has no entry in the ports folder " + folder + " and there is no " +
+           resolved.string() + "; link the modem's device there, e.g. ln -sf /dev/ttyACM0 " +
+           folder + "/" + name + " ('zqv ports' lists the entries)";
+  }
+  if (IsEntry(resolved) && !fs::exists(resolved, ec)) {
+    return name + " in the ports folder " + folder + " leads to " + LinkTarget(resolved) +
+           ", which does not exist (is the modem plugged in?)";
+  }
+  return PortDescription(com) + ": " + DeviceReason(resolved);
+}
+
+std::string PortDescription(int com) {
+  const fs::path resolved = zqv::ResolvePortName(ComName(com));
+  std::string device = IsEntry(resolved) ? LinkTarget(resolved) : resolved.string();
+  return ComName(com) + " (" + device + ")";
+}
+
+}  // namespace zqv::cli

@@ -1,0 +1,93 @@
+#include "tools/zqv/voice_conversion.h"
+
+#include <optional>
+#include <string>
+
+#include "tools/audio/gsm_wav.h"
+#include "tools/audio/temp_folder.h"
+#include "tools/audio/voice_kind.h"
+#include "tools/zqv/media_files.h"
+
+namespace zqv::cli {
+namespace {
+
+using zqv::audio::VoiceKind;
+
+std::string StepName(std::size_t index, const Step& step) {
+  return "step " + std::to_string(index + 1) + " (" + step.Text() + ")";
+}
+
+}  // namespace
+
+struct VoiceScratch::TFolder {
+  std::optional<zqv::audio::TempFolder> folder;
+};
+
+VoiceScratch::VoiceScratch() : folder_(std::make_unique<TFolder>()) {}
+VoiceScratch::~VoiceScratch() = default;
+
+std::filesystem::path VoiceScratch::Path() {
+  if (!folder_->folder) folder_->folder.emplace("zqv-voice");
+  return folder_->folder->Path();
+}
+
+bool PrepareVoiceFiles(std::vector<Step>& steps,
+                       const std::function<std::filesystem::path()>& scratch, Console& console) {
+  // Every file is looked at before any is converted, so that a refusal comes at once.
+  std::vector<std::vector<VoiceKind>> kinds(steps.size());
+  bool usable = true;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].kind != StepKind::Play) continue;
+    for (const std::string& name : SplitFileList(steps[i].files)) {
+      const zqv::audio::VoiceFileKind kind = zqv::audio::ClassifyVoiceFile(name);
+      if (kind.kind == VoiceKind::Unusable) {
+        console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
+                     "': " + kind.reason);
+        usable = false;
+      }
+      kinds[i].push_back(kind.kind);
+    }
+  }
+  if (!usable) return false;
+
+  int made = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].kind != StepKind::Play) continue;
+    const std::vector<std::string> names = SplitFileList(steps[i].files);
+    std::string list;
+    bool convertedAny = false;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      std::string use = names[k];
+      if (kinds[i][k] == VoiceKind::Audio) {
+        use = (scratch() / ("voice-" + std::to_string(++made) + ".wav")).string();
+        try {
+          zqv::audio::ConvertToGsmWav(names[k], use);
+        } catch (const std::exception& e) {
+          console.Note("zqv: " + StepName(i, steps[i]) + ": cannot convert '" + names[k] +
+                       "': " + e.what());
+          return false;
+        }
+        console.Note("zqv: " + names[k] + ": converted to GSM 6.10 voice for the modem");
+        convertedAny = true;
+      }
+      if (!list.empty()) list += ',';
+      list += use;
+    }
+    if (convertedAny) steps[i].converted = list;
+  }
+
+  // A GSM WAV whose "data" chunk runs past its end cannot be converted by the component.
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].kind != StepKind::Play) continue;
+    std::vector<std::string> broken;
+    VoiceFilesLength(steps[i].ComponentFiles(), &broken);
+    for (const std::string& name : broken) {
+      console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
+                   "': its \"data\" chunk runs past the end of the file");
+      usable = false;
+    }
+  }
+  return usable;
+}
+
+}  // namespace zqv::cli
