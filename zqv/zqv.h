@@ -28,7 +28,9 @@
 #include "zqv/worker/messages.h"
 #include "zqv/worker/voice_dialect.h"
 
-// The host waitable as a descriptor, for GUI loops that watch descriptors.
-#if !defined(_WIN32)
+// The host waitable as a descriptor (a handle on Windows), for GUI loops that watch them.
+#if defined(_WIN32)
+#include "zqv/os/win32/message_queue_handle.h"
+#else
 #include "zqv/os/posix/message_queue_fd.h"
 #endif

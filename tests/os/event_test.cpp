@@ -1,18 +1,14 @@
 #include "zqv/os/event.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
+#include "tests/os/hand_over.h"
 #include "zqv/os/clock.h"
 #include "zqv/os/message_queue.h"
-#include "zqv/os/posix/wait_fd.h"
 #include "zqv/os/thread.h"
 
 namespace zqv {
@@ -106,45 +102,12 @@ TEST(Event, EveryWaiterOfAnObjectWakes) {
   EXPECT_EQ(results, std::vector<std::int32_t>(kWaiters, 0));
 }
 
-// Two threads hand a turn back and forth through two events; a wake-up lost between a
-// waiter's look and its sleep stalls the exchange until the limit.
+// The waits on objects alone; the waits that take a descriptor or handle as well have theirs
+// beside the platform's tests.
 TEST(Event, HandOversLoseNoWakeUp) {
-  int descriptors[2];
-  ASSERT_EQ(pipe(descriptors), 0);
-  const int quiet = descriptors[0];  // never readable: the wait runs on the objects alone
-  using TWait = std::function<std::int32_t(const TEvent&)>;
-  const std::vector<std::pair<const char*, TWait>> waits = {
-      {"objects", [](const TEvent& e) { return WaitForObjects({&e}, 1000); }},
-      {"objects and a descriptor",
-       [quiet](const TEvent& e) {
-         short revents = 0;
-         return posix::WaitForObjectsOrFd({&e}, quiet, POLLIN, 1000, &revents);
-       }},
-  };
-  for (const auto& entry : waits) {
-    const char* name = entry.first;
-    const TWait& wait = entry.second;
-    TEvent ping, pong;
-    constexpr int kTurns = 3000;
-    std::atomic<int> missed{0};
-    std::thread other([&] {
-      for (int i = 0; i < kTurns && missed == 0; ++i) {
-        if (wait(ping) != 0) ++missed;
-        ping.Reset();
-        pong.Set();
-      }
-    });
-    for (int i = 0; i < kTurns && missed == 0; ++i) {
-      ping.Set();
-      if (wait(pong) != 0) ++missed;
-      pong.Reset();
-    }
-    ping.Set();  // a partner that stopped early ends its wait
-    other.join();
-    EXPECT_EQ(missed, 0) << name;
-  }
-  close(descriptors[0]);
-  close(descriptors[1]);
+  EXPECT_EQ(testing_support::MissedHandOvers(
+                [](const TEvent& e) { return WaitForObjects({&e}, 1000); }),
+            0);
 }
 
 TEST(Event, AWakeForAThreadThatHasEndedHarmsNothing) {

@@ -71,8 +71,8 @@ std::string CallerText(const std::string& number) {
 std::string MessagePath(const std::string& dir, const std::string& number,
                         const std::string& extension) {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
+  // Only this thread formats times, so the shared result of std::localtime is safe here.
+  const std::tm local = *std::localtime(&now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::string who = CallerText(number);

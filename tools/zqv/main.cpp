@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/audio/temp_folder.h"
 #include "tools/zqv/answer_machine.h"
 #include "tools/zqv/arguments.h"
 #include "tools/zqv/call_runner.h"
@@ -124,11 +123,8 @@ int Main(const std::vector<std::string>& args) {
     return kExitFile;
   }
   // Converted voice lives until the call ends.
-  std::optional<zqv::audio::TempFolder> scratch;
-  auto scratchPath = [&scratch] {
-    if (!scratch) scratch.emplace("zqv-voice");
-    return scratch->Path();
-  };
+  VoiceScratch scratch;
+  auto scratchPath = [&scratch] { return scratch.Path(); };
   if (!PrepareVoiceFiles(options.steps, scratchPath, console)) return kExitFile;
   if (options.machine) {
     // The greeting is played as any play step's audio is.

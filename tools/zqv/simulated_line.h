@@ -4,8 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/scenario.h"
 #include "tools/zqv/far_end.h"
+
+#if !defined(_WIN32)
+#include "modemsim/sim_modem.h"
+#endif
 
 namespace zqv::cli {
 
@@ -32,12 +36,23 @@ class SimulatedLine final : public FarEnd {
 
   // A modem of the "#" voice set, or of the V.253 set only.
   explicit SimulatedLine(sim::Dialect dialect = sim::Dialect::Hash);
-  std::string DevicePath() const { return modem_->DevicePath(); }
+#if defined(_WIN32)
+  // The simulated modem is the far end of a pseudo-terminal: Windows has none, and SimulatedLine
+  // refuses to start there.
+  std::string DevicePath() const {
+    return {};
+  }
+  void StepStarting(const Step&) override {}
+#else
+  std::string DevicePath() const {
+    return modem_->DevicePath();
+  }
   void StepStarting(const Step& step) override;
 
  private:
   PrivatePortsDir dir_;  // outlives the modem registered in it
   std::unique_ptr<sim::SimModem> modem_;
+#endif
 };
 
 // Who calls when a wait-ring step starts; the caller then reads out the sample greeting.

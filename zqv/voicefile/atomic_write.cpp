@@ -47,7 +47,7 @@ void WriteFileAtomically(const std::string& file, std::span<const std::uint8_t> 
   for (int n = 0; n < 100 && !out; ++n) {
     staged = target.parent_path() / (stem + std::to_string(n) + ".part");
     errno = 0;
-    out.reset(std::fopen(staged.c_str(), "wbx"));
+    out.reset(std::fopen(staged.string().c_str(), "wbx"));
     error = errno;
     if (!out && error != EEXIST) break;
   }

@@ -6,6 +6,7 @@
 #include "zqv/protocol/class_listing.h"
 #include "zqv/protocol/codec_choice.h"
 #include "zqv/protocol/vsm_listing.h"
+#include "zqv/voicefile/gsm_support.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -88,6 +89,14 @@ bool TFaxModem::SetUpVoiceSet() {
     for (const VsmEntry& entry : listed) names += (names.empty() ? "" : ", ") + entry.name;
     FErrorText = "The modem offers no voice codec the host can code at 8000 Hz (" +
                  (names.empty() ? std::string("none listed") : names) + ")";
+    return false;
+  }
+  // A build without a GSM coder plays and records GSM voice data only as it is.
+  if (choice->kind != VoiceCodecKind::Gsm && !GsmCodecBuiltIn()) {
+    FErrorText =
+        "This build of ZQV has no GSM 06.10 codec, and the modem does not list "
+        "GSM 06.10 (it offers " +
+        choice->displayName + ")";
     return false;
   }
   if (!SetupStep(CodecSelectCommand(*choice))) return false;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "zqv/voicefile/gsm_layout.h"
+#include "zqv/voicefile/gsm_support.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -20,6 +21,10 @@ GsmState CreateGsm() {
 constexpr std::size_t kGsmAt = 2;
 
 }  // namespace
+
+bool GsmCodecBuiltIn() {
+  return true;
+}
 
 void GsmStateDeleter::operator()(gsm_state* state) const {
   gsm_destroy(state);

@@ -1,8 +1,10 @@
 #include "tools/zqv/voice_conversion.h"
 
+#include <optional>
 #include <string>
 
 #include "tools/audio/gsm_wav.h"
+#include "tools/audio/temp_folder.h"
 #include "tools/audio/voice_kind.h"
 #include "tools/zqv/media_files.h"
 
@@ -16,6 +18,18 @@ std::string StepName(std::size_t index, const Step& step) {
 }
 
 }  // namespace
+
+struct VoiceScratch::TFolder {
+  std::optional<zqv::audio::TempFolder> folder;
+};
+
+VoiceScratch::VoiceScratch() : folder_(std::make_unique<TFolder>()) {}
+VoiceScratch::~VoiceScratch() = default;
+
+std::filesystem::path VoiceScratch::Path() {
+  if (!folder_->folder) folder_->folder.emplace("zqv-voice");
+  return folder_->folder->Path();
+}
 
 bool PrepareVoiceFiles(std::vector<Step>& steps,
                        const std::function<std::filesystem::path()>& scratch, Console& console) {

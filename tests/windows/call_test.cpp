@@ -1,0 +1,187 @@
+// The library as a Windows program against the simulated modem on a real COM port: the port
+// itself, then whole calls through the component. The port number comes in ZQV_TEST_COM.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zqv/os/serial_port.h"
+#include "zqv/zqv.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+
+int TestCom() {
+  const char* text = std::getenv("ZQV_TEST_COM");
+  return text != nullptr ? std::atoi(text) : 0;
+}
+
+std::string PortName() {
+  return "COM" + std::to_string(TestCom());
+}
+
+// Reads until `want` has come or the time is up.
+std::string ReadUntil(const TSerialPort& port, const std::string& want,
+                      std::chrono::milliseconds limit = 3s) {
+  TEvent stop;
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (got.find(want) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (port.WaitReadable(stop, 100) != TPortWait::Data) continue;
+    std::uint8_t buffer[256];
+    const auto n = port.Read(buffer, sizeof buffer);
+    if (!n) break;
+    got.append(reinterpret_cast<const char*>(buffer), *n);
+  }
+  return got;
+}
+
+bool WriteAll(const TSerialPort& port, const std::string& text) {
+  TEvent stop;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto n =
+        port.Write(reinterpret_cast<const std::uint8_t*>(text.data()) + done, text.size() - done);
+    if (!n) return false;
+    done += *n;
+    if (done < text.size() && port.WaitWritable(stop, 1000) == TPortWait::Gone) return false;
+  }
+  return port.WaitWritable(stop, 1000) == TPortWait::Data;
+}
+
+TEST(Win32SerialPort, CommandsGoOutAndAnswersComeBackInPieces) {
+  ASSERT_NE(TestCom(), 0) << "run through run-with-simulator";
+  TSerialPort port;
+  ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_EQ(port.ApplySettings("38400,n,8,1", kFlowHardware),
+            TSerialPort::TSettingsResult::Applied);
+  EXPECT_EQ(port.ApplySettings("not settings", kFlowHardware),
+            TSerialPort::TSettingsResult::TextNotUnderstood);
+  // Many round trips: an answer split over reads, or a wake-up lost, shows within a few.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(WriteAll(port, "AT\r"));
+    ASSERT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos) << "round " << i;
+  }
+  // A long command goes out whole, however the port cuts the write.
+  const std::string longLine = "AT" + std::string(3000, ' ') + "\r";
+  ASSERT_TRUE(WriteAll(port, longLine));
+  EXPECT_NE(ReadUntil(port, "OK\r\n", 5s).find("OK\r\n"), std::string::npos);
+}
+
+TEST(Win32SerialPort, ASecondOpenIsRefusedUntilTheFirstCloses) {
+  TSerialPort first, second;
+  ASSERT_EQ(first.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::CannotOpen);
+  first.Close();
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_EQ(first.Open("COM0"), TSerialPort::TOpenResult::CannotOpen);
+}
+
+TEST(Win32SerialPort, AFailedOpenSaysWhichDeviceAndWhy) {
+  TSerialPort first, second;
+  ASSERT_EQ(first.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(first.OpenFailure().empty());
+  ASSERT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("\\\\.\\" + PortName()), std::string::npos)
+      << second.OpenFailure();
+  EXPECT_NE(second.OpenFailure().find("has it open"), std::string::npos) << second.OpenFailure();
+  // A port the system does not have.
+  ASSERT_EQ(second.Open("COM199"), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("\\\\.\\COM199: the system has no such port"),
+            std::string::npos)
+      << second.OpenFailure();
+  ASSERT_EQ(second.Open("LPT1"), TSerialPort::TOpenResult::CannotOpen);
+  EXPECT_NE(second.OpenFailure().find("names no port"), std::string::npos)
+      << second.OpenFailure();
+  first.Close();
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(second.OpenFailure().empty());
+}
+
+TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
+  TSerialPort port;
+  ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  port.ApplySettings("38400,n,8,1", kFlowHardware);
+  TEvent stop;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.WaitReadable(stop, 100), TPortWait::TimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    stop.Set();
+  });
+  EXPECT_EQ(port.WaitReadable(stop, kInfinite), TPortWait::Stopped);
+  stopper.join();
+  // A wait given up leaves the port as good as before.
+  ASSERT_TRUE(WriteAll(port, "AT\r"));
+  EXPECT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos);
+}
+
+// A component on this thread, pumped as a console host does it.
+class Win32Call : public testing::Test {
+ protected:
+  Win32Call() {
+    zqv.SetCommPort(TestCom());
+    zqv.SetOnComplete([this](TObject*) {
+      completions.push_back(zqv.TakeOperation());
+      errors.push_back(zqv.LastError());
+    });
+  }
+
+  bool AwaitCompletions(std::size_t count, std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (completions.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
+    }
+    return true;
+  }
+
+  TZQV zqv{nullptr};
+  std::vector<std::int32_t> completions;
+  std::vector<std::int32_t> errors;
+};
+
+TEST_F(Win32Call, OpenDialDigitsPlayHangUpClose) {
+  zqv.OpenPort(true);
+  ASSERT_TRUE(AwaitCompletions(1));
+  ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.Dial("5551234");
+  ASSERT_TRUE(AwaitCompletions(2));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  // The simulator presses 1 2 # just after the answer.
+  zqv.WaitDTMF(3, 10000);
+  ASSERT_TRUE(AwaitCompletions(3));
+  EXPECT_EQ(zqv.GetDTMF(), "12");
+  zqv.PlayFiles(ZQV_SAMPLES_DIR "/greeting.wav", 20000);
+  ASSERT_TRUE(AwaitCompletions(4));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.HangUp();
+  ASSERT_TRUE(AwaitCompletions(5));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.OpenPort(false);
+  ASSERT_TRUE(AwaitCompletions(6));
+  EXPECT_FALSE(zqv.IsPortOpen());
+  EXPECT_EQ(completions,
+            (std::vector<std::int32_t>{opOpen, opDial, opDTMF, opPlay, opHangUp, opClose}));
+}
+
+// Run against a V.253 modem that lists no GSM 06.10: this build has no GSM coder to turn the
+// voice data into another codec, so the open must say so rather than play noise.
+TEST_F(Win32Call, AV253OpenFailsClearlyWhenTheModemListsNoGsm) {
+  zqv.SetDialect(TDialect::V253);
+  zqv.OpenPort(true);
+  ASSERT_TRUE(AwaitCompletions(1));
+  EXPECT_NE(errors.back(), 0);
+  EXPECT_NE(zqv.ErrorText().find("no GSM 06.10 codec"), std::string::npos) << zqv.ErrorText();
+}
+
+}  // namespace
+}  // namespace zqv
