@@ -66,6 +66,9 @@ std::vector<std::string> Arguments(const Options& options) {
       case StepKind::Record:
         args.insert(args.end(), {"record", step.files, std::to_string(step.count)});
         continue;
+      case StepKind::FaxAnswer:
+        Require(false);  // the answer machine's own: no argument makes it
+        continue;
     }
     if (step.limitMs) args.push_back(limit);
   }

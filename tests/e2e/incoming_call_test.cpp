@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <numeric>
 
+#include "modemsim/fax_call_pages.h"
 #include "modemsim/voice_frames.h"
 #include "tests/support/call_fixture.h"
+#include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"
 #include "tests/voicefile/speech_like.h"
 #include "zqv/voicefile/voice_file.h"
@@ -18,7 +20,9 @@ namespace zqv {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Bitmap;
 using testing_support::CallFixture;
+using testing_support::PatternPage;
 namespace fs = std::filesystem;
 
 // A WAV49 file decoded by libgsm itself, block by block.
@@ -102,6 +106,20 @@ class IncomingCall : public CallFixture, public ::testing::WithParamInterface<si
       if (WaitMessage(50)) ProcessMessages();
     }
     return rings.size() >= count;
+  }
+  // A fax machine calling with these pages; taken as a voice call it is silent but for its
+  // calling tone, which comes `after` into the call and then so often that it also falls
+  // between two requests.
+  sim::IncomingCall FaxCall(const std::vector<Bitmap>& pages, std::chrono::milliseconds after) {
+    const fs::path source = dir / "source.tif";
+    testing_support::WriteG3Tiff(source, pages);
+    sim::IncomingCall call = Call("5550100", "");
+    call.voice = std::vector<std::int16_t>{};
+    call.endCode = 0;
+    call.faxPages = sim::LoadFaxCallPages(source);
+    call.callingToneAfter = after;
+    call.callingToneGap = 5ms;
+    return call;
   }
   // Rings, answers and records the caller into `file`.
   bool AnswerAndRecord(const sim::IncomingCall& call, const fs::path& file,
@@ -243,6 +261,64 @@ TEST_P(IncomingCall, ARecordIntoAFolderItCannotWriteFailsAndLeavesNothing) {
   EXPECT_NE(zqv.ErrorText().find("Cannot write '" + file.string() + "'"), std::string::npos)
       << zqv.ErrorText();
   EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+TEST_P(IncomingCall, ACallingToneDuringAVoiceRequestSaysAFaxMachineCalls) {
+  sim::IncomingCall keysC = Call("5551234", "ALICE");
+  keysC.keys = "C";  // the key C, not the tone
+  keysC.endCode = 0;
+  const struct {
+    const char* what;
+    sim::IncomingCall call;
+    std::function<void()> request;
+    bool faxCalling;
+  } cases[] = {
+      {"play", FaxCall({PatternPage(1, 8)}, 20ms),
+       [&] { zqv.PlayFiles(Sample("greeting.wav"), 60000); }, true},
+      {"record", FaxCall({PatternPage(1, 8)}, 20ms),
+       [&] { zqv.RecordFile((dir / "msg.wav").string(), 20000); }, true},
+      {"digit wait", FaxCall({PatternPage(1, 8)}, 20ms), [&] { zqv.WaitDTMF(1, 300); }, true},
+      // After fax callers hung up on while they still sounded their tone: none of it is this
+      // call's.
+      {"a voice caller's key C", keysC, [&] { zqv.WaitDTMF(1, 2000); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim->QueueCall(c.call);
+    ASSERT_TRUE(WaitForRings(rings.size() + 3));
+    ASSERT_TRUE(Run([&] { zqv.Answer(); }));
+    EXPECT_FALSE(zqv.FaxCalling());
+    Run(c.request);
+    EXPECT_EQ(zqv.FaxCalling(), c.faxCalling);
+    ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+    EXPECT_FALSE(zqv.FaxCalling());
+    zqv.GetDTMF();
+  }
+}
+
+TEST_P(IncomingCall, AFaxAnswerTakesTheCallersPagesOnTheVoiceCall) {
+  const std::vector<Bitmap> pages = {PatternPage(2, 60), PatternPage(6, 45)};
+  // The tone comes during the greeting, or only once the record after it runs.
+  for (const bool inRecord : {false, true}) {
+    SCOPED_TRACE(inRecord ? "tone in the record" : "tone in the greeting");
+    sim->QueueCall(FaxCall(pages, inRecord ? 700ms : 20ms));
+    ASSERT_TRUE(WaitForRings(rings.size() + 3));
+    ASSERT_TRUE(Run([&] { zqv.Answer(); }));
+    ASSERT_TRUE(Run([&] { zqv.PlayFiles(Sample("greeting.wav"), 60000); }));
+    EXPECT_EQ(zqv.FaxCalling(), !inRecord);
+    if (inRecord) {
+      ASSERT_TRUE(Run([&] { zqv.RecordFile((dir / "msg.wav").string(), 20000); }));
+      EXPECT_TRUE(zqv.FaxCalling());
+    }
+    ASSERT_TRUE(Run([&] { zqv.FaxAnswer(); })) << zqv.ErrorText();
+    EXPECT_EQ(zqv.RemoteId(), "+1 555 0100");
+    const fs::path received = dir / "fax.tif";
+    ASSERT_TRUE(Run([&] { zqv.ReceiveFaxPages(received.string(), 300000); })) << zqv.ErrorText();
+    EXPECT_EQ(zqv.PagesReceived(), 2);
+    EXPECT_EQ(testing_support::DecodeTiff(received), pages);
+    ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
+    zqv.GetDTMF();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, IncomingCall,

@@ -1,5 +1,5 @@
 // Calls coming in from the command line: wait-ring with the caller, answer, record, and the
-// answering machine.
+// answering machine, which also takes faxes.
 
 #include <signal.h>
 
@@ -13,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "modemsim/fax_call_pages.h"
 #include "tests/e2e_cli/cli_fixture.h"
+#include "tests/support/g3_pages.h"
 #include "tests/voicefile/speech_like.h"
 #include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_codec.h"
@@ -190,6 +192,61 @@ void IncomingTest::AnswerMachineDay(sim::Dialect dialect) {
     EXPECT_GT(ReadWav(dir / file).samples.size(), 0u) << file;
   }
   EXPECT_NE(files[0].find("5551234"), files[1].find("5551234"));
+}
+
+TEST_F(IncomingTest, AnswerMachineKeepsAVoiceMessageThenAFax) {
+  using testing_support::Bitmap;
+  using testing_support::PatternPage;
+  const std::vector<Bitmap> pages = {PatternPage(2, 60), PatternPage(6, 45)};
+  const fs::path source = Dir() / "source.tif";
+  testing_support::WriteG3Tiff(source, pages);
+  const struct {
+    const char* what;
+    std::chrono::milliseconds toneAfter;  // from the answer; the greeting lasts 80 ms
+    std::size_t records;                  // Alice's, and the fax machine's cut short
+  } cases[] = {{"tone in the greeting", 20ms, 1}, {"tone in the message", 400ms, 2}};
+  for (const auto dialect : {sim::Dialect::Hash, sim::Dialect::V253}) {
+    const std::string set = dialect == sim::Dialect::Hash ? "hash" : "v253";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(set + ", " + c.what);
+      sim::Scenario s = WithCallerId();
+      s.dialect = dialect;
+      StartModem(s);
+      sim::IncomingCall alice = Call("5551234", "ALICE");
+      alice.voice = test::SpeechLike(0.6, 5);
+      sim::IncomingCall fax = Call("5550100", "");
+      fax.voice = std::vector<std::int16_t>{};  // a fax machine says nothing
+      fax.endCode = 0;
+      fax.faxPages = sim::LoadFaxCallPages(source);
+      fax.callingToneAfter = c.toneAfter;
+      const fs::path dir = Messages() / (set + "-" + std::to_string(c.toneAfter.count()));
+      fs::create_directories(dir);
+      auto cli = Start({"--dialect", set, "answer-machine", "--greeting", VoiceFile(40),
+                        "--messages", dir.string(), "--max", "20"});
+      CallsAfterOpen({alice, fax}, dialect);
+      ASSERT_TRUE(cli->WaitForOut("call 2:", 20s)) << Printed(*cli);
+      cli->Signal(SIGINT);
+      EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+
+      EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message ",
+                                            "call 2: 5550100 at 1222 1015: fax " + dir.string()}))
+          << cli->Out();
+      EXPECT_NE(cli->Out().find(".tif, 2 pages from \"+1 555 0100\"\n"), std::string::npos)
+          << cli->Out();
+      const auto files = FilesIn(dir);
+      ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+      // <date>-<time>-<number>, the fax as a TIFF; the message may fall into the second before.
+      const bool tifFirst = files[0].ends_with(".tif");
+      const std::string& tif = files[tifFirst ? 0 : 1];
+      const std::string& wav = files[tifFirst ? 1 : 0];
+      EXPECT_TRUE(std::regex_match(tif, std::regex("[0-9]{8}-[0-9]{6}-5550100\\.tif"))) << tif;
+      EXPECT_TRUE(std::regex_match(wav, std::regex("[0-9]{8}-[0-9]{6}-5551234\\.wav"))) << wav;
+      EXPECT_GT(ReadWav(dir / wav).samples.size(), 0u);
+      EXPECT_EQ(testing_support::DecodeTiff(dir / tif), pages);
+      EXPECT_EQ(modem->Snapshot().receives.size(), c.records);
+      modem.reset();
+    }
+  }
 }
 
 TEST_F(IncomingTest, AnswerMachineRefusesAGreetingOrFolderItCannotUse) {

@@ -47,6 +47,18 @@ Step MakeStep(StepKind kind) {
   return step;
 }
 
+// The fax of a call the answer machine took: its file, pages and caller, and why it ended early.
+std::string FaxOutcome(const zqv::TZQV& modem, const std::string& path, bool ok) {
+  const std::int32_t pages = modem.PagesReceived();
+  const std::string error = ok ? std::string() : modem.ErrorText();
+  if (pages <= 0 || !fs::exists(path)) return "no fax" + (error.empty() ? "" : ": " + error);
+  std::string outcome =
+      "fax " + path + ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  if (!modem.RemoteId().empty()) outcome += " from \"" + Readable(modem.RemoteId()) + "\"";
+  if (!error.empty()) outcome += ", " + error;
+  return outcome;
+}
+
 }  // namespace
 
 std::string CallerText(const std::string& number) {
@@ -56,7 +68,8 @@ std::string CallerText(const std::string& number) {
   return Readable(number);
 }
 
-std::string MessagePath(const std::string& dir, const std::string& number) {
+std::string MessagePath(const std::string& dir, const std::string& number,
+                        const std::string& extension) {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   // Only this thread formats times, so the shared result of std::localtime is safe here.
   const std::tm local = *std::localtime(&now);
@@ -69,8 +82,10 @@ std::string MessagePath(const std::string& dir, const std::string& number) {
     if (!plain) c = '_';
   }
   const fs::path base = fs::path(dir) / (std::string(stamp) + "-" + who);
-  std::string path = base.string() + ".wav";
-  for (int n = 2; fs::exists(path); ++n) path = base.string() + "-" + std::to_string(n) + ".wav";
+  std::string path = base.string() + extension;
+  for (int n = 2; fs::exists(path); ++n) {
+    path = base.string() + "-" + std::to_string(n) + extension;
+  }
   return path;
 }
 
@@ -110,20 +125,43 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
       greeting.files = machine.greeting;
       o = runner.Run({greeting});
       if (interrupted(o)) return signalStatus(o);
+      bool fax = false;
       if (runner.Modem().FarEndHungUp()) {
         outcome = "hung up during the greeting";
+      } else if (runner.Modem().FaxCalling()) {
+        fax = true;
       } else {
         Step record = MakeStep(StepKind::Record);
         record.files = MessagePath(machine.messages, caller.number);
         record.count = machine.maxSeconds;
         o = runner.Run({record});
+        // A fax machine's calling tone ended the record: what came is no message.
+        fax = runner.Modem().FaxCalling();
+        if (fax) {
+          std::error_code ec;
+          fs::remove(record.files, ec);
+        }
         if (interrupted(o)) {
           // The record ends with what came; it is kept, then the call is hung up.
           runner.Finish();
-          console.Out(CallLine(call, caller, MessageOutcome(record.files)));
+          console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(record.files)));
           return signalStatus(o);
         }
         outcome = MessageOutcome(record.files);
+      }
+      if (fax) {
+        Step take = MakeStep(StepKind::FaxAnswer);
+        take.files = MessagePath(machine.messages, caller.number, ".tif");
+        o = runner.Run({take});
+        if (interrupted(o)) {
+          // The pages that came are written once the request ends; then the call is hung up.
+          runner.Finish();
+          console.Out(
+              CallLine(call, caller,
+                       fs::exists(take.files) ? "fax " + take.files + ", cut short" : "no fax"));
+          return signalStatus(o);
+        }
+        outcome = FaxOutcome(runner.Modem(), take.files, o.end == End::Done);
       }
     }
     o = runner.Run({MakeStep(StepKind::HangUp)});

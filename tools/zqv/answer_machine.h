@@ -9,16 +9,19 @@
 namespace zqv::cli {
 
 // Takes calls until a signal: waits for the rings, answers, plays the greeting, records the
-// message into the messages folder, hangs up, and prints one line per call. Returns the exit
-// status; the runner's Finish still has to run.
+// message into the messages folder, hangs up, and prints one line per call. A fax machine's
+// calling tone during the greeting or the message turns the call into a fax received into the
+// folder as a TIFF, and no message is kept. Returns the exit status; the runner's Finish still
+// has to run.
 int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console& console);
 
 // The caller's number as a person reads it: "withheld", "unavailable" or "unknown" in place of
 // the modem's markers or nothing.
 std::string CallerText(const std::string& number);
 
-// DIR/<date>-<time>-<number>.wav for a message recorded now; a name taken already gets "-2",
-// "-3", ... before ".wav".
-std::string MessagePath(const std::string& dir, const std::string& number);
+// DIR/<date>-<time>-<number><extension> for a message (or a fax) taken now; a name taken
+// already gets "-2", "-3", ... before the extension.
+std::string MessagePath(const std::string& dir, const std::string& number,
+                        const std::string& extension = ".wav");
 
 }  // namespace zqv::cli

@@ -165,6 +165,9 @@ CallRunner::StepResult CallRunner::RunStep(const Step& step,
     case StepKind::Record:
       result = Record(step);
       break;
+    case StepKind::FaxAnswer:
+      result = AnswerFax(step);
+      break;
   }
   if (result.end == Await::TimedOut) {
     console_.Note("zqv: the modem did not complete '" + step.Text() + "' in time");
@@ -232,6 +235,16 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
   ring.kind = StepKind::WaitRing;
   StepResult result = WaitRing(ring);
   if (!result.ok) return result;
+  result = AnswerFax(step);
+  if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
+    console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
+                 Quoted(modem_->RemoteId()) + " in " + step.files);
+  }
+  return result;
+}
+
+CallRunner::StepResult CallRunner::AnswerFax(const Step& step) {
+  StepResult result;
   callUp_ = true;
   result.end = Request([&] { modem_->FaxAnswer(); }, kFaxDialMs);
   result.ok = result.end == Await::Completed && Succeeded();
@@ -240,10 +253,6 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
     result.end =
         Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
     result.ok = Succeeded();
-    if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
-      console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
-                   Quoted(modem_->RemoteId()) + " in " + step.files);
-    }
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;

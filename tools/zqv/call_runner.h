@@ -64,6 +64,8 @@ class CallRunner {
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
   StepResult FaxReceive(const Step& step);
+  // Answers the call as a fax and takes its pages into step.files.
+  StepResult AnswerFax(const Step& step);
   StepResult Record(const Step& step);
   void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may

@@ -41,6 +41,9 @@ std::string Step::Text() const {
       break;
     case StepKind::Record:
       return "record " + files + " " + std::to_string(count);
+    case StepKind::FaxAnswer:
+      text = "fax-answer " + files;
+      break;
   }
   if (limitMs) text += " " + std::to_string(*limitMs);
   return text;

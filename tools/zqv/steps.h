@@ -19,7 +19,9 @@ enum class StepKind {
   WaitRing,
   FaxReceive,
   Answer,
-  Record
+  Record,
+  // The answer machine's own: the call that is up, taken as a fax (no ring waited for).
+  FaxAnswer
 };
 
 // One step of a call, as given on the command line.
@@ -27,7 +29,8 @@ struct Step {
   StepKind kind = StepKind::Open;
   std::string number;      // dial, fax
   std::string files;       // play, fax: names between commas, as the component takes them;
-                           // fax-receive: the TIFF file written; record: the WAV written
+                           // fax-receive, fax-answer: the TIFF file written; record: the WAV
+                           // written
   std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
   std::string converted;  // play: the list the component gets when audio was converted

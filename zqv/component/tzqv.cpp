@@ -266,6 +266,11 @@ bool TZQV::FarEndHungUp() const {
   return FFaxModem->FFarEndHungUp;
 }
 
+bool TZQV::FaxCalling() const {
+  owner_.Check();
+  return FFaxModem->FFaxCalling;
+}
+
 std::string TZQV::CallerTime() const {
   owner_.Check();
   if (caller_.date.empty() || caller_.time.empty()) return caller_.date + caller_.time;

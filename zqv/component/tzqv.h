@@ -162,6 +162,10 @@ class TZQV : public TCustomControl {
   // The far end hung up (a busy tone or a broken loop) since the last Answer or Dial; false
   // again from HangUp on.
   bool FarEndHungUp() const;
+  // A fax machine's calling tone came during a play, record or digit wait since the last
+  // Answer or Dial: the caller is a fax machine, and FaxAnswer takes it on the same call. False
+  // again from HangUp on.
+  bool FaxCalling() const;
 
   // The worker and its link, for hosts and tests that look inside.
   const TFaxModem& Worker() const { return *FFaxModem; }

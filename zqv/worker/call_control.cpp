@@ -67,6 +67,9 @@ bool TFaxModem::Dial() {
 bool TFaxModem::HangUp() {
   if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
+  // The codes of the call that came after the last request are its own: collected now, they
+  // cannot tell the next call of a busy or calling tone.
+  CollectCodes();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
   std::string init = InitString();
   if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;

@@ -86,18 +86,22 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         break;
       case worker_queue::UM_ANSWER:
         FFarEndHungUp = false;
+        FFaxCalling = false;
         result = Answer();
         break;
       case worker_queue::UM_HANGUP:
         ForgetCaller();
-        FFarEndHungUp = false;
         result = HangUp();
+        // Cleared once the call's last codes are in (HangUp collects them).
+        FFarEndHungUp = false;
+        FFaxCalling = false;
         break;
       case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
       case worker_queue::UM_DIAL:
         FFarEndHungUp = false;
+        FFaxCalling = false;
         result = Dial();
         break;
       case worker_queue::UM_FAXDIAL:
@@ -197,9 +201,11 @@ void TFaxModem::CollectCodes() {
       if (meaning.event == VoiceEvent::Busy || meaning.event == VoiceEvent::LoopInterruption) {
         FFarEndHungUp = true;
       }
+      if (meaning.event == VoiceEvent::FaxCalling) FFaxCalling = true;
     } else {
       AppendDigit(code);
       if (code == 'b') FFarEndHungUp = true;
+      if (code == 'c') FFaxCalling = true;
     }
     if (!ends) continue;
     // A busy tone cuts the data phase short.
@@ -211,7 +217,7 @@ void TFaxModem::CollectCodes() {
   }
 }
 
-TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
+TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
   TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
@@ -233,18 +239,9 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
       last = true;
     } else if (r == 2) {
       CollectCodes();
-      const std::string digits = Digits();
-      if (VoiceCommandsOf(FActiveDialect).keysOnly) {
-        if (sliceEnded_ && LinkMode() == kModeReceive) {
-          result = TWaitOutcome::Done;
-          last = true;
-        }
-      } else if (!digits.empty() && LinkMode() == kModeReceive) {
-        const char c = digits.back();
-        if (c == 'b' || c == 'c' || c == 'e' || c == 's') {
-          result = TWaitOutcome::Done;
-          last = true;
-        }
+      if (voiceEvents && LinkMode() == kModeReceive && CodeEndsReceive()) {
+        result = TWaitOutcome::Done;
+        last = true;
       }
     } else {
       result = TWaitOutcome::TimedOut;
@@ -255,6 +252,14 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs) {
   }
   FModem->FCommandModeEvent.Set();
   return result;
+}
+
+bool TFaxModem::CodeEndsReceive() const {
+  if (VoiceCommandsOf(FActiveDialect).keysOnly) return sliceEnded_;
+  const std::string digits = Digits();
+  if (digits.empty()) return false;
+  const char c = digits.back();
+  return c == 'b' || c == 'c' || c == 'e' || c == 's';
 }
 
 std::string TFaxModem::TakeDigits() {

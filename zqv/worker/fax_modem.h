@@ -50,6 +50,9 @@ class TFaxModem final : public TThread {
   // A busy tone or a broken loop came since the call was answered or dialled: the far end has
   // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
   std::atomic<bool> FFarEndHungUp{false};
+  // A fax machine's calling tone came since the call was answered or dialled: the caller is a
+  // fax machine, which a fax answer on the same call can take.
+  std::atomic<bool> FFaxCalling{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect = TDialect::Hash;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
@@ -72,7 +75,10 @@ class TFaxModem final : public TThread {
   TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
   TWaitOutcome WaitResponse(std::int64_t limitMs);
   void CollectCodes();
-  TWaitOutcome WaitTransfer(std::int64_t limitMs);
+  // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
+  // ends a receive as well (the end of a record); without, only the data's end, a stop or the
+  // limit (a fax page).
+  TWaitOutcome WaitTransfer(std::int64_t limitMs, bool voiceEvents = true);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -124,6 +130,9 @@ class TFaxModem final : public TThread {
   // kept in the text and the wait starts again, each time with the command's limit.
   TWaitOutcome AnswerPastRings(const std::string& command, std::int64_t limitMs,
                                std::string& response);
+  // Whether the codes CollectCodes took end a voice receive: in the "#" set the last digit is
+  // a busy tone, calling tone, data calling tone or silence; in the ITU set such an event came.
+  bool CodeEndsReceive() const;
   void AppendDigit(char code);
   void TakeRequest(TRequest& request);
   // One set-up command that must be answered OK; a refusal or silence names the command in

@@ -129,7 +129,8 @@ bool TFaxModem::FaxReceive() {
     }
     const std::string early = AfterConnect(text);
     FModem->Send(std::string(1, kDc2));
-    const TWaitOutcome t = WaitTransfer(left());
+    // Only the page's end ends it: a calling tone or key of a voice phase before does not.
+    const TWaitOutcome t = WaitTransfer(left(), false);
     FaxTiffPage page;
     page.data = FModem->ReceivedData();
     page.msbFirst = FPagesMsbFirst;
