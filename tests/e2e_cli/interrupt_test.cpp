@@ -36,7 +36,9 @@ TEST_F(InterruptTest, CtrlCDuringADigitWaitHangsUpAndCloses) {
 
 TEST_F(InterruptTest, CtrlCDuringAPlayStopsItEarly) {
   StartModem();
-  constexpr int kFrames = 3000;  // six seconds at the fast modem's pace
+  // A minute at the fast modem's pace: far more than a loaded machine can hand over before
+  // the interrupt is seen, so the frames played show that the play was cut short.
+  constexpr int kFrames = 30000;
   const std::string voice = VoiceFile(kFrames);
   auto cli = Start({"open", "dial", "5551234", "play", voice, "hangup", "close"});
   ASSERT_TRUE(cli->WaitForOut("<CR><LF>CONNECT<CR><LF>", 10s)) << Printed(*cli);
