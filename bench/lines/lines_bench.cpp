@@ -4,12 +4,14 @@
 // library's own threads used per line, and the library's and the simulators' threads and
 // descriptors per line against the process's real descriptor limit, which it first raises
 // from the soft to the hard limit.
-//   zqv-bench-lines [SECONDS] [N...]     (default: 10 s; 1 8 32 128)
+//   zqv-bench-lines [--spin US] [SECONDS] [N...]     (default: 10 s; 1 8 32 128)
+// --spin: each line's link spins US us in its waits before it sleeps (TModem's setting).
 // Prints "ROW<TAB>figure<TAB>value<TAB>unit<TAB>compared with<TAB>ratio" lines.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -54,7 +56,8 @@ std::string Fixed(double v, int digits = 1) {
   return text;
 }
 
-void RunLines(int lines, int seconds, const fs::path& dir, const std::string& voice) {
+void RunLines(int lines, int seconds, const fs::path& dir, const std::string& voice,
+              std::uint32_t spinUs) {
   const std::size_t threads0 = zqv::bench::Threads();
   const std::size_t fds0 = zqv::bench::OpenDescriptors();
   std::vector<std::unique_ptr<zqv::sim::SimModem>> sims;
@@ -69,6 +72,8 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
   for (int i = 0; i < lines; ++i) {
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
     modem->SetCommPort(100 + i);
+    // The component has no such property; the bench sets its link's before the port opens.
+    if (spinUs > 0) const_cast<zqv::TModem&>(modem->Link()).SetSpinMicroseconds(spinUs);
     modem->SetOnComplete([&done, i](zqv::TObject*) { ++done[static_cast<std::size_t>(i)]; });
     modems.push_back(std::move(modem));
   }
@@ -114,7 +119,8 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
   const double libFdsPerLine = static_cast<double>(libFds) / perLine;
   const double simFdsPerLine = static_cast<double>(simFds) / perLine;
 
-  const std::string n = std::to_string(lines) + " line" + (lines == 1 ? "" : "s");
+  const std::string n = std::to_string(lines) + " line" + (lines == 1 ? "" : "s") +
+                        (spinUs > 0 ? ", " + std::to_string(spinUs) + " us spin" : "");
   Row(n + ": play of a " + std::to_string(seconds) + " s file took", wall, "s",
       "its length: " + std::to_string(seconds) + " s", wall / seconds);
   Row(n + ": lines that played every frame", complete, "lines", "of " + std::to_string(lines),
@@ -159,16 +165,22 @@ int main(int argc, char** argv) {
     const rlimit now = zqv::bench::DescriptorLimit();
     Row("descriptor limit (soft, raised to the hard)", static_cast<double>(now.rlim_cur), "fds",
         "soft limit before: " + std::to_string(before.rlim_cur), "-");
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    int first = 1;
+    std::uint32_t spinUs = 0;
+    if (argc > 2 && std::string(argv[1]) == "--spin") {
+      spinUs = static_cast<std::uint32_t>(std::atoi(argv[2]));
+      first = 3;
+    }
+    const int seconds = argc > first ? std::atoi(argv[first]) : 10;
     std::vector<int> counts;
-    for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    for (int i = first + 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
     if (counts.empty()) counts = {1, 8, 32, 128};
     std::string pattern = (fs::temp_directory_path() / "zqv-lines-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     setenv("ZQV_PORTS", dir.c_str(), 1);
     const std::string voice = (dir / "voice.gsm").string();
     std::ofstream(voice, std::ios::binary) << std::string(33 * 50 * seconds, '\xd7');
-    for (int lines : counts) RunLines(lines, seconds, dir, voice);
+    for (int lines : counts) RunLines(lines, seconds, dir, voice, spinUs);
     fs::remove_all(dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zqv-bench-lines: %s\n", e.what());

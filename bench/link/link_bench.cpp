@@ -5,6 +5,7 @@
 //   zqv-bench-link [ROUNDS]                          every figure, ROUNDS paired rounds (15)
 //   zqv-bench-link roundtrip library|raw COUNT       one side only, for perf stat
 //   zqv-bench-link transmit library|raw COUNT        COUNT transmits of 1 MiB, likewise
+//   zqv-bench-link spin US [ROUNDS]                  the round trip rows with a US us spin
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (argc == 4 && (what == "roundtrip" || what == "transmit")) {
+    if (argc >= 3 && what == "spin") {
+      const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+      zqv::bench::SpinRoundTrip(ports, 2 * rounds, 200,
+                                static_cast<std::uint32_t>(std::atoi(argv[2])));
+    } else if (argc == 4 && (what == "roundtrip" || what == "transmit")) {
       const bool library = std::string(argv[2]) == "library";
       const int count = std::atoi(argv[3]);
       if (what == "roundtrip")
@@ -31,6 +36,8 @@ int main(int argc, char** argv) {
       const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
       zqv::bench::Transmit(ports, rounds);
       zqv::bench::RoundTrip(ports, 2 * rounds, 200);
+      for (const std::uint32_t spinUs : {20u, 50u})
+        zqv::bench::SpinRoundTrip(ports, 2 * rounds, 200, spinUs);
       zqv::bench::VoiceReceive(ports, rounds);
       zqv::bench::Decoder(rounds);
       zqv::bench::Idle(ports);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace zqv::bench {
@@ -8,6 +9,10 @@ namespace zqv::bench {
 // take turns, the order swapped every round, so that a busy machine weighs on both alike.
 void Transmit(const std::filesystem::path& ports, int rounds);
 void RoundTrip(const std::filesystem::path& ports, int rounds, int perRound);
+// Round trips of a link whose waits spin spinUs before they sleep, in turns with a link that
+// does not spin and the plain program; with the process's CPU per round trip of each.
+void SpinRoundTrip(const std::filesystem::path& ports, int rounds, int perRound,
+                   std::uint32_t spinUs);
 void VoiceReceive(const std::filesystem::path& ports, int rounds);
 void Decoder(int rounds);
 void Idle(const std::filesystem::path& ports);

@@ -1,11 +1,14 @@
 // Command round trip of the link against a plain write/poll/read ping-pong on a terminal.
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/link/link_figures.h"
@@ -46,10 +49,16 @@ class Answerer {
 
 class LinkSide {
  public:
-  LinkSide(const std::filesystem::path& ports, int count) : far_(ports, 62, count), modem_(ports) {
-    modem_.FPortName = "COM62";
+  LinkSide(const std::filesystem::path& ports, int count, int com = 62, std::uint32_t spinUs = 0)
+      : far_(ports, com, count), modem_(ports), spinUs_(spinUs) {
+    modem_.FPortName = "COM" + std::to_string(com);
+    modem_.SetSpinMicroseconds(spinUs);
     modem_.Open();
   }
+
+  // The caller waits for the answer as the worker would: with the link's spin.
+  void Enter() const { SetWaitSpinMicroseconds(spinUs_); }
+  std::uint32_t SpinMicroseconds() const { return modem_.SpinMicroseconds(); }
 
   // Microseconds from Send to the response event.
   double Once() {
@@ -65,6 +74,7 @@ class LinkSide {
  private:
   Answerer far_;
   TModem modem_;
+  std::uint32_t spinUs_;
 };
 
 class RawSide {
@@ -104,7 +114,70 @@ double MedianOf(Side& side, int count) {
   return SpreadOf(us).median;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A round of `count` round trips on one side: the median in us, and the process's CPU per
+// round trip in us (every thread: the library's or the raw loop, and the far end).
+template <typename Side>
+std::pair<double, double> Measured(Side& side, int count) {
+  const double cpu0 = ProcessCpuSeconds();
+  const double median = MedianOf(side, count);
+  return {median, (ProcessCpuSeconds() - cpu0) * 1e6 / count};
+}
+
 }  // namespace
+
+void SpinRoundTrip(const std::filesystem::path& ports, int rounds, int perRound,
+                   std::uint32_t spinUs) {
+  LinkSide off(ports, rounds * perRound, 64);
+  LinkSide on(ports, rounds * perRound, 65, spinUs);
+  RawSide raw(ports, rounds * perRound);
+  std::vector<double> offUs, onUs, rawUs, offCpu, onCpu, rawCpu, onRatio, offRatio, cpuRatio;
+  for (int round = 0; round < rounds; ++round) {
+    std::pair<double, double> o, s, r;
+    // Three sides in turns, the order rotated every round.
+    for (int k = 0; k < 3; ++k) {
+      switch ((round + k) % 3) {
+        case 0:
+          off.Enter();
+          o = Measured(off, perRound);
+          break;
+        case 1:
+          on.Enter();
+          s = Measured(on, perRound);
+          break;
+        default:
+          SetWaitSpinMicroseconds(0);
+          r = Measured(raw, perRound);
+          break;
+      }
+    }
+    SetWaitSpinMicroseconds(0);
+    offUs.push_back(o.first);
+    onUs.push_back(s.first);
+    rawUs.push_back(r.first);
+    offCpu.push_back(o.second);
+    onCpu.push_back(s.second);
+    rawCpu.push_back(r.second);
+    offRatio.push_back(o.first / r.first);
+    onRatio.push_back(s.first / r.first);
+    cpuRatio.push_back(s.second / o.second);
+  }
+  const std::string spin = std::to_string(spinUs) + " us spin";
+  const std::string applied = on.SpinMicroseconds() == spinUs ? "" : " (ignored here: 0)";
+  Row("round trip, " + spin + applied + " (median)", SpreadOf(onUs).median, "us",
+      "write/poll/read ping-pong: " + std::to_string(SpreadOf(rawUs).median) + " us; no spin " +
+          std::to_string(SpreadOf(offUs).median) + " us, " + Describe(SpreadOf(offRatio)),
+      Describe(SpreadOf(onRatio)));
+  Row("CPU per round trip, " + spin + applied + " (process)", SpreadOf(onCpu).median, "us",
+      "no spin: " + std::to_string(SpreadOf(offCpu).median) + " us; raw " +
+          std::to_string(SpreadOf(rawCpu).median) + " us",
+      Describe(SpreadOf(cpuRatio)));
+}
 
 void RoundTrip(const std::filesystem::path& ports, int rounds, int perRound) {
   LinkSide link(ports, rounds * perRound);

@@ -1,6 +1,7 @@
 #include "zqv/link/modem.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -151,6 +152,48 @@ TEST(ModemOpen, OpenOnAnOpenLinkReopensAndCloseStopsEverything) {
   EXPECT_EQ(modem.TakeResponse(), "");
   modem.Send("AT\r");  // closed: nothing is sent
   EXPECT_EQ(peer.ReadFor(50ms), "");
+}
+
+// A link whose threads spin before they sleep still answers, streams and closes.
+TEST(ModemSpin, ASpinningLinkAnswersStreamsAndCloses) {
+  sim::PtyPeer peer(PrivatePortsDir(), 49);
+  TModem modem(PrivateLockDir());
+  modem.FPortName = "COM49";
+  EXPECT_EQ(modem.SpinMicroseconds(), 0u);
+  modem.SetSpinMicroseconds(300);
+  EXPECT_EQ(modem.SpinMicroseconds(), WaitsCanSpin() ? 300u : 0u);
+  ASSERT_TRUE(modem.Open());
+  for (int i = 0; i < 3; ++i) {
+    modem.FResponseEvent.Reset();
+    modem.Send("AT\r");
+    EXPECT_EQ(peer.ReadExactly(3, 2s).value_or("<timeout>"), "AT\r");
+    peer.Send("\r\nOK\r\n");
+    ASSERT_EQ(WaitForObjects({&modem.FResponseEvent}, 2000), 0);
+    EXPECT_EQ(modem.TakeResponse(), "\r\nOK\r\n");
+  }
+  const std::string data(3 * 4096 + 7, 'v');
+  modem.FTransmitData.Write(data.data(), data.size());
+  modem.StartTransmit("AT#VTX");
+  EXPECT_EQ(peer.ReadUntil("\r", 2s).value_or("<timeout>"), "AT#VTX\r");
+  peer.Send("\r\nCONNECT\r\n");
+  EXPECT_EQ(peer.ReadExactly(data.size() + 2, 5s).value_or("<timeout>"), data + "\x10\x03");
+  modem.Close();
+  EXPECT_FALSE(modem.IsOpen());
+  EXPECT_EQ(modem.FReadThread, nullptr);
+}
+
+// On one CPU a spin only keeps the thread it waits for from running: the setting is ignored.
+TEST(ModemSpin, OnOneCpuTheSettingStaysOff) {
+  std::thread pinned([] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    TModem modem(PrivateLockDir());
+    modem.SetSpinMicroseconds(300);
+    EXPECT_EQ(modem.SpinMicroseconds(), 0u);
+  });
+  pinned.join();
 }
 
 TEST(ModemOpen, CloseReturnsWhileAWriteIsStuck) {

@@ -32,6 +32,16 @@ std::string TModem::PortName() const {
   return FPortName;
 }
 
+void TModem::SetSpinMicroseconds(std::uint32_t us) {
+  std::lock_guard guard(linkLock_);
+  spinUs_ = WaitsCanSpin() ? us : 0;
+}
+
+std::uint32_t TModem::SpinMicroseconds() const {
+  std::lock_guard guard(linkLock_);
+  return spinUs_;
+}
+
 bool TModem::Open() {
   std::lock_guard guard(linkLock_);
   // Closing sets the stop event, so an open link is closed before the event is reset: the new
@@ -64,6 +74,7 @@ bool TModem::Open() {
   FReadThread->FRingEvent = &FRingEvent;
   FReadThread->FGoneEvent = &FGoneEvent;
   FReadThread->SetPriority(TThreadPriority::TimeCritical);
+  FReadThread->SetSpinMicroseconds(spinUs_);
   FReadThread->SetName("zqv-read");
   FTransmitEvent.Reset();
   // Only a port that opened is no longer gone; a failed open leaves it so.
@@ -74,6 +85,7 @@ bool TModem::Open() {
   FWriteThread->FStopEvent = FStopEvent.get();
   FWriteThread->FWriteTimeoutMs = FTimeouts.WriteTotalTimeoutConstant;
   FWriteThread->SetPriority(TThreadPriority::TimeCritical);
+  FWriteThread->SetSpinMicroseconds(spinUs_);
   FWriteThread->SetName("zqv-write");
 
   FControlThread = std::make_unique<TControlThread>();
@@ -82,6 +94,7 @@ bool TModem::Open() {
   FControlThread->FResponseEvent = &FResponseEvent;
   FControlThread->FWriteThreadId = FWriteThread->Queue();
   FControlThread->SetPriority(TThreadPriority::TimeCritical);
+  FControlThread->SetSpinMicroseconds(spinUs_);
   FControlThread->SetName("zqv-control");
 
   FWriteThread->FControlThreadId = FControlThread->Queue();

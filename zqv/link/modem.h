@@ -78,6 +78,12 @@ class TModem {
   // data phase at that moment, or nothing while the link is closed.
   std::optional<std::uint8_t> EndTransmitNow();
 
+  // Microseconds the link threads busy-wait before they sleep, for a quicker answer at the
+  // cost of CPU; taken by the next Open. 0 (the default) sleeps at once, and a machine or a
+  // process on one CPU keeps 0 whatever is asked (as does Windows).
+  void SetSpinMicroseconds(std::uint32_t us);
+  std::uint32_t SpinMicroseconds() const;
+
   std::unique_ptr<TEvent> FStopEvent;
   std::string FPortName = "COM1";
   std::string FSettings = "57600,n,8,1";
@@ -103,6 +109,7 @@ class TModem {
   mutable std::mutex linkLock_;
   TSerialPort FCommHandle;
   std::string receiveAbort_ = "AT\r";
+  std::uint32_t spinUs_ = 0;
 };
 
 }  // namespace zqv

@@ -57,4 +57,14 @@ class TEvent final : public TWaitable {
 std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std::int64_t limitMs);
 std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::int64_t limitMs);
 
+// The calling thread's waits look at their objects in a busy loop for at most this many
+// microseconds before they sleep (0, the default: they sleep at once). Ignored, and left at 0,
+// when the thread may run on one CPU only, where a spin only keeps the thread it waits for off
+// the processor; the Windows backend ignores it too. Returns what applies now.
+std::uint32_t SetWaitSpinMicroseconds(std::uint32_t us);
+std::uint32_t WaitSpinMicroseconds();
+// False where a spin is ignored: the calling thread may run on one CPU only, or the platform
+// does not spin.
+bool WaitsCanSpin();
+
 }  // namespace zqv

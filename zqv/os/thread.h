@@ -29,6 +29,9 @@ class TThread {
   void SetPriority(TThreadPriority priority) { priority_ = priority; }
   // A name the system shows for the thread (at most 15 bytes), set when it starts.
   void SetName(std::string name) { name_ = std::move(name); }
+  // The thread's waits spin this long before they sleep (SetWaitSpinMicroseconds), from its
+  // start.
+  void SetSpinMicroseconds(std::uint32_t us) { spinUs_ = us; }
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
@@ -51,6 +54,7 @@ class TThread {
   std::atomic<bool> terminated_{false};
   TThreadPriority priority_ = TThreadPriority::Normal;
   std::string name_;
+  std::uint32_t spinUs_ = 0;
   TEvent finished_;
   std::thread thread_;
   bool started_ = false;

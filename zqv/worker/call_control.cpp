@@ -15,6 +15,8 @@ bool TFaxModem::InitModem() {
     // A port whose modem vanished is opened afresh.
     if (!FPortOpen || FModem->PortGone()) {
       FPortOpen = FModem->Open();
+      // The worker waits on the link's answers as its threads wait on each other.
+      SetWaitSpinMicroseconds(FModem->SpinMicroseconds());
       if (FPortOpen && openFailed_) {
         // A failed open's text says nothing about the port once it has opened.
         FErrorText.clear();

@@ -1,6 +1,7 @@
 #include "zqv/os/event.h"
 
 #include <poll.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "zqv/os/clock.h"
 #include "zqv/os/posix/event_fd.h"
@@ -51,6 +53,33 @@ struct TWakeSlot {
 const std::shared_ptr<TWakeSlot>& CurrentSlot() {
   thread_local const std::shared_ptr<TWakeSlot> slot = std::make_shared<TWakeSlot>();
   return slot;
+}
+
+// Microseconds this thread's waits spin before they sleep; 0: none.
+thread_local std::uint32_t spinUs = 0;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield" ::: "memory");
+#else
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+// The calling thread may run on one CPU only (its affinity, or the machine).
+bool OnOneCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= 1) return true;
+  return std::thread::hardware_concurrency() <= 1;
+}
+
+// When this wait's spin ends: spinUs from now, or its deadline if that comes first.
+Clock::time_point SpinEnd(bool limited, Clock::time_point deadline) {
+  const Clock::time_point end = Clock::now() + std::chrono::microseconds(spinUs);
+  return limited ? std::min(end, deadline) : end;
 }
 
 timespec ToTimespec(Clock::time_point t) {
@@ -141,6 +170,15 @@ bool TEvent::IsSet() const {
 
 namespace {
 
+// Busy-waits until a notice reaches this thread's word (true) or the spin ends (false).
+bool SpinForNotice(const TWakeSlot& slot, Clock::time_point end) {
+  for (;;) {
+    if (slot.word.load(std::memory_order_acquire) != TWakeSlot::kAwake) return true;
+    if (Clock::now() >= end) return false;
+    CpuRelax();
+  }
+}
+
 std::int32_t WaitOn(TObjects objects, std::int64_t limitMs) {
   if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
   const bool limited = limitMs != kInfinite;
@@ -148,9 +186,15 @@ std::int32_t WaitOn(TObjects objects, std::int64_t limitMs) {
       limited ? Clock::now() + std::chrono::milliseconds(RealMs(limitMs)) : Clock::time_point();
   const timespec until = ToTimespec(deadline);
   TWaiter waiter(objects);
+  // One spin a wait, before its first sleep.
+  bool spin = spinUs > 0;
   for (;;) {
     if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
     if (limited && Clock::now() >= deadline) return kWaitTimeout;
+    if (spin) {
+      spin = false;
+      if (SpinForNotice(waiter.Slot(), SpinEnd(limited, deadline))) continue;
+    }
     if (!waiter.Sleep(TWakeSlot::kSleeping)) continue;
     posix::FutexWait(waiter.Slot().word, TWakeSlot::kSleeping, limited ? &until : nullptr);
   }
@@ -178,8 +222,20 @@ std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> o
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
   TWaiter waiter(list);
+  bool spin = spinUs > 0 && limitMs != 0;
   for (;;) {
     if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
+    if (spin) {
+      // Busy-waits for a notice or the descriptor, each look at the descriptor a poll that
+      // does not block; the wait below then finds what came at once.
+      spin = false;
+      const Clock::time_point end = SpinEnd(limitMs != kInfinite, deadline);
+      pollfd port{fd, pollEvents, 0};
+      while (slot.word.load(std::memory_order_acquire) == TWakeSlot::kAwake &&
+             poll(&port, 1, 0) == 0 && Clock::now() < end) {
+        CpuRelax();
+      }
+    }
     int timeout = -1;
     if (limitMs != kInfinite) {
       const auto left =
@@ -207,6 +263,19 @@ std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> o
       return index >= 0 ? index : kWaitTimeout;
     }
   }
+}
+
+bool WaitsCanSpin() {
+  return !OnOneCpu();
+}
+
+std::uint32_t SetWaitSpinMicroseconds(std::uint32_t us) {
+  spinUs = us > 0 && OnOneCpu() ? 0 : us;
+  return spinUs;
+}
+
+std::uint32_t WaitSpinMicroseconds() {
+  return spinUs;
 }
 
 }  // namespace zqv

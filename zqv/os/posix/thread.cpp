@@ -26,6 +26,7 @@ void TThread::Run() {
     param.sched_priority = sched_get_priority_min(SCHED_RR);
     pthread_setschedparam(pthread_self(), SCHED_RR, &param);  // EPERM: stay normal
   }
+  if (spinUs_ > 0) SetWaitSpinMicroseconds(spinUs_);
   try {
     Execute();
   } catch (...) {

@@ -154,4 +154,9 @@ std::int32_t win32::WaitForObjectsOrHandle(std::initializer_list<const TWaitable
   }
 }
 
+// The Windows waits always sleep at once.
+std::uint32_t SetWaitSpinMicroseconds(std::uint32_t) { return 0; }
+std::uint32_t WaitSpinMicroseconds() { return 0; }
+bool WaitsCanSpin() { return false; }
+
 }  // namespace zqv

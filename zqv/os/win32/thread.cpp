@@ -39,6 +39,7 @@ void TThread::Run() {
   if (priority_ == TThreadPriority::TimeCritical) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);  // refused: stay normal
   }
+  if (spinUs_ > 0) SetWaitSpinMicroseconds(spinUs_);
   try {
     Execute();
   } catch (...) {
