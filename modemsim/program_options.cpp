@@ -389,7 +389,7 @@ Voice calls:
   --digits-gap MS      time between digits (200)
   --ring N             an incoming call: RING N times, 2 s apart ...
   --ring-after MS      ... starting this long after the start (1000)
-  --call SPEC          an incoming call, after those before it; SPEC is "item=value"
+  --call ITEMS         an incoming call, after those before it; ITEMS are "item=value"
                        items split by ';': after MS (1000, from the start or the end of the
                        call before), rings N (2), ring-gap MS (2000), date MMDD, time HHMM,
                        number N, name TEXT, withheld P|O (the number), form
