@@ -98,13 +98,33 @@ TEST(StuffDle, DoublesEveryDleAndNothingElse) {
                 "b",
                 "a\x10\x10"
                 "b"},
-               {"\x10\x10", "\x10\x10\x10\x10"}};
+               {"\x10\x10", "\x10\x10\x10\x10"},
+               {"\x10"
+                "ab\x10",
+                "\x10\x10"
+                "ab\x10\x10"}};
   for (const auto& c : cases) {
     std::string out(2 * c.in.size(), '\0');
     const std::size_t n = StuffDle(reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size(),
                                    reinterpret_cast<std::uint8_t*>(out.data()));
     EXPECT_EQ(out.substr(0, n), c.out);
   }
+}
+
+// Runs between DLE bytes are copied whole; every length of run and of DLE group comes out as
+// the byte-by-byte rule has it.
+TEST(StuffDle, MatchesTheByteRuleOnMixedData) {
+  std::string in;
+  for (unsigned i = 0; in.size() < 20000; ++i) {
+    in.append(i % 37, static_cast<char>('a' + i % 26));
+    in.append(i % 5, '\x10');
+  }
+  std::string expected;
+  for (char c : in) expected += c == '\x10' ? std::string(2, c) : std::string(1, c);
+  std::string out(2 * in.size(), '\0');
+  const std::size_t n = StuffDle(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
+                                 reinterpret_cast<std::uint8_t*>(out.data()));
+  EXPECT_EQ(out.substr(0, n), expected);
 }
 
 }  // namespace
