@@ -4,7 +4,8 @@
 // per figure.
 //   zqv-bench-link [ROUNDS]                          every figure, ROUNDS paired rounds (15)
 //   zqv-bench-link roundtrip library|raw COUNT       one side only, for perf stat
-//   zqv-bench-link transmit library|raw COUNT        COUNT transmits of 1 MiB, likewise
+//   zqv-bench-link transmit library|raw COUNT        COUNT transmits of 8 MiB, likewise
+//   zqv-bench-link transmit ROUNDS                   the transmit rows alone
 //   zqv-bench-link spin US [ROUNDS]                  the round trip rows with a US us spin
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
       const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
       zqv::bench::SpinRoundTrip(ports, 2 * rounds, 200,
                                 static_cast<std::uint32_t>(std::atoi(argv[2])));
+    } else if (argc == 3 && what == "transmit") {
+      zqv::bench::Transmit(ports, std::max(1, std::atoi(argv[2])));
     } else if (argc == 4 && (what == "roundtrip" || what == "transmit")) {
       const bool library = std::string(argv[2]) == "library";
       const int count = std::atoi(argv[3]);

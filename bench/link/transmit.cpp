@@ -23,16 +23,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string RandomMiB() {
+// Long enough that a transfer outlasts the scheduler's hiccups (tens of milliseconds).
+constexpr std::size_t kMiB = 4;
+
+std::string RandomData() {
   std::mt19937 random(42);
-  std::string data(1 << 20, '\0');
+  std::string data(kMiB << 20, '\0');
   for (char& c : data) c = static_cast<char>(random());
   return data;
 }
 
 struct LinkSide {
-  explicit LinkSide(const std::filesystem::path& ports) : peer(ports, 60), modem(ports) {
-    modem.FPortName = "COM60";
+  LinkSide(const std::filesystem::path& ports, int port, std::size_t chunksAhead)
+      : peer(ports, port), modem(ports) {
+    modem.FPortName = "COM" + std::to_string(port);
+    modem.SetChunksAhead(chunksAhead);
     modem.Open();
   }
 
@@ -82,50 +87,58 @@ struct RawSide {
 }  // namespace
 
 void Transmit(const std::filesystem::path& ports, int rounds) {
-  LinkSide link(ports);
+  LinkSide link(ports, 60, TModem().ChunksAhead());
+  LinkSide inFlight(ports, 62, 0);
   RawSide raw(ports);
-  const std::string random = RandomMiB();
-  const std::string dle(1 << 20, '\x10');
+  const std::string random = RandomData();
+  const std::string dle(kMiB << 20, '\x10');
   for (const auto& [name, data] : {std::pair{"random", &random}, std::pair{"DLE", &dle}}) {
     const std::string wire = Stuffed(*data);
     // The link writes one chunk (kChunkSize data bytes, stuffed) at a time.
     const std::size_t chunk = Stuffed(data->substr(0, kChunkSize)).size() - 2;
-    std::vector<double> linkMiBs, rawMiBs, chunkMiBs, ratio, chunkRatio;
+    std::vector<double> linkMiBs, inFlightMiBs, rawMiBs, chunkMiBs, ratio, chunkRatio,
+        inFlightRatio;
     for (int round = 0; round < rounds; ++round) {
-      double l = 0, r = 0, c = 0;
+      double l = 0, f = 0, r = 0, c = 0;
       if (round % 2 == 0) {
         l = link.Seconds(*data, wire.size());
         r = raw.Seconds(wire, 8192);
         c = raw.Seconds(wire, chunk);
+        f = inFlight.Seconds(*data, wire.size());
       } else {
+        f = inFlight.Seconds(*data, wire.size());
         c = raw.Seconds(wire, chunk);
         r = raw.Seconds(wire, 8192);
         l = link.Seconds(*data, wire.size());
       }
-      linkMiBs.push_back(1 / l);
-      rawMiBs.push_back(1 / r);
-      chunkMiBs.push_back(1 / c);
+      linkMiBs.push_back(kMiB / l);
+      inFlightMiBs.push_back(kMiB / f);
+      rawMiBs.push_back(kMiB / r);
+      chunkMiBs.push_back(kMiB / c);
       ratio.push_back(r / l);
       chunkRatio.push_back(c / l);
+      inFlightRatio.push_back(r / f);
     }
-    const std::string figure = std::string("transmit 1 MiB ") + name + " (MiB/s of data)";
+    const std::string figure =
+        "transmit " + std::to_string(kMiB) + " MiB " + name + " (MiB/s of data)";
     const double median = SpreadOf(linkMiBs).median;
-    Row(figure, median, "MiB/s",
-        "raw write of the stuffed bytes, 8 KiB a write: " +
-            std::to_string(SpreadOf(rawMiBs).median) + " MiB/s",
-        Describe(SpreadOf(ratio)));
+    const std::string raw8k = "raw write of the stuffed bytes, 8 KiB a write: " +
+                              std::to_string(SpreadOf(rawMiBs).median) + " MiB/s";
+    Row(figure, median, "MiB/s", raw8k, Describe(SpreadOf(ratio)));
     Row(figure, median, "MiB/s",
         "raw write of the stuffed bytes, a chunk a write: " +
             std::to_string(SpreadOf(chunkMiBs).median) + " MiB/s",
         Describe(SpreadOf(chunkRatio)));
+    Row(figure + ", one chunk in flight", SpreadOf(inFlightMiBs).median, "MiB/s", raw8k,
+        Describe(SpreadOf(inFlightRatio)));
   }
 }
 
 void ProfileTransmits(const std::filesystem::path& ports, bool library, int count) {
-  const std::string data = RandomMiB();
+  const std::string data = RandomData();
   const std::string wire = Stuffed(data);
   if (library) {
-    LinkSide link(ports);
+    LinkSide link(ports, 60, TModem().ChunksAhead());
     for (int i = 0; i < count; ++i) link.Seconds(data, wire.size());
   } else {
     RawSide raw(ports);

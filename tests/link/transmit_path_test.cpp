@@ -74,6 +74,82 @@ TEST_F(Chunking, EmptyDataStillEndsWithTheTerminator) {
   EXPECT_EQ(NextChunk(), "\x10\x03");
 }
 
+// A stream ended early stops on the wire right after the chunk in progress, however many chunks
+// were queued ahead of it. The two threads' steps run by hand, in one order they can take.
+struct EarlyEnd {
+  std::size_t dataBytes;
+  std::size_t chunksAhead;
+  int endAfterWrites;       // -1: never ended
+  std::size_t wholeChunks;  // then DLE and the terminator
+};
+
+class StreamEnd : public testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(StreamEnd, EndsAfterTheChunkInProgress) {
+  const EarlyEnd c = GetParam();
+  sim::PtyPeer peer(PrivatePortsDir(), 10);
+  TSerialPort port(PrivateLockDir());
+  ASSERT_EQ(port.Open("COM10"), TSerialPort::TOpenResult::Opened);
+  port.ApplySettings("38400,n,8,1", kFlowXonXoff);
+  TEvent stop, response;
+  auto writes = std::make_shared<TMessageQueue>();
+  auto reports = std::make_shared<TMessageQueue>();
+  TControlThread control;
+  control.FWriteThreadId = writes;
+  control.FResponseEvent = &response;
+  control.FChunksAhead = c.chunksAhead;
+  TWriteThread writer;
+  writer.FCommHandle = &port;
+  writer.FStopEvent = &stop;
+  writer.FControlThreadId = reports;
+  writer.FStreaming = &control.FSending;
+  writer.FCut = &control.FCut;
+
+  std::string data;
+  for (std::size_t i = 0; i < c.dataBytes; ++i)
+    data.push_back(static_cast<char>('a' + i / kChunkSize));
+  TMemoryStream source;
+  source.Write(data.data(), data.size());
+  control.FillSendData(source);
+  const std::string expected = data.substr(0, c.wholeChunks * kChunkSize) + "\x10\x03";
+  std::optional<std::string> wire;
+  std::thread far([&] { wire = peer.ReadExactly(expected.size(), 5s); });
+  control.StartStream();
+  int writesDone = 0;
+  if (c.endAfterWrites == 0) control.MoveSendDataToEnd();
+  while (std::optional<TMessage> block = writes->Take()) {
+    ASSERT_TRUE(writer.WriteMessage(*block));
+    while (std::optional<TMessage> report = reports->Take()) control.NextChunk();
+    if (++writesDone == c.endAfterWrites) control.MoveSendDataToEnd();
+  }
+  far.join();
+  EXPECT_EQ(wire.value_or("<timeout>"), expected);
+  EXPECT_EQ(peer.ReadFor(50ms), "");
+  EXPECT_FALSE(control.FSending);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChunksAhead, StreamEnd,
+                         testing::Values(
+                             // Not ended: every chunk, whatever the depth.
+                             EarlyEnd{3 * kChunkSize + 100, 0, -1, 4},
+                             EarlyEnd{3 * kChunkSize + 100, 1, -1, 4},
+                             // Ended during the first chunk: the chunk queued behind it is dropped.
+                             EarlyEnd{4 * kChunkSize, 0, 0, 1}, EarlyEnd{4 * kChunkSize, 1, 0, 1},
+                             EarlyEnd{4 * kChunkSize, 3, 0, 1},
+                             // Ended during the second chunk.
+                             EarlyEnd{4 * kChunkSize, 0, 1, 2}, EarlyEnd{4 * kChunkSize, 1, 1, 2},
+                             EarlyEnd{4 * kChunkSize, 3, 1, 2},
+                             // The last chunk was queued ahead: only its DLE and terminator go.
+                             EarlyEnd{kChunkSize + 100, 1, 0, 1},
+                             EarlyEnd{kChunkSize + 100, 3, 0, 1}),
+                         [](const testing::TestParamInfo<EarlyEnd>& p) {
+                           const EarlyEnd& c = p.param;
+                           return "bytes" + std::to_string(c.dataBytes) + "ahead" +
+                                  std::to_string(c.chunksAhead) +
+                                  (c.endAfterWrites < 0 ? std::string("never")
+                                                        : "end" + std::to_string(c.endAfterWrites));
+                         });
+
 // Only a running stream makes its next chunk on a completed write; with no stream a report
 // would only wake the control thread.
 TEST(WriteReports, ACompletedBlockIsReportedOnlyWhileAStreamRuns) {

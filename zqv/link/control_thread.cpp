@@ -19,12 +19,7 @@ void TControlThread::Execute() {
     if (r == 0 || r < 0) break;
     if (r == 1) {
       FTransmitEvent->Reset();
-      FSending = true;
-      {
-        std::lock_guard guard(sendLock_);
-        FSendData.SetPosition(0);
-      }
-      NextChunk();
+      StartStream();
     } else if (r == 2) {
       while (std::optional<TMessage> message = OwnQueue().Take()) Handle(*message);
     }
@@ -58,6 +53,16 @@ void TControlThread::Handle(TMessage& message) {
   }
 }
 
+void TControlThread::StartStream() {
+  FSending = true;
+  {
+    std::lock_guard guard(sendLock_);
+    FSendData.SetPosition(0);
+    FCut.Restart();
+  }
+  for (std::size_t i = 0; i <= FChunksAhead && FSending; ++i) NextChunk();
+}
+
 void TControlThread::NextChunk() {
   if (!FSending) return;
   // Stuffed straight from the send data into the block that travels: no buffer in between, and
@@ -84,7 +89,8 @@ void TControlThread::NextChunk() {
   }
   block[length] = 0;
   block.resize(length + 1);
-  FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, length, 0, std::move(block)});
+  const std::int64_t tag = write_queue::ChunkParam({++chunks_, atEnd});
+  FWriteThreadId->Post(TMessage{write_queue::UM_WRITE, length, tag, std::move(block)});
 }
 
 void TControlThread::ClearSendData() {
@@ -103,6 +109,7 @@ void TControlThread::FillSendData(TMemoryStream& source) {
 void TControlThread::MoveSendDataToEnd() {
   std::lock_guard guard(sendLock_);
   FSendData.Seek(0, TSeekOrigin::End);
+  FCut.Cut();
 }
 
 }  // namespace zqv

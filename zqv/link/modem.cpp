@@ -42,6 +42,16 @@ std::uint32_t TModem::SpinMicroseconds() const {
   return spinUs_;
 }
 
+void TModem::SetChunksAhead(std::size_t chunks) {
+  std::lock_guard guard(linkLock_);
+  chunksAhead_ = chunks;
+}
+
+std::size_t TModem::ChunksAhead() const {
+  std::lock_guard guard(linkLock_);
+  return chunksAhead_;
+}
+
 bool TModem::Open() {
   std::lock_guard guard(linkLock_);
   // Closing sets the stop event, so an open link is closed before the event is reset: the new
@@ -93,12 +103,14 @@ bool TModem::Open() {
   FControlThread->FTransmitEvent = &FTransmitEvent;
   FControlThread->FResponseEvent = &FResponseEvent;
   FControlThread->FWriteThreadId = FWriteThread->Queue();
+  FControlThread->FChunksAhead = chunksAhead_;
   FControlThread->SetPriority(TThreadPriority::TimeCritical);
   FControlThread->SetSpinMicroseconds(spinUs_);
   FControlThread->SetName("zqv-control");
 
   FWriteThread->FControlThreadId = FControlThread->Queue();
   FWriteThread->FStreaming = &FControlThread->FSending;
+  FWriteThread->FCut = &FControlThread->FCut;
   FCommHandle.Purge(true, true);
 
   // Threads are created when they start; a failure there is the creation failure.

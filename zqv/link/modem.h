@@ -84,6 +84,12 @@ class TModem {
   void SetSpinMicroseconds(std::uint32_t us);
   std::uint32_t SpinMicroseconds() const;
 
+  // Chunks of a transmit queued behind the one being written, so that a completed write finds
+  // the next chunk ready; taken by the next Open. 0 makes each chunk only when the one before
+  // is written. The bytes on the wire are the same either way, an early end included.
+  void SetChunksAhead(std::size_t chunks);
+  std::size_t ChunksAhead() const;
+
   std::unique_ptr<TEvent> FStopEvent;
   std::string FPortName = "COM1";
   std::string FSettings = "57600,n,8,1";
@@ -110,6 +116,7 @@ class TModem {
   TSerialPort FCommHandle;
   std::string receiveAbort_ = "AT\r";
   std::uint32_t spinUs_ = 0;
+  std::size_t chunksAhead_ = 1;
 };
 
 }  // namespace zqv

@@ -1,5 +1,7 @@
 #include "zqv/link/write_thread.h"
 
+#include <algorithm>
+
 #include "zqv/link/link_messages.h"
 
 namespace zqv {
@@ -18,12 +20,26 @@ void TWriteThread::Execute() {
       continue;
     }
     if (FStopEvent->IsSet()) break;
-    if (message->Message == write_queue::UM_WRITE &&
-        !WriteBlock(message->Block.data(), static_cast<std::size_t>(message->WParam))) {
-      break;
-    }
+    if (message->Message == write_queue::UM_WRITE && !WriteMessage(*message)) break;
   }
   FCommHandle->Purge(true, false);
+}
+
+bool TWriteThread::WriteMessage(const TMessage& message) {
+  const std::uint8_t* block = message.Block.data();
+  auto length = static_cast<std::size_t>(message.WParam);
+  const write_queue::TChunkTag chunk = write_queue::ChunkTagOf(message.LParam);
+  if (chunk.Number == 0 || FCut == nullptr) return WriteBlock(block, length);
+  if (FCut->Drops(chunk.Number)) {
+    // Queued ahead of the chunk in progress when the stream was ended: only the stream's end
+    // (DLE and the terminator) remains of it.
+    const std::size_t kept = chunk.Last ? std::min<std::size_t>(2, length) : 0;
+    block += length - kept;
+    length = kept;
+  }
+  const bool written = WriteBlock(block, length);
+  FCut->Written(chunk.Number);
+  return written;
 }
 
 bool TWriteThread::WriteBlock(const std::uint8_t* block, std::size_t length) {

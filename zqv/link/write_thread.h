@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zqv/link/stream_cut.h"
 #include "zqv/os/event.h"
 #include "zqv/os/message_queue.h"
 #include "zqv/os/serial_port.h"
@@ -26,12 +27,16 @@ class TWriteThread final : public TThread {
   // next chunk on it, and with no stream the report would only wake the control thread.
   // Unset: every block is reported.
   const std::atomic<bool>* FStreaming = nullptr;
+  // Where an early end cuts the chunks queued ahead; unset: every block is written whole.
+  TStreamCut* FCut = nullptr;
   // Longest single wait for the port to take more bytes; the rest is then written on.
   std::int64_t FWriteTimeoutMs = 65000;
 
   // True when the whole block was written (and UM_WRITTEN posted while a stream runs); false
   // when the write failed or the link is stopping.
   bool WriteBlock(const std::uint8_t* block, std::size_t length);
+  // A UM_WRITE: its block, less what an early end of its stream cut.
+  bool WriteMessage(const TMessage& message);
 
  protected:
   void Execute() override;
