@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         zqv::bench::ProfileTransmits(ports, library, count);
     } else {
       const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-      zqv::bench::Transmit(ports, rounds);
+      zqv::bench::Transmit(ports, 3 * rounds);
       zqv::bench::RoundTrip(ports, 2 * rounds, 200);
       for (const std::uint32_t spinUs : {20u, 50u})
         zqv::bench::SpinRoundTrip(ports, 2 * rounds, 200, spinUs);
