@@ -4,8 +4,9 @@
 // library's own threads used per line, and the library's and the simulators' threads and
 // descriptors per line against the process's real descriptor limit, which it first raises
 // from the soft to the hard limit.
-//   zqv-bench-lines [--spin US] [SECONDS] [N...]     (default: 10 s; 1 8 32 128)
-// --spin: each line's link spins US us in its waits before it sleeps (TModem's setting).
+//   zqv-bench-lines [--spin US] [--chunks-ahead N] [SECONDS] [N...]   (10 s; 1 8 32 128)
+// --spin: each line's link spins US us in its waits before it sleeps; --chunks-ahead: chunks
+// queued behind the one being written (TModem's settings).
 // Prints "ROW<TAB>figure<TAB>value<TAB>unit<TAB>compared with<TAB>ratio" lines.
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,14 @@ std::string Fixed(double v, int digits = 1) {
   return text;
 }
 
+struct LinkOptions {
+  std::uint32_t spinUs = 0;
+  std::optional<std::size_t> chunksAhead;
+};
+
 void RunLines(int lines, int seconds, const fs::path& dir, const std::string& voice,
-              std::uint32_t spinUs) {
+              const LinkOptions& options) {
+  const std::uint32_t spinUs = options.spinUs;
   const std::size_t threads0 = zqv::bench::Threads();
   const std::size_t fds0 = zqv::bench::OpenDescriptors();
   std::vector<std::unique_ptr<zqv::sim::SimModem>> sims;
@@ -73,7 +81,9 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
     modem->SetCommPort(100 + i);
     // The component has no such property; the bench sets its link's before the port opens.
-    if (spinUs > 0) const_cast<zqv::TModem&>(modem->Link()).SetSpinMicroseconds(spinUs);
+    auto& link = const_cast<zqv::TModem&>(modem->Link());
+    if (spinUs > 0) link.SetSpinMicroseconds(spinUs);
+    if (options.chunksAhead) link.SetChunksAhead(*options.chunksAhead);
     modem->SetOnComplete([&done, i](zqv::TObject*) { ++done[static_cast<std::size_t>(i)]; });
     modems.push_back(std::move(modem));
   }
@@ -119,8 +129,10 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
   const double libFdsPerLine = static_cast<double>(libFds) / perLine;
   const double simFdsPerLine = static_cast<double>(simFds) / perLine;
 
-  const std::string n = std::to_string(lines) + " line" + (lines == 1 ? "" : "s") +
-                        (spinUs > 0 ? ", " + std::to_string(spinUs) + " us spin" : "");
+  const std::string n =
+      std::to_string(lines) + " line" + (lines == 1 ? "" : "s") +
+      (spinUs > 0 ? ", " + std::to_string(spinUs) + " us spin" : "") +
+      (options.chunksAhead ? ", " + std::to_string(*options.chunksAhead) + " chunks ahead" : "");
   Row(n + ": play of a " + std::to_string(seconds) + " s file took", wall, "s",
       "its length: " + std::to_string(seconds) + " s", wall / seconds);
   Row(n + ": lines that played every frame", complete, "lines", "of " + std::to_string(lines),
@@ -166,10 +178,16 @@ int main(int argc, char** argv) {
     Row("descriptor limit (soft, raised to the hard)", static_cast<double>(now.rlim_cur), "fds",
         "soft limit before: " + std::to_string(before.rlim_cur), "-");
     int first = 1;
-    std::uint32_t spinUs = 0;
-    if (argc > 2 && std::string(argv[1]) == "--spin") {
-      spinUs = static_cast<std::uint32_t>(std::atoi(argv[2]));
-      first = 3;
+    LinkOptions options;
+    for (; first + 1 < argc; first += 2) {
+      const std::string option = argv[first];
+      if (option == "--spin") {
+        options.spinUs = static_cast<std::uint32_t>(std::atoi(argv[first + 1]));
+      } else if (option == "--chunks-ahead") {
+        options.chunksAhead = static_cast<std::size_t>(std::atoi(argv[first + 1]));
+      } else {
+        break;
+      }
     }
     const int seconds = argc > first ? std::atoi(argv[first]) : 10;
     std::vector<int> counts;
@@ -180,7 +198,7 @@ int main(int argc, char** argv) {
     setenv("ZQV_PORTS", dir.c_str(), 1);
     const std::string voice = (dir / "voice.gsm").string();
     std::ofstream(voice, std::ios::binary) << std::string(33 * 50 * seconds, '\xd7');
-    for (int lines : counts) RunLines(lines, seconds, dir, voice, spinUs);
+    for (int lines : counts) RunLines(lines, seconds, dir, voice, options);
     fs::remove_all(dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zqv-bench-lines: %s\n", e.what());
