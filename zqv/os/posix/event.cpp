@@ -4,45 +4,23 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <span>
 #include <thread>
 
 #include "zqv/os/clock.h"
 #include "zqv/os/posix/event_fd.h"
 #include "zqv/os/posix/futex.h"
 #include "zqv/os/posix/wait_fd.h"
+#include "zqv/os/waiter.h"
 
 namespace zqv {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the futex deadline
-using TObjects = std::span<const TWaitable* const>;
-
-// What wakes one thread. The thread keeps it for its life; a notifier that took it under an
-// object's lock keeps it until its wake is done, so a late wake never lands on freed memory and
-// at worst costs the thread one more look at its objects.
-struct TWakeSlot {
+// A word the thread sleeps on, kept for the thread's life.
+struct TWakeTarget {
   enum : std::uint32_t { kAwake, kNotified, kSleeping, kPolling };
-
-  void Wake() {
-    // Only a thread that said it sleeps needs a system call to wake.
-    switch (word.exchange(kNotified)) {
-      case kSleeping:
-        posix::FutexWakeOne(word);
-        break;
-      case kPolling:
-        pollWake->Signal();
-        break;
-      default:
-        break;
-    }
-  }
 
   std::atomic<std::uint32_t> word{kAwake};
   // Made by the thread itself before its first wait on a descriptor; a notifier reads it only
@@ -50,9 +28,40 @@ struct TWakeSlot {
   std::unique_ptr<posix::EventFd> pollWake;
 };
 
-const std::shared_ptr<TWakeSlot>& CurrentSlot() {
-  thread_local const std::shared_ptr<TWakeSlot> slot = std::make_shared<TWakeSlot>();
-  return slot;
+void WakeThread(TWakeTarget& target) {
+  // Only a thread that said it sleeps needs a system call to wake.
+  switch (target.word.exchange(TWakeTarget::kNotified)) {
+    case TWakeTarget::kSleeping:
+      posix::FutexWakeOne(target.word);
+      break;
+    case TWakeTarget::kPolling:
+      target.pollWake->Signal();
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the futex deadline
+
+const std::shared_ptr<TWakeTarget>& CurrentTarget() {
+  thread_local const std::shared_ptr<TWakeTarget> target = std::make_shared<TWakeTarget>();
+  return target;
+}
+
+// Clears what an earlier notice left, then: the lowest index of a ready object, or -1. A
+// notice from now on is not lost: its object became ready after this look or during it.
+std::int32_t ArmAndLook(const TWaiter& waiter) {
+  waiter.Target().word.store(TWakeTarget::kAwake);
+  return waiter.ReadyIndex();
+}
+
+// True when the thread may block now: no notice came since ArmAndLook.
+bool Sleep(const TWaiter& waiter, std::uint32_t how) {
+  std::uint32_t expected = TWakeTarget::kAwake;
+  return waiter.Target().word.compare_exchange_strong(expected, how);
 }
 
 // Microseconds this thread's waits spin before they sleep; 0: none.
@@ -88,150 +97,68 @@ timespec ToTimespec(Clock::time_point t) {
                   static_cast<long>(ns.count() % 1000000000)};
 }
 
-}  // namespace
-
-// Registered with each object for the length of one wait. Objects read it under their lock, and
-// a waiter unregisters under the same lock, so no object touches a waiter that has gone.
-class TWaiter {
- public:
-  explicit TWaiter(TObjects objects) : objects_(objects), slot_(CurrentSlot()) {
-    for (const TWaitable* object : objects_) {
-      std::lock_guard guard(object->lock_);
-      const_cast<TWaitable*>(object)->waiters_.push_back(this);
-    }
-  }
-  ~TWaiter() {
-    for (const TWaitable* object : objects_) {
-      std::lock_guard guard(object->lock_);
-      auto& list = const_cast<TWaitable*>(object)->waiters_;
-      list.erase(std::find(list.begin(), list.end(), this));
-    }
-  }
-  TWaiter(const TWaiter&) = delete;
-  TWaiter& operator=(const TWaiter&) = delete;
-
-  TWakeSlot& Slot() const { return *slot_; }
-  const std::shared_ptr<TWakeSlot>& SharedSlot() const { return slot_; }
-
-  // Clears what an earlier notice left, then: the lowest index of a ready object, or -1. A
-  // notice from now on is not lost: its object became ready after this look or during it.
-  std::int32_t ArmAndLook() const {
-    slot_->word.store(TWakeSlot::kAwake);
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-      if (objects_[i]->Ready()) return static_cast<std::int32_t>(i);
-    }
-    return -1;
-  }
-
-  // True when the thread may block now: no notice came since ArmAndLook.
-  bool Sleep(std::uint32_t how) const {
-    std::uint32_t expected = TWakeSlot::kAwake;
-    return slot_->word.compare_exchange_strong(expected, how);
-  }
-
- private:
-  TObjects objects_;
-  std::shared_ptr<TWakeSlot> slot_;
-};
-
-void TWaitable::WakeWaiters(std::unique_lock<std::mutex> held) {
-  // Most objects have one waiter or two; a few fit without the heap.
-  std::array<std::shared_ptr<TWakeSlot>, 4> few;
-  std::vector<std::shared_ptr<TWakeSlot>> more;
-  std::size_t count = 0;
-  for (const TWaiter* waiter : waiters_) {
-    if (count < few.size()) {
-      few[count++] = waiter->SharedSlot();
-    } else {
-      more.push_back(waiter->SharedSlot());
-    }
-  }
-  held.unlock();
-  for (std::size_t i = 0; i < count; ++i) few[i]->Wake();
-  for (const auto& slot : more) slot->Wake();
-}
-
-void TEvent::Set() {
-  std::unique_lock guard(lock_);
-  if (state_) return;
-  state_ = true;
-  WakeWaiters(std::move(guard));
-}
-
-void TEvent::Reset() {
-  std::lock_guard guard(lock_);
-  state_ = false;
-}
-
-bool TEvent::IsSet() const {
-  std::lock_guard guard(lock_);
-  return state_;
-}
-
-namespace {
-
 // Busy-waits until a notice reaches this thread's word (true) or the spin ends (false).
-bool SpinForNotice(const TWakeSlot& slot, Clock::time_point end) {
+bool SpinForNotice(const TWakeTarget& target, Clock::time_point end) {
   for (;;) {
-    if (slot.word.load(std::memory_order_acquire) != TWakeSlot::kAwake) return true;
+    if (target.word.load(std::memory_order_acquire) != TWakeTarget::kAwake) return true;
     if (Clock::now() >= end) return false;
     CpuRelax();
   }
 }
 
-std::int32_t WaitOn(TObjects objects, std::int64_t limitMs) {
+std::int32_t WaitOn(TWaitObjects objects, std::int64_t limitMs) {
   if (objects.empty() && limitMs == kInfinite) return kWaitFailed;
   const bool limited = limitMs != kInfinite;
   const Clock::time_point deadline =
       limited ? Clock::now() + std::chrono::milliseconds(RealMs(limitMs)) : Clock::time_point();
   const timespec until = ToTimespec(deadline);
-  TWaiter waiter(objects);
+  TWaiter waiter(objects, CurrentTarget());
   // One spin a wait, before its first sleep.
   bool spin = spinUs > 0;
   for (;;) {
-    if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
+    if (const std::int32_t index = ArmAndLook(waiter); index >= 0) return index;
     if (limited && Clock::now() >= deadline) return kWaitTimeout;
     if (spin) {
       spin = false;
-      if (SpinForNotice(waiter.Slot(), SpinEnd(limited, deadline))) continue;
+      if (SpinForNotice(waiter.Target(), SpinEnd(limited, deadline))) continue;
     }
-    if (!waiter.Sleep(TWakeSlot::kSleeping)) continue;
-    posix::FutexWait(waiter.Slot().word, TWakeSlot::kSleeping, limited ? &until : nullptr);
+    if (!Sleep(waiter, TWakeTarget::kSleeping)) continue;
+    posix::FutexWait(waiter.Target().word, TWakeTarget::kSleeping, limited ? &until : nullptr);
   }
 }
 
 }  // namespace
 
 std::int32_t WaitForObjects(std::initializer_list<const TWaitable*> objects, std::int64_t limitMs) {
-  return WaitOn(TObjects(objects.begin(), objects.size()), limitMs);
+  return WaitOn(TWaitObjects(objects.begin(), objects.size()), limitMs);
 }
 
 std::int32_t WaitForObjects(const std::vector<const TWaitable*>& objects, std::int64_t limitMs) {
-  return WaitOn(TObjects(objects), limitMs);
+  return WaitOn(TWaitObjects(objects), limitMs);
 }
 
 std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> objects, int fd,
                                        short pollEvents, std::int64_t limitMs, short* revents) {
-  const TObjects list(objects.begin(), objects.size());
-  TWakeSlot& slot = *CurrentSlot();
+  const TWaitObjects list(objects.begin(), objects.size());
+  TWakeTarget& target = *CurrentTarget();
   // One eventfd per thread that waits on a descriptor, made on its first such wait.
-  if (!slot.pollWake) slot.pollWake = std::make_unique<posix::EventFd>();
-  const posix::EventFd& wake = *slot.pollWake;
+  if (!target.pollWake) target.pollWake = std::make_unique<posix::EventFd>();
+  const posix::EventFd& wake = *target.pollWake;
   const int wakeFd = wake.Fd();
   if (wakeFd < 0) return kWaitFailed;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, limitMs));
-  TWaiter waiter(list);
+  TWaiter waiter(list, CurrentTarget());
   bool spin = spinUs > 0 && limitMs != 0;
   for (;;) {
-    if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
+    if (const std::int32_t index = ArmAndLook(waiter); index >= 0) return index;
     if (spin) {
       // Busy-waits for a notice or the descriptor, each look at the descriptor a poll that
       // does not block; the wait below then finds what came at once.
       spin = false;
       const Clock::time_point end = SpinEnd(limitMs != kInfinite, deadline);
       pollfd port{fd, pollEvents, 0};
-      while (slot.word.load(std::memory_order_acquire) == TWakeSlot::kAwake &&
+      while (target.word.load(std::memory_order_acquire) == TWakeTarget::kAwake &&
              poll(&port, 1, 0) == 0 && Clock::now() < end) {
         CpuRelax();
       }
@@ -243,7 +170,7 @@ std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> o
       timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
     }
     // Notified since the look: only test the descriptor, then look at the objects again.
-    const bool sleeping = waiter.Sleep(TWakeSlot::kPolling);
+    const bool sleeping = Sleep(waiter, TWakeTarget::kPolling);
     pollfd fds[2] = {{fd, pollEvents, 0}, {wakeFd, POLLIN, 0}};
     const int n = poll(fds, 2, sleeping ? timeout : 0);
     if (n < 0) {
@@ -254,12 +181,12 @@ std::int32_t posix::WaitForObjectsOrFd(std::initializer_list<const TWaitable*> o
     if (fds[1].revents != 0) wake.Clear();
     if (fds[0].revents != 0) {
       // Objects win over the descriptor when both are ready.
-      if (const std::int32_t index = waiter.ArmAndLook(); index >= 0) return index;
+      if (const std::int32_t index = ArmAndLook(waiter); index >= 0) return index;
       if (revents != nullptr) *revents = fds[0].revents;
       return static_cast<std::int32_t>(list.size());
     }
     if (n == 0 && sleeping) {
-      const std::int32_t index = waiter.ArmAndLook();
+      const std::int32_t index = ArmAndLook(waiter);
       return index >= 0 ? index : kWaitTimeout;
     }
   }
