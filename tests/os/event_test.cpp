@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -105,9 +106,9 @@ TEST(Event, EveryWaiterOfAnObjectWakes) {
 // The waits on objects alone; the waits that take a descriptor or handle as well have theirs
 // beside the platform's tests.
 TEST(Event, HandOversLoseNoWakeUp) {
-  EXPECT_EQ(testing_support::MissedHandOvers(
-                [](const TEvent& e) { return WaitForObjects({&e}, 1000); }),
-            0);
+  EXPECT_EQ(
+      testing_support::MissedHandOvers([](const TEvent& e) { return WaitForObjects({&e}, 1000); }),
+      0);
 }
 
 TEST(Event, AWakeForAThreadThatHasEndedHarmsNothing) {
@@ -166,6 +167,20 @@ TEST(Thread, WaitForWithALimitReportsAThreadStillRunning) {
   thread.stop.Set();
   EXPECT_TRUE(thread.WaitFor(2000));
   EXPECT_TRUE(thread.Finished());
+}
+
+TEST(Thread, ABodyThatThrowsEndsItsThreadAndClosesItsQueue) {
+  struct Thrower final : TThread {
+    ~Thrower() override { WaitFor(); }
+    void Execute() override { throw std::runtime_error("body"); }
+  };
+  Thrower never;
+  EXPECT_TRUE(never.WaitFor(0)) << "a thread never resumed counts as ended";
+  Thrower thread;
+  thread.Resume();
+  EXPECT_TRUE(thread.WaitFor(2000));
+  EXPECT_TRUE(thread.Finished());
+  EXPECT_FALSE(thread.Queue()->Post(1));
 }
 
 }  // namespace
