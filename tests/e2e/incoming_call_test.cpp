@@ -4,15 +4,18 @@
 #include <gsm.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <numeric>
 
 #include "modemsim/fax_call_pages.h"
 #include "modemsim/voice_frames.h"
 #include "tests/support/call_fixture.h"
+#include "tests/support/correlation.h"
+#include "tests/support/files_in.h"
 #include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/pump_until.h"
+#include "tests/support/ringing_call.h"
 #include "tests/voicefile/speech_like.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -22,6 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::Bitmap;
 using testing_support::CallFixture;
+using testing_support::Correlation;
+using testing_support::FilesIn;
 using testing_support::PatternPage;
 namespace fs = std::filesystem;
 
@@ -43,25 +48,6 @@ std::vector<std::int16_t> DecodeGsmWav(const fs::path& file) {
   }
   gsm_destroy(g);
   return samples;
-}
-
-double Correlation(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    ab += double(a[i]) * b[i];
-    aa += double(a[i]) * a[i];
-    bb += double(b[i]) * b[i];
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
 }
 
 // Each test runs with the "#" set (GSM voice data as it came) and the ITU set (the modem's
@@ -92,20 +78,11 @@ class IncomingCall : public CallFixture, public ::testing::WithParamInterface<si
 
   static sim::IncomingCall Call(std::string number, std::string name,
                                 sim::CallerIdForm form = sim::CallerIdForm::Compact) {
-    sim::IncomingCall call;
-    call.callerId = {"1222", "1015", std::move(number), std::move(name), form};
-    call.rings = 3;
-    call.ringInterval = 40ms;
-    call.endAfter = 1ms;
-    return call;
+    return testing_support::RingingCall(std::move(number), std::move(name), form, 1ms);
   }
   // Pumps until `count` rings have reached OnRing.
   bool WaitForRings(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (rings.size() < count && std::chrono::steady_clock::now() < deadline) {
-      if (WaitMessage(50)) ProcessMessages();
-    }
-    return rings.size() >= count;
+    return testing_support::PumpUntil([&] { return rings.size() >= count; }, 5s);
   }
   // A fax machine calling with these pages; taken as a voice call it is silent but for its
   // calling tone, which comes `after` into the call and then so often that it also falls

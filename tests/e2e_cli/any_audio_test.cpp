@@ -92,15 +92,9 @@ TEST_F(AnyAudioTest, FileThatIsNeitherVoiceNorAudioIsRefusedBeforeTheCall) {
   const std::string voice = VoiceFile(5);
   const std::string text = (Dir() / "notes.txt").string();
   std::ofstream(text) << "not a sound, not GSM frames either\n";
-  auto cli = Start({"open", "dial", "5551234", "play", voice + "," + text});
-
-  EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
-  EXPECT_NE(cli->Err().find("step 3 (play " + voice + "," + text + "): cannot play '" + text +
-                            "': it is neither voice data"),
-            std::string::npos)
-      << cli->Err();
-  EXPECT_EQ(cli->Out(), "");
-  EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+  ExpectRefusedBeforeTheCall({"open", "dial", "5551234", "play", voice + "," + text},
+                             "step 3 (play " + voice + "," + text + "): cannot play '" + text +
+                                 "': it is neither voice data");
 }
 
 }  // namespace

@@ -100,14 +100,9 @@ TEST_F(ArgumentsTest, FilesThatCannotGoAreReportedBeforeTheCallStarts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto cli = Start({"open", "dial", "5551234", "play", voice + "," + c.name});
-    EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
-    EXPECT_NE(cli->Err().find("step 3 (play " + voice + "," + c.name + "): cannot read '" + c.name +
-                              "': " + c.reason),
-              std::string::npos)
-        << cli->Err();
-    EXPECT_EQ(cli->Out(), "");
-    EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+    ExpectRefusedBeforeTheCall(
+        {"open", "dial", "5551234", "play", voice + "," + c.name},
+        "step 3 (play " + voice + "," + c.name + "): cannot read '" + c.name + "': " + c.reason);
   }
 }
 

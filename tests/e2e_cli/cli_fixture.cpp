@@ -57,6 +57,15 @@ std::string CliFixture::PageFile(std::size_t bytes) {
   return path.string();
 }
 
+void CliFixture::ExpectRefusedBeforeTheCall(const std::vector<std::string>& steps,
+                                            const std::string& error) {
+  auto cli = Start(steps);
+  EXPECT_EQ(cli->Finish(10s), 3) << Printed(*cli);
+  EXPECT_NE(cli->Err().find(error), std::string::npos) << cli->Err();
+  EXPECT_EQ(cli->Out(), "");
+  EXPECT_TRUE(modem->CommandLines().empty()) << "nothing goes to the modem";
+}
+
 ::testing::AssertionResult LinesInOrder(const std::string& text,
                                         const std::vector<std::string>& pieces) {
   std::istringstream lines(text);

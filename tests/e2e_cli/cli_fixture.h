@@ -31,6 +31,10 @@ class CliFixture : public ::testing::Test {
   // Runs zqv on COM7 with these steps; time limits run `timeScale` times faster.
   std::unique_ptr<CliProcess> Start(const std::vector<std::string>& steps, int timeScale = 1);
 
+  // Runs zqv with steps it must refuse before the call: status 3, `error` on stderr, nothing
+  // printed and nothing sent to the modem.
+  void ExpectRefusedBeforeTheCall(const std::vector<std::string>& steps, const std::string& error);
+
   // Files in the private folder: raw GSM 06.10 frames, and page bytes with DLE among them.
   std::string VoiceFile(int frames);
   std::string PageFile(std::size_t bytes);

@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,10 @@
 
 #include "modemsim/fax_call_pages.h"
 #include "tests/e2e_cli/cli_fixture.h"
+#include "tests/support/correlation.h"
+#include "tests/support/files_in.h"
 #include "tests/support/g3_pages.h"
+#include "tests/support/ringing_call.h"
 #include "tests/voicefile/speech_like.h"
 #include "zqv/base/memory_stream.h"
 #include "zqv/voicefile/voice_codec.h"
@@ -25,6 +27,8 @@ namespace zqv::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Correlation;
+using testing_support::FilesIn;
 
 struct Wav {
   std::uint32_t length = 0;  // samples, as the "fact" chunk gives them
@@ -40,26 +44,6 @@ Wav ReadWav(const fs::path& file) {
   EXPECT_EQ(PrepareVoiceFile(stream), 0) << file;
   VoiceDecoder(VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, wav.samples);
   return wav;
-}
-
-double Correlation(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    ab += double(a[i]) * b[i];
-    aa += double(a[i]) * a[i];
-    bb += double(b[i]) * b[i];
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-}
-
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::size_t LinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -78,12 +62,7 @@ class IncomingTest : public CliFixture {
   }
   static sim::IncomingCall Call(std::string number, std::string name,
                                 sim::CallerIdForm form = sim::CallerIdForm::Compact) {
-    sim::IncomingCall call;
-    call.callerId = {"1222", "1015", std::move(number), std::move(name), form};
-    call.rings = 3;
-    call.ringInterval = 40ms;
-    call.endAfter = 0ms;
-    return call;
+    return testing_support::RingingCall(std::move(number), std::move(name), form);
   }
   void AnswerMachineDay(sim::Dialect dialect);
   // The calls ring once the program has opened the port, so that it hears every ring.

@@ -46,6 +46,15 @@ struct OtherView {
   int fd;
 };
 
+// COM<n> on a peer's terminal of its own, a port to open it and another program's view of the
+// line, made in that order.
+struct ViewedPort {
+  explicit ViewedPort(int com) : peer(PrivatePortsDir(), com) {}
+  sim::PtyPeer peer;
+  OtherView other{peer};
+  TSerialPort port{PrivateLockDir()};
+};
+
 // The state a terminal has before anyone sets it up: line editing, echo, output processing.
 void MakeCooked(int fd, speed_t speed) {
   termios tio{};
@@ -90,10 +99,8 @@ pid_t DeadPid() {
 }
 
 TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
-  sim::PtyPeer peer(PrivatePortsDir(), 50);
-  OtherView other(peer);
-  TSerialPort port(PrivateLockDir());
-  ASSERT_EQ(port.Open("COM50"), TSerialPort::TOpenResult::Opened);
+  ViewedPort line(50);
+  ASSERT_EQ(line.port.Open("COM50"), TSerialPort::TOpenResult::Opened);
   struct Case {
     const char* text;
     TResult result;
@@ -108,9 +115,9 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
       {"baud=115200 stop=2", TResult::Applied, B115200},
   };
   for (const Case& c : cases) {
-    MakeCooked(other.fd, B19200);
-    EXPECT_EQ(port.ApplySettings(c.text, kFlowHardware), c.result) << c.text;
-    const termios tio = other.Attributes();
+    MakeCooked(line.other.fd, B19200);
+    EXPECT_EQ(line.port.ApplySettings(c.text, kFlowHardware), c.result) << c.text;
+    const termios tio = line.other.Attributes();
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.text;
     EXPECT_EQ(tio.c_oflag & OPOST, 0u) << c.text;
     EXPECT_EQ(tio.c_iflag & (ICRNL | IXON), 0u) << c.text;
@@ -118,19 +125,17 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
     EXPECT_EQ(tio.c_cc[VMIN], 0) << c.text;
     EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.text;
   }
-  MakeCooked(other.fd, B19200);
-  EXPECT_EQ(port.ApplySettings("garbage", kFlowXonXoff), TResult::TextNotUnderstood);
-  const termios tio = other.Attributes();
+  MakeCooked(line.other.fd, B19200);
+  EXPECT_EQ(line.port.ApplySettings("garbage", kFlowXonXoff), TResult::TextNotUnderstood);
+  const termios tio = line.other.Attributes();
   EXPECT_EQ(tio.c_lflag & ICANON, 0u);
   EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), IXON | IXOFF);
   EXPECT_EQ(tio.c_cflag & CRTSCTS, 0u);
 }
 
 TEST(SerialPortSettings, RatesOutsideTheTableGoThroughTermios2) {
-  sim::PtyPeer peer(PrivatePortsDir(), 51);
-  OtherView other(peer);
-  TSerialPort port(PrivateLockDir());
-  ASSERT_EQ(port.Open("COM51"), TSerialPort::TOpenResult::Opened);
+  ViewedPort line(51);
+  ASSERT_EQ(line.port.Open("COM51"), TSerialPort::TOpenResult::Opened);
   struct Case {
     const char* text;
     std::uint32_t rate;
@@ -140,15 +145,15 @@ TEST(SerialPortSettings, RatesOutsideTheTableGoThroughTermios2) {
   const Case cases[] = {{"14400,n,8,1", 14400},  {"garbage", 14400}, {"9600", 9600},
                         {"baud=250000", 250000}, {"230400", 230400}, {"data=7", 230400}};
   for (const Case& c : cases) {
-    port.ApplySettings(c.text, kFlowHardware);
-    const auto rates = CurrentRates(other.fd);
+    line.port.ApplySettings(c.text, kFlowHardware);
+    const auto rates = CurrentRates(line.other.fd);
     ASSERT_TRUE(rates) << c.text;
     EXPECT_EQ(rates->Output, c.rate) << c.text;
     EXPECT_EQ(rates->Input, c.rate) << c.text;
-    EXPECT_EQ(other.Attributes().c_lflag & ICANON, 0u) << c.text;
+    EXPECT_EQ(line.other.Attributes().c_lflag & ICANON, 0u) << c.text;
   }
-  port.ApplySettings("9600", kFlowHardware);
-  const termios tio = other.Attributes();
+  line.port.ApplySettings("9600", kFlowHardware);
+  const termios tio = line.other.Attributes();
   EXPECT_EQ(cfgetospeed(&tio), B9600);
 }
 
@@ -162,20 +167,18 @@ TEST(SerialPortSettings, ADeviceWithoutLineSettingsSaysSo) {
 }
 
 TEST(SerialPortExclusive, ATerminalAnotherProgramHoldsExclusiveIsRefusedAndStaysExclusive) {
-  sim::PtyPeer peer(PrivatePortsDir(), 53);
-  OtherView other(peer);
-  TSerialPort port(PrivateLockDir());
-  ASSERT_EQ(ioctl(other.fd, TIOCEXCL), 0);
-  EXPECT_EQ(port.Open("COM53"), TSerialPort::TOpenResult::CannotOpen);
-  port.Close();
-  EXPECT_TRUE(other.Exclusive());
-  EXPECT_FALSE(std::filesystem::exists(LockFileOf(peer)));
+  ViewedPort line(53);
+  ASSERT_EQ(ioctl(line.other.fd, TIOCEXCL), 0);
+  EXPECT_EQ(line.port.Open("COM53"), TSerialPort::TOpenResult::CannotOpen);
+  line.port.Close();
+  EXPECT_TRUE(line.other.Exclusive());
+  EXPECT_FALSE(std::filesystem::exists(LockFileOf(line.peer)));
   // Exclusive mode that the port set itself is cleared at its close.
-  ASSERT_EQ(ioctl(other.fd, TIOCNXCL), 0);
-  ASSERT_EQ(port.Open("COM53"), TSerialPort::TOpenResult::Opened);
-  EXPECT_TRUE(other.Exclusive());
-  port.Close();
-  EXPECT_FALSE(other.Exclusive());
+  ASSERT_EQ(ioctl(line.other.fd, TIOCNXCL), 0);
+  ASSERT_EQ(line.port.Open("COM53"), TSerialPort::TOpenResult::Opened);
+  EXPECT_TRUE(line.other.Exclusive());
+  line.port.Close();
+  EXPECT_FALSE(line.other.Exclusive());
 }
 
 TEST(SerialPortLock, LockFilesOfOtherProgramsAreReadAsTheyWriteThem) {

@@ -9,6 +9,7 @@
 
 #include "modemsim/sim_modem.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/pump_until.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
@@ -36,15 +37,9 @@ class CallFixture : public testing::Test {
            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const std::size_t before = completions.size();
     request();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (completions.size() == before) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        ADD_FAILURE() << "no completion";
-        return false;
-      }
-      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
+    if (!PumpUntil([&] { return completions.size() != before; }, limit)) {
+      ADD_FAILURE() << "no completion";
+      return false;
     }
     // Exactly one completion per request.
     while (WaitMessage(20)) ProcessMessages();

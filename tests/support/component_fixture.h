@@ -8,6 +8,7 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/pump_until.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
@@ -35,14 +36,7 @@ class ComponentFixture : public testing::Test {
   // Pumps until `count` completions have been seen in all.
   bool AwaitCompletions(std::size_t count,
                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (completions.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
-    }
-    return true;
+    return PumpUntil([&] { return completions.size() >= count; }, limit);
   }
 
   std::string NextCommand(std::chrono::milliseconds limit = std::chrono::seconds(5)) {

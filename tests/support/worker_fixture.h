@@ -11,6 +11,7 @@
 
 #include "modemsim/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/pump_until.h"
 #include "zqv/link/modem.h"
 #include "zqv/os/clock.h"
 #include "zqv/os/notice_window.h"
@@ -51,19 +52,16 @@ class WorkerFixture : public testing::Test {
 
   // Pumps notices until the next UM_COMPLETE; false when none came within the limit.
   bool AwaitComplete(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
+    const auto completed = [&] {
       for (; pumped < notices.size(); ++pumped) {
         if (notices[pumped].message == notice_queue::UM_COMPLETE) {
           ++pumped;
           return true;
         }
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
-    }
+      return false;
+    };
+    return PumpUntil(completed, limit);
   }
 
   // Posts a request and returns its result once it completed.

@@ -13,6 +13,7 @@
 
 #include "sound_files.h"
 #include "speech_like.h"
+#include "tests/support/correlation.h"
 #include "zqv/voicefile/linear_pcm.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/voicefile/wav_writer.h"
@@ -20,6 +21,7 @@
 namespace zqv {
 namespace {
 
+using testing_support::Correlation;
 using Samples = std::vector<std::int16_t>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -33,16 +35,6 @@ double SnrDb(const Samples& reference, const Samples& got) {
     noise += e * e;
   }
   return noise == 0 ? 200 : 10 * std::log10(signal / noise);
-}
-
-double Correlation(const Samples& a, const Samples& b) {
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    ab += double(a[i]) * b[i];
-    aa += double(a[i]) * a[i];
-    bb += double(b[i]) * b[i];
-  }
-  return ab / std::sqrt(aa * bb);
 }
 
 // Speech at an ordinary line level: peaks at about -3 dB of full scale.

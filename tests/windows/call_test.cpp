@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pump_until.h"
 #include "zqv/os/serial_port.h"
 #include "zqv/zqv.h"
 
@@ -96,8 +97,7 @@ TEST(Win32SerialPort, AFailedOpenSaysWhichDeviceAndWhy) {
             std::string::npos)
       << second.OpenFailure();
   ASSERT_EQ(second.Open("LPT1"), TSerialPort::TOpenResult::CannotOpen);
-  EXPECT_NE(second.OpenFailure().find("names no port"), std::string::npos)
-      << second.OpenFailure();
+  EXPECT_NE(second.OpenFailure().find("names no port"), std::string::npos) << second.OpenFailure();
   first.Close();
   EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
   EXPECT_TRUE(second.OpenFailure().empty());
@@ -134,14 +134,7 @@ class Win32Call : public testing::Test {
   }
 
   bool AwaitCompletions(std::size_t count, std::chrono::milliseconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (completions.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      if (WaitMessage(static_cast<std::int32_t>(left.count()))) ProcessMessages();
-    }
-    return true;
+    return testing_support::PumpUntil([&] { return completions.size() >= count; }, limit);
   }
 
   TZQV zqv{nullptr};
