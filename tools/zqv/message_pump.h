@@ -30,6 +30,10 @@ class MessagePump {
   int Signal() const { return signal_; }
 
  private:
+  // The platform's: blocks until a notice waits, the signal source is ready or until comes;
+  // true when the signal source is ready.
+  bool Wait(Clock::time_point until, Clock::time_point now);
+
   SignalWatch& signals_;
   int signal_ = 0;
 };
