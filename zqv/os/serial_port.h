@@ -63,6 +63,11 @@ class TSerialPort {
 
  private:
   struct TDevice;
+  // The platform's part of Open, once the name has led to path (empty when it leads nowhere).
+  TOpenResult OpenDevice(const std::string& portName, const std::filesystem::path& path);
+  // Keeps why Open failed and gives its result back.
+  TOpenResult Fail(TOpenResult result, std::string why);
+
   std::filesystem::path lockDirectory_;
   std::unique_ptr<TDevice> device_;
   std::string openFailure_;

@@ -7,17 +7,10 @@
 #include "tools/audio/temp_folder.h"
 #include "tools/audio/voice_kind.h"
 #include "tools/zqv/media_files.h"
+#include "tools/zqv/play_checks.h"
 
 namespace zqv::cli {
-namespace {
-
 using zqv::audio::VoiceKind;
-
-std::string StepName(std::size_t index, const Step& step) {
-  return "step " + std::to_string(index + 1) + " (" + step.Text() + ")";
-}
-
-}  // namespace
 
 struct VoiceScratch::TFolder {
   std::optional<zqv::audio::TempFolder> folder;
@@ -41,8 +34,7 @@ bool PrepareVoiceFiles(std::vector<Step>& steps,
     for (const std::string& name : SplitFileList(steps[i].files)) {
       const zqv::audio::VoiceFileKind kind = zqv::audio::ClassifyVoiceFile(name);
       if (kind.kind == VoiceKind::Unusable) {
-        console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
-                     "': " + kind.reason);
+        NoteCannotPlay(console, i, steps[i], name, kind.reason);
         usable = false;
       }
       kinds[i].push_back(kind.kind);
@@ -76,18 +68,7 @@ bool PrepareVoiceFiles(std::vector<Step>& steps,
     if (convertedAny) steps[i].converted = list;
   }
 
-  // A GSM WAV whose "data" chunk runs past its end cannot be converted by the component.
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].kind != StepKind::Play) continue;
-    std::vector<std::string> broken;
-    VoiceFilesLength(steps[i].ComponentFiles(), &broken);
-    for (const std::string& name : broken) {
-      console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
-                   "': its \"data\" chunk runs past the end of the file");
-      usable = false;
-    }
-  }
-  return usable;
+  return DataChunksFit(steps, console);
 }
 
 }  // namespace zqv::cli

@@ -1,20 +1,14 @@
 // The play step of a build without libsndfile and libsamplerate (Windows): voice data goes to
 // the component as it is, and other audio is refused with the way to convert it.
+#include "tools/zqv/voice_conversion.h"
+
 #include <stdexcept>
 #include <string>
 
 #include "tools/audio/voice_data.h"
-#include "tools/zqv/media_files.h"
-#include "tools/zqv/voice_conversion.h"
+#include "tools/zqv/play_checks.h"
 
 namespace zqv::cli {
-namespace {
-
-std::string StepName(std::size_t index, const Step& step) {
-  return "step " + std::to_string(index + 1) + " (" + step.Text() + ")";
-}
-
-}  // namespace
 
 // Nothing is converted here, so no folder is ever wanted.
 struct VoiceScratch::TFolder {};
@@ -35,31 +29,18 @@ bool PrepareVoiceFiles(std::vector<Step>& steps,
     for (const std::string& name : SplitFileList(steps[i].files)) {
       const auto kind = zqv::audio::ClassifyVoiceData(name);
       if (!kind) {
-        console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
-                     "': this build plays voice files only (a GSM 6.10 WAV, raw GSM 06.10 "
-                     "frames, modem voice data); convert with zqv-voiceprep");
+        NoteCannotPlay(console, i, steps[i], name,
+                       "this build plays voice files only (a GSM 6.10 WAV, raw GSM 06.10 "
+                       "frames, modem voice data); convert with zqv-voiceprep");
         usable = false;
       } else if (kind->kind == zqv::audio::VoiceKind::Unusable) {
-        console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
-                     "': " + kind->reason);
+        NoteCannotPlay(console, i, steps[i], name, kind->reason);
         usable = false;
       }
     }
   }
   if (!usable) return false;
-
-  // A GSM WAV whose "data" chunk runs past its end cannot be converted by the component.
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].kind != StepKind::Play) continue;
-    std::vector<std::string> broken;
-    VoiceFilesLength(steps[i].ComponentFiles(), &broken);
-    for (const std::string& name : broken) {
-      console.Note("zqv: " + StepName(i, steps[i]) + ": cannot play '" + name +
-                   "': its \"data\" chunk runs past the end of the file");
-      usable = false;
-    }
-  }
-  return usable;
+  return DataChunksFit(steps, console);
 }
 
 }  // namespace zqv::cli

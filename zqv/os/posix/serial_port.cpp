@@ -10,7 +10,6 @@
 
 #include <cerrno>
 
-#include "zqv/os/port_names.h"
 #include "zqv/os/posix/custom_rate.h"
 #include "zqv/os/posix/open_failure.h"
 #include "zqv/os/posix/uucp_lock.h"
@@ -119,18 +118,12 @@ TSerialPort::~TSerialPort() {
   Close();
 }
 
-TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
-  Close();
-  openFailure_.clear();
-  const auto fail = [this](TOpenResult result, std::string why) {
-    openFailure_ = std::move(why);
-    return result;
-  };
-  const std::filesystem::path path = ResolvePortName(portName);
-  if (path.empty()) return fail(TOpenResult::CannotOpen, posix::NameLeadsNowhere(portName));
+TSerialPort::TOpenResult TSerialPort::OpenDevice(const std::string& portName,
+                                                 const std::filesystem::path& path) {
+  if (path.empty()) return Fail(TOpenResult::CannotOpen, posix::NameLeadsNowhere(portName));
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    return fail(TOpenResult::CannotOpen, posix::SystemReason(portName, path, errno));
+    return Fail(TOpenResult::CannotOpen, posix::SystemReason(portName, path, errno));
   }
   // The lock goes with the device: dropping it on a failure below releases the lock.
   auto opened = std::make_unique<TDevice>();
@@ -139,16 +132,16 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
     std::error_code ec;
     const std::filesystem::path device = std::filesystem::canonical(path, ec);
     if (opened->lock.Take(lockDirectory_, ec ? path : device) == TUucpLock::TResult::HeldByOther) {
-      return fail(TOpenResult::CannotOpen, posix::Locked(path, opened->lock.Holder()));
+      return Fail(TOpenResult::CannotOpen, posix::Locked(path, opened->lock.Holder()));
     }
   }
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return fail(TOpenResult::CannotOpen, posix::SystemReason(portName, path, errno));
+    return Fail(TOpenResult::CannotOpen, posix::SystemReason(portName, path, errno));
   }
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
     close(fd);
-    return fail(TOpenResult::NotCharacterDevice, posix::NotSerial(path, st.st_mode));
+    return Fail(TOpenResult::NotCharacterDevice, posix::NotSerial(path, st.st_mode));
   }
   // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
   // another open of the same device, in this process or another, is refused.
@@ -156,7 +149,7 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
   const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
   if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return fail(TOpenResult::CannotOpen, posix::HeldExclusive(path));
+    return Fail(TOpenResult::CannotOpen, posix::HeldExclusive(path));
   }
   ioctl(fd, TIOCEXCL);
   opened->fd = fd;
@@ -171,10 +164,6 @@ void TSerialPort::Close() {
   ioctl(device_->fd, TIOCNXCL);
   close(device_->fd);
   device_.reset();  // the lock goes after the descriptor
-}
-
-bool TSerialPort::IsOpen() const {
-  return device_ != nullptr;
 }
 
 TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,

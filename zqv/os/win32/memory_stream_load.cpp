@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zqv/base/memory_stream.h"
+#include "zqv/os/read_within_limit.h"
 #include "zqv/os/win32/handle.h"
 
 namespace zqv {
@@ -32,32 +33,17 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   if (GetFileType(file.Get()) != FILE_TYPE_DISK) throw EFOpenError("Not a regular file: " + quoted);
   LARGE_INTEGER fileSize{};
   if (!GetFileSizeEx(file.Get(), &fileSize)) throw EFOpenError("Cannot read file " + quoted);
-  const auto tooLarge = [&](std::uint64_t size) {
-    return EFileTooLarge("File " + quoted + " is too large: " + std::to_string(size) +
-                         " bytes, the limit is " + std::to_string(kMaxFileSize) + " (" +
-                         std::to_string(kMaxFileSize >> 20) + " MiB)");
-  };
-  const auto size = static_cast<std::uint64_t>(fileSize.QuadPart);
-  if (size > kMaxFileSize) throw tooLarge(size);
-
-  // The file may change while it is read: read to its end, but never past the limit.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-  std::size_t total = 0;
-  for (;;) {
-    if (total == bytes.size()) {
-      if (total > kMaxFileSize) throw tooLarge(total);
-      bytes.resize(std::min(kMaxFileSize + 1, total * 2 + 4096));
-    }
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 30));
-    if (!ReadFile(file.Get(), bytes.data() + total, want, &got, nullptr)) {
-      throw EFOpenError("Cannot read file " + quoted);
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  if (total > kMaxFileSize) throw tooLarge(total);
-  bytes.resize(total);
+  std::vector<std::uint8_t> bytes = ReadWithinLimit(
+      quoted, static_cast<std::uint64_t>(fileSize.QuadPart),
+      [&](std::uint8_t* buffer, std::size_t count) -> std::size_t {
+        // One ReadFile takes a DWORD count.
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        if (!ReadFile(file.Get(), buffer, want, &got, nullptr)) {
+          throw EFOpenError("Cannot read file " + quoted);
+        }
+        return got;
+      });
   data_ = std::move(bytes);
   position_ = 0;
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "zqv/os/port_names.h"
 #include "zqv/os/win32/comm_state.h"
 #include "zqv/os/win32/handle.h"
 #include "zqv/os/win32/wait_handle.h"
@@ -60,12 +59,14 @@ std::string CreateFailure(const std::filesystem::path& path, DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return device + ": the system has no such port (is the modem plugged in? The Device "
-                      "Manager lists the COM ports under \"Ports (COM & LPT)\")";
+      return device +
+             ": the system has no such port (is the modem plugged in? The Device "
+             "Manager lists the COM ports under \"Ports (COM & LPT)\")";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-      return device + ": access denied: another program has the port open, or it may not be "
-                      "opened by this user";
+      return device +
+             ": access denied: another program has the port open, or it may not be "
+             "opened by this user";
     default:
       return device + ": " + SystemMessage(error);
   }
@@ -122,40 +123,33 @@ struct TSerialPort::TDevice {
 TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
     : lockDirectory_(std::move(lockDirectory)) {}
 
-TSerialPort::~TSerialPort() {
-  Close();
-}
+// Closing is the device's own destructor here: it ends what is pending before the handles go.
+TSerialPort::~TSerialPort() = default;
 
-TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
-  Close();
-  openFailure_.clear();
-  const auto fail = [this](TOpenResult result, std::string why) {
-    openFailure_ = std::move(why);
-    return result;
-  };
-  const std::filesystem::path path = ResolvePortName(portName);
+TSerialPort::TOpenResult TSerialPort::OpenDevice(const std::string& portName,
+                                                 const std::filesystem::path& path) {
   if (path.empty()) {
-    return fail(TOpenResult::CannotOpen,
+    return Fail(TOpenResult::CannotOpen,
                 "\"" + portName + "\" names no port: a port is COMn, n from 1");
   }
   auto opened = std::make_unique<TDevice>();
   const std::wstring claimName = L"Local\\zqv-port-" + Wide(portName);
   opened->claim = win32::Handle(CreateMutexW(nullptr, FALSE, claimName.c_str()));
   if (!opened->claim) {
-    return fail(TOpenResult::CannotOpen, path.string() + ": " + SystemMessage(GetLastError()));
+    return Fail(TOpenResult::CannotOpen, path.string() + ": " + SystemMessage(GetLastError()));
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    return fail(TOpenResult::CannotOpen,
+    return Fail(TOpenResult::CannotOpen,
                 path.string() + ": another ZQV program (or line of this one) has it open");
   }
   opened->port = win32::Handle(CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-  if (!opened->port) return fail(TOpenResult::CannotOpen, CreateFailure(path, GetLastError()));
+  if (!opened->port) return Fail(TOpenResult::CannotOpen, CreateFailure(path, GetLastError()));
   const HANDLE port = opened->port.Get();
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (GetFileType(port) != FILE_TYPE_CHAR || !GetCommState(port, &dcb)) {
-    return fail(TOpenResult::NotCharacterDevice,
+    return Fail(TOpenResult::NotCharacterDevice,
                 path.string() + ": it opens, but it is not a serial port");
   }
   SetupComm(port, kQueueSize, kQueueSize);
@@ -171,10 +165,6 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& portName) {
 
 void TSerialPort::Close() {
   device_.reset();  // the pending operations end before the handle closes
-}
-
-bool TSerialPort::IsOpen() const {
-  return device_ != nullptr;
 }
 
 TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
