@@ -192,10 +192,11 @@ void TFaxModem::CollectCodes() {
   for (const char code : codes) {
     if (static_cast<std::uint8_t>(code) <= 31) continue;
     bool ends = code == 'b';
+    bool key = true;
     if (keysOnly) {
       // The key markers frame a key and events report the line: neither is a pressed key.
       const VoiceCode meaning = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
-      if (meaning.codeClass == VoiceCodeClass::Key) AppendDigit(code);
+      key = meaning.codeClass == VoiceCodeClass::Key;
       ends = EndsTransfer(meaning.event);
       sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
       if (meaning.event == VoiceEvent::Busy || meaning.event == VoiceEvent::LoopInterruption) {
@@ -203,17 +204,19 @@ void TFaxModem::CollectCodes() {
       }
       if (meaning.event == VoiceEvent::FaxCalling) FFaxCalling = true;
     } else {
-      AppendDigit(code);
       if (code == 'b') FFarEndHungUp = true;
       if (code == 'c') FFaxCalling = true;
     }
-    if (!ends) continue;
-    // A busy tone cuts the data phase short.
-    if (LinkMode() == kModeReceive) {
-      FModem->AbortReceive();
-    } else {
-      FModem->EndTransmitNow();
+    // A busy tone cuts the data phase short; the code is kept after that, so whoever sees it
+    // knows the data phase is already ending.
+    if (ends) {
+      if (LinkMode() == kModeReceive) {
+        FModem->AbortReceive();
+      } else {
+        FModem->EndTransmitNow();
+      }
     }
+    if (key) AppendDigit(code);
   }
 }
 
