@@ -1,11 +1,13 @@
 #include "bench/link/pty_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace zqv::bench {
@@ -29,6 +31,12 @@ std::string Stuffed(const std::string& data) {
     if (c == '\x10') out.push_back(c);
   }
   return out + "\x10\x03";
+}
+
+sim::UniqueFd OpenTerminal(const std::filesystem::path& device) {
+  sim::UniqueFd fd(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  if (!fd.Valid()) throw std::runtime_error("cannot open the terminal");
+  return fd;
 }
 
 std::size_t Drain(int fd, std::size_t count) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "modemsim/unique_fd.h"
+
 namespace zqv::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -16,6 +18,10 @@ std::filesystem::path MakePortsDir();
 
 // The data as the link puts it on the wire: every DLE doubled, DLE ETX at the end.
 std::string Stuffed(const std::string& data);
+
+// The terminal side of a pseudo-terminal opened as a plain program would: non-blocking, not the
+// controlling terminal. Throws when it cannot be opened.
+sim::UniqueFd OpenTerminal(const std::filesystem::path& device);
 
 // Reads from fd until `count` bytes came or nothing came for five seconds; returns the count.
 std::size_t Drain(int fd, std::size_t count);

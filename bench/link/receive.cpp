@@ -1,6 +1,5 @@
 // Receive figures: voice data over the terminal against a plain reader of the same bytes, and
 // the decoder's cost per byte of a long line without a result code.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,17 +56,12 @@ struct LinkSide {
 
 struct RawSide {
   explicit RawSide(const std::filesystem::path& ports)
-      : peer(ports, 66), fd(open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    if (fd < 0) throw std::runtime_error("cannot open the terminal");
-  }
-  ~RawSide() { close(fd); }
-  RawSide(const RawSide&) = delete;
-  RawSide& operator=(const RawSide&) = delete;
+      : peer(ports, 66), fd(OpenTerminal(peer.DevicePath())) {}
 
   double Seconds(const std::string& stream) {
     const auto start = Clock::now();
     std::thread writer([&] { WriteAll(peer.MasterFd(), stream, 65536); });
-    const std::size_t got = Drain(fd, stream.size());
+    const std::size_t got = Drain(fd.Get(), stream.size());
     const double s = bench::Seconds(Clock::now() - start);
     writer.join();
     if (got != stream.size()) throw std::runtime_error("raw read lost bytes");
@@ -75,7 +69,7 @@ struct RawSide {
   }
 
   sim::PtyPeer peer;
-  int fd;
+  sim::UniqueFd fd;
 };
 
 }  // namespace

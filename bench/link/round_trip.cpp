@@ -1,5 +1,4 @@
 // Command round trip of the link against a plain write/poll/read ping-pong on a terminal.
-#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,23 +79,17 @@ class LinkSide {
 class RawSide {
  public:
   RawSide(const std::filesystem::path& ports, int count)
-      : far_(ports, 63, count),
-        fd_(open(far_.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    if (fd_ < 0) throw std::runtime_error("cannot open the terminal");
-  }
-  ~RawSide() { close(fd_); }
-  RawSide(const RawSide&) = delete;
-  RawSide& operator=(const RawSide&) = delete;
+      : far_(ports, 63, count), fd_(OpenTerminal(far_.DevicePath())) {}
 
   double Once() {
     char buf[64];
     const auto start = Clock::now();
-    if (write(fd_, "AT\r", 3) != 3) throw std::runtime_error("raw write failed");
+    if (write(fd_.Get(), "AT\r", 3) != 3) throw std::runtime_error("raw write failed");
     std::string got;
     while (got.find(sim::kOk) == std::string::npos) {
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.Get(), POLLIN, 0};
       if (poll(&p, 1, 5000) <= 0) throw std::runtime_error("no OK");
-      const ssize_t n = read(fd_, buf, sizeof buf);
+      const ssize_t n = read(fd_.Get(), buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<std::size_t>(n));
     }
     return Seconds(Clock::now() - start) * 1e6;
@@ -104,7 +97,7 @@ class RawSide {
 
  private:
   Answerer far_;
-  int fd_;
+  sim::UniqueFd fd_;
 };
 
 template <typename Side>

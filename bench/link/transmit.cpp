@@ -1,5 +1,4 @@
 // Transmit throughput of the link against a plain program writing the same stuffed bytes.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <random>
@@ -63,16 +62,11 @@ struct LinkSide {
 
 struct RawSide {
   explicit RawSide(const std::filesystem::path& ports)
-      : peer(ports, 61), fd(open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    if (fd < 0) throw std::runtime_error("cannot open the terminal");
-  }
-  ~RawSide() { close(fd); }
-  RawSide(const RawSide&) = delete;
-  RawSide& operator=(const RawSide&) = delete;
+      : peer(ports, 61), fd(OpenTerminal(peer.DevicePath())) {}
 
   double Seconds(const std::string& wire, std::size_t piece) {
     const auto start = Clock::now();
-    std::thread writer([&] { WriteAll(fd, wire, piece); });
+    std::thread writer([&] { WriteAll(fd.Get(), wire, piece); });
     const std::size_t got = Drain(peer.MasterFd(), wire.size());
     writer.join();
     const double s = bench::Seconds(Clock::now() - start);
@@ -81,7 +75,7 @@ struct RawSide {
   }
 
   sim::PtyPeer peer;
-  int fd;
+  sim::UniqueFd fd;
 };
 
 }  // namespace
