@@ -8,34 +8,15 @@
 #include <vector>
 
 #include "zqv/base/memory_stream.h"
+#include "zqv/os/posix/unique_fd.h"
 #include "zqv/os/read_within_limit.h"
 
 namespace zqv {
-namespace {
-
-// Closes the descriptor when the load ends, however it ends.
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
   const std::string quoted = "\"" + fileName + "\"";
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  const TFileDescriptor file(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.Get() < 0) throw EFOpenError("Cannot open file " + quoted);
+  const posix::UniqueFd file(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.Valid()) throw EFOpenError("Cannot open file " + quoted);
   struct stat info {};
   if (fstat(file.Get(), &info) != 0) throw EFOpenError("Cannot read file " + quoted);
   if (!S_ISREG(info.st_mode)) throw EFOpenError("Not a regular file: " + quoted);

@@ -12,6 +12,7 @@
 
 #include "zqv/os/posix/custom_rate.h"
 #include "zqv/os/posix/open_failure.h"
+#include "zqv/os/posix/unique_fd.h"
 #include "zqv/os/posix/uucp_lock.h"
 #include "zqv/os/posix/wait_fd.h"
 #include "zqv/protocol/comm_settings.h"
@@ -105,10 +106,11 @@ TCommSettings CurrentSettings(int fd, const termios& tio) {
 
 }  // namespace
 
-// The open device: its descriptor and the UUCP lock taken for it.
+// The open device: its descriptor and the UUCP lock taken for it. The descriptor is declared
+// last so that it closes first: the lock is released only once the device is closed.
 struct TSerialPort::TDevice {
-  int fd = -1;
   TUucpLock lock;
+  posix::UniqueFd fd;
 };
 
 TSerialPort::TSerialPort(std::filesystem::path lockDirectory)
@@ -135,12 +137,12 @@ TSerialPort::TOpenResult TSerialPort::OpenDevice(const std::string& portName,
       return Fail(TOpenResult::CannotOpen, posix::Locked(path, opened->lock.Holder()));
     }
   }
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  opened->fd.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const int fd = opened->fd.Get();
   if (fd < 0) {
     return Fail(TOpenResult::CannotOpen, posix::SystemReason(portName, path, errno));
   }
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    close(fd);
     return Fail(TOpenResult::NotCharacterDevice, posix::NotSerial(path, st.st_mode));
   }
   // Root opens a terminal another program holds exclusive; it is still theirs. Exclusive:
@@ -148,11 +150,9 @@ TSerialPort::TOpenResult TSerialPort::OpenDevice(const std::string& portName,
   int exclusive = 0;
   const bool heldExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
   if (heldExclusive || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
     return Fail(TOpenResult::CannotOpen, posix::HeldExclusive(path));
   }
   ioctl(fd, TIOCEXCL);
-  opened->fd = fd;
   device_ = std::move(opened);
   return TOpenResult::Opened;
 }
@@ -161,15 +161,14 @@ void TSerialPort::Close() {
   if (!device_) return;
   // Exclusive mode belongs to the terminal, not to this descriptor; Open set it, as it refuses
   // a terminal that was exclusive already.
-  ioctl(device_->fd, TIOCNXCL);
-  close(device_->fd);
+  ioctl(device_->fd.Get(), TIOCNXCL);
   device_.reset();  // the lock goes after the descriptor
 }
 
 TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
                                                         std::uint8_t flowControl) {
   if (!device_) return TSettingsResult::DeviceRefused;
-  const int fd = device_->fd;
+  const int fd = device_->fd.Get();
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return TSettingsResult::DeviceRefused;
   const TCommSettings current = CurrentSettings(fd, tio);
@@ -238,7 +237,7 @@ TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
 
 void TSerialPort::Purge(bool output, bool input) const {
   if (!device_) return;
-  const int fd = device_->fd;
+  const int fd = device_->fd.Get();
   if (output && input) {
     tcflush(fd, TCIOFLUSH);
   } else if (output) {
@@ -250,12 +249,12 @@ void TSerialPort::Purge(bool output, bool input) const {
 
 std::size_t TSerialPort::BytesWaiting() const {
   int count = 0;
-  if (!device_ || ioctl(device_->fd, FIONREAD, &count) != 0 || count < 0) return 0;
+  if (!device_ || ioctl(device_->fd.Get(), FIONREAD, &count) != 0 || count < 0) return 0;
   return static_cast<std::size_t>(count);
 }
 
 std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t size) const {
-  const ssize_t n = read(device_->fd, buffer, size);
+  const ssize_t n = read(device_->fd.Get(), buffer, size);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return 0;
     return std::nullopt;
@@ -266,7 +265,7 @@ std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t s
 
 std::optional<std::size_t> TSerialPort::Write(const std::uint8_t* bytes, std::size_t size) const {
   for (;;) {
-    const ssize_t n = write(device_->fd, bytes, size);
+    const ssize_t n = write(device_->fd.Get(), bytes, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN) return 0;
@@ -289,11 +288,11 @@ TPortWait WaitFor(int fd, short ready, const TEvent& stop, std::int64_t limitMs)
 }  // namespace
 
 TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) const {
-  return WaitFor(device_->fd, POLLIN, stop, limitMs);
+  return WaitFor(device_->fd.Get(), POLLIN, stop, limitMs);
 }
 
 TPortWait TSerialPort::WaitWritable(const TEvent& stop, std::int64_t limitMs) const {
-  return WaitFor(device_->fd, POLLOUT, stop, limitMs);
+  return WaitFor(device_->fd.Get(), POLLOUT, stop, limitMs);
 }
 
 }  // namespace zqv

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zqv {
 namespace {
@@ -80,7 +81,8 @@ bool IsHeld(int fd) {
 // file is checked and removed under its flock, so a lock another ZQV has just made in its place
 // is never the one removed.
 std::optional<long> RemoveIfStale(const std::filesystem::path& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const posix::UniqueFd owned(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const int fd = owned.Get();
   // Gone meanwhile: try again. One that cannot be read is held by someone.
   if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional<long>(0);
   bool removed = false;
@@ -91,9 +93,7 @@ std::optional<long> RemoveIfStale(const std::filesystem::path& file) {
               held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
               unlink(file.c_str()) == 0;
   }
-  const std::optional<long> holder = removed ? std::nullopt : std::optional(PidIn(fd).value_or(0));
-  close(fd);
-  return holder;
+  return removed ? std::nullopt : std::optional(PidIn(fd).value_or(0));
 }
 
 }  // namespace
@@ -110,18 +110,19 @@ TUucpLock::TResult TUucpLock::Take(const std::filesystem::path& directory,
   }
   const std::filesystem::path file = directory / ("LCK.." + name);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    posix::UniqueFd owned(
+        open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const int fd = owned.Get();
     if (fd >= 0) {
       flock(fd, LOCK_EX | LOCK_NB);
       char text[16];
       const int n = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
       if (write(fd, text, static_cast<std::size_t>(n)) != n) {
         unlink(file.c_str());
-        close(fd);
         return TResult::NoLockDirectory;
       }
       file_ = file;
-      fd_ = fd;
+      fd_ = std::move(owned);
       return TResult::Taken;
     }
     if (errno != EEXIST) return TResult::NoLockDirectory;
@@ -135,10 +136,9 @@ TUucpLock::TResult TUucpLock::Take(const std::filesystem::path& directory,
 }
 
 void TUucpLock::Release() {
-  if (fd_ < 0) return;
+  if (!fd_.Valid()) return;
   unlink(file_.c_str());  // under our flock: nobody takes it over halfway
-  close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   file_.clear();
 }
 

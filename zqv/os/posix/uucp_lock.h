@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "zqv/os/posix/unique_fd.h"
+
 namespace zqv {
 
 // A UUCP lock file, LCK..<device>, as modem programs on Linux keep them: the owner's PID in ASCII
@@ -34,7 +36,7 @@ class TUucpLock {
  private:
   THolder holder_;
   std::filesystem::path file_;
-  int fd_ = -1;
+  posix::UniqueFd fd_;
 };
 
 }  // namespace zqv
