@@ -18,6 +18,7 @@
 #include <string>
 
 #include "modemsim/pty_peer.h"
+#include "modemsim/unique_fd.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/os/posix/custom_rate.h"
 
@@ -32,18 +33,17 @@ using TResult = TSerialPort::TSettingsResult;
 struct OtherView {
   explicit OtherView(const sim::PtyPeer& peer)
       : fd(open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
-  ~OtherView() { close(fd); }
   termios Attributes() const {
     termios tio{};
-    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    EXPECT_EQ(tcgetattr(fd.Get(), &tio), 0);
     return tio;
   }
   bool Exclusive() const {
     int on = 0;
-    EXPECT_EQ(ioctl(fd, TIOCGEXCL, &on), 0);
+    EXPECT_EQ(ioctl(fd.Get(), TIOCGEXCL, &on), 0);
     return on != 0;
   }
-  int fd;
+  sim::UniqueFd fd;
 };
 
 // COM<n> on a peer's terminal of its own, a port to open it and another program's view of the
@@ -115,7 +115,7 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
       {"baud=115200 stop=2", TResult::Applied, B115200},
   };
   for (const Case& c : cases) {
-    MakeCooked(line.other.fd, B19200);
+    MakeCooked(line.other.fd.Get(), B19200);
     EXPECT_EQ(line.port.ApplySettings(c.text, kFlowHardware), c.result) << c.text;
     const termios tio = line.other.Attributes();
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.text;
@@ -125,7 +125,7 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
     EXPECT_EQ(tio.c_cc[VMIN], 0) << c.text;
     EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.text;
   }
-  MakeCooked(line.other.fd, B19200);
+  MakeCooked(line.other.fd.Get(), B19200);
   EXPECT_EQ(line.port.ApplySettings("garbage", kFlowXonXoff), TResult::TextNotUnderstood);
   const termios tio = line.other.Attributes();
   EXPECT_EQ(tio.c_lflag & ICANON, 0u);
@@ -146,7 +146,7 @@ TEST(SerialPortSettings, RatesOutsideTheTableGoThroughTermios2) {
                         {"baud=250000", 250000}, {"230400", 230400}, {"data=7", 230400}};
   for (const Case& c : cases) {
     line.port.ApplySettings(c.text, kFlowHardware);
-    const auto rates = CurrentRates(line.other.fd);
+    const auto rates = CurrentRates(line.other.fd.Get());
     ASSERT_TRUE(rates) << c.text;
     EXPECT_EQ(rates->Output, c.rate) << c.text;
     EXPECT_EQ(rates->Input, c.rate) << c.text;
@@ -168,13 +168,13 @@ TEST(SerialPortSettings, ADeviceWithoutLineSettingsSaysSo) {
 
 TEST(SerialPortExclusive, ATerminalAnotherProgramHoldsExclusiveIsRefusedAndStaysExclusive) {
   ViewedPort line(53);
-  ASSERT_EQ(ioctl(line.other.fd, TIOCEXCL), 0);
+  ASSERT_EQ(ioctl(line.other.fd.Get(), TIOCEXCL), 0);
   EXPECT_EQ(line.port.Open("COM53"), TSerialPort::TOpenResult::CannotOpen);
   line.port.Close();
   EXPECT_TRUE(line.other.Exclusive());
   EXPECT_FALSE(std::filesystem::exists(LockFileOf(line.peer)));
   // Exclusive mode that the port set itself is cleared at its close.
-  ASSERT_EQ(ioctl(line.other.fd, TIOCNXCL), 0);
+  ASSERT_EQ(ioctl(line.other.fd.Get(), TIOCNXCL), 0);
   ASSERT_EQ(line.port.Open("COM53"), TSerialPort::TOpenResult::Opened);
   EXPECT_TRUE(line.other.Exclusive());
   line.port.Close();
@@ -224,7 +224,8 @@ TEST(SerialPortLock, LockFilesOfOtherProgramsAreReadAsTheyWriteThem) {
 TEST(SerialPortLock, TheLockIsTakenBeforeTheDeviceIsOpened) {
   sim::PtyPeer peer(PrivatePortsDir(), 55);
   { std::ofstream(LockFileOf(peer)) << AsciiPid(getppid()); }
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const sim::UniqueFd owned(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  const int watch = owned.Get();
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, peer.DevicePath().c_str(), IN_OPEN), 0);
   TSerialPort port(PrivateLockDir());
@@ -234,7 +235,6 @@ TEST(SerialPortLock, TheLockIsTakenBeforeTheDeviceIsOpened) {
   std::filesystem::remove(LockFileOf(peer));
   ASSERT_EQ(port.Open("COM55"), TSerialPort::TOpenResult::Opened);
   EXPECT_GT(read(watch, events, sizeof events), 0);  // the watch sees opens
-  close(watch);
 }
 
 TEST(SerialPortLock, APortOfThisProcessKeepsItsLock) {
