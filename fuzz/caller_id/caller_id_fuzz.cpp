@@ -1,18 +1,14 @@
 // Caller-ID reports from arbitrary modem bytes: the text lines and the packets in hex.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "zqv/protocol/caller_id.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using zqv::fuzz::Require;
 
 // A value never holds a line end: it would leak into the next line's tag.
 bool OneLine(std::string_view value) {

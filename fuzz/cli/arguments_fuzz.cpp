@@ -2,22 +2,20 @@
 // accepts, written back as arguments in full, reads back the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "tools/zqv/arguments.h"
 
 namespace {
 
+using zqv::fuzz::Require;
+
 using zqv::cli::Options;
 using zqv::cli::Step;
 using zqv::cli::StepKind;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::vector<std::string> Arguments(const Options& options) {
   std::vector<std::string> args;

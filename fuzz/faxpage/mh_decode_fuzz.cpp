@@ -3,21 +3,15 @@
 // coded line, and codes back to data that decodes to the same page.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
 
+#include "fuzz/require.h"
 #include "tools/zqv-faxpage/mh_codec.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using zqv::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zqv::faxpage;

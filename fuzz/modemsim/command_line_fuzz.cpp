@@ -4,17 +4,15 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "modemsim/command_line.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using zqv::fuzz::Require;
 
 std::string Folded(std::string_view text) {
   std::string out;

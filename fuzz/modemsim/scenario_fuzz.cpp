@@ -3,19 +3,17 @@
 // read other files are left out.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/require.h"
 #include "modemsim/program_options.h"
 #include "modemsim/scenario_file.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using zqv::fuzz::Require;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';

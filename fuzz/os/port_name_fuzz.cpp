@@ -11,13 +11,12 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/require.h"
 #include "zqv/os/port_names.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using zqv::fuzz::Require;
 
 // A ports directory that holds a few entries, for the whole run.
 class TPortsFolder {

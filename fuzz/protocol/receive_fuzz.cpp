@@ -2,19 +2,13 @@
 // the rest is cut into reads. Checks what must hold whatever arrives.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/require.h"
 #include "zqv/protocol/receive_decoder.h"
 #include "zqv/protocol/result_codes.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using zqv::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -30,27 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t used = 0;
     while (used < n) {
       const zqv::TReceiveDecoder::TFeed fed = decoder.Feed(bytes + used, n - used);
-      Check(fed.Used > 0 && fed.Used <= n - used);
+      Require(fed.Used > 0 && fed.Used <= n - used);
       // A response is signalled exactly when the decoder has moved a line to it.
-      Check(((fed.Signals & zqv::rsResponse) != 0) == !decoder.FResponse.empty());
+      Require(((fed.Signals & zqv::rsResponse) != 0) == !decoder.FResponse.empty());
       used += fed.Used;
       responses += decoder.FResponse;
       decoder.FResponse.clear();
     }
     bytes += n;
     left -= n;
-    Check(decoder.FMode <= 2 && decoder.FPendingMode <= 2);
+    Require(decoder.FMode <= 2 && decoder.FPendingMode <= 2);
     // The line never holds a result code: each one moves it to the response at once.
     const std::string patterns = std::string(zqv::ResultPatterns) + decoder.FExtraPattern;
-    Check(zqv::MatchResultCode(patterns, decoder.FLine) == 0);
+    Require(zqv::MatchResultCode(patterns, decoder.FLine) == 0);
     const std::string& codes = decoder.FCodes;
-    Check(codes.find('\x03') == std::string::npos || codes == "\x03" || codes.front() == '\x03');
+    Require(codes.find('\x03') == std::string::npos || codes == "\x03" || codes.front() == '\x03');
     decoder.FCodes.clear();
   }
   // Every response taken ends with a result code.
   if (!responses.empty()) {
     const std::string patterns = std::string(zqv::ResultPatterns);
-    Check(zqv::MatchResultCode(patterns, responses) != 0);
+    Require(zqv::MatchResultCode(patterns, responses) != 0);
   }
   return 0;
 }

@@ -4,18 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/voicefile/wav49_block.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using zqv::fuzz::Require;
 
 bool BeginsWithMarker(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 2 && bytes[0] == bytes[1] &&

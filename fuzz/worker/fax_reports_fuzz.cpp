@@ -4,17 +4,15 @@
 // is the status, the second where the cut falls, the rest the report values.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/require.h"
 #include "zqv/protocol/hangup_status.h"
 #include "zqv/worker/after_connect.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using zqv::fuzz::Require;
 
 std::string Report(int status) {
   const std::string digits = std::to_string(status);
