@@ -87,10 +87,11 @@ void Abandon(HANDLE port, TOverlapped& op) {
 // The open port. The comm-event wait belongs to the reading thread; the write in flight and
 // its buffer are shared with Purge, which the link calls from other threads.
 struct TSerialPort::TDevice {
-  win32::Handle port;
   // Held while the port is open: a second open of the same port in any program of ours is
-  // refused, also where the system itself would allow it.
+  // refused, also where the system itself would allow it. Declared first, so that it is
+  // released only after the port's handle has closed.
   win32::Handle claim;
+  win32::Handle port;
   TOverlapped read;
   TOverlapped commEvent;
   DWORD eventMask = 0;
