@@ -79,7 +79,7 @@ TEST(Win32SerialPort, ASecondOpenIsRefusedUntilTheFirstCloses) {
   ASSERT_EQ(first.Open(PortName()), TSerialPort::TOpenResult::Opened);
   EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::CannotOpen);
   first.Close();
-  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened) << second.OpenFailure();
   EXPECT_EQ(first.Open("COM0"), TSerialPort::TOpenResult::CannotOpen);
 }
 
@@ -99,7 +99,7 @@ TEST(Win32SerialPort, AFailedOpenSaysWhichDeviceAndWhy) {
   ASSERT_EQ(second.Open("LPT1"), TSerialPort::TOpenResult::CannotOpen);
   EXPECT_NE(second.OpenFailure().find("names no port"), std::string::npos) << second.OpenFailure();
   first.Close();
-  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  EXPECT_EQ(second.Open(PortName()), TSerialPort::TOpenResult::Opened) << second.OpenFailure();
   EXPECT_TRUE(second.OpenFailure().empty());
 }
 
