@@ -172,12 +172,13 @@ TEST_F(VanishedModemTest, ModemGoneDuringAPlayFailsTheNextStepWithoutHanging) {
   auto cli =
       Start({"open", "dial", "5551234", "play", voice, "2000", "dtmf", "3", "1000", "close"}, 10);
 
-  // The play had its CONNECT, so the component counts it done; nothing answers after it.
+  // The play had its CONNECT, so the component counts it done; nothing answers after it, and
+  // the port the worker closed once the modem went has nothing left to hang up or close.
   EXPECT_EQ(cli->Finish(10s), 14) << Printed(*cli);
   EXPECT_TRUE(
       LinesInOrder(cli->Out(), {"<CR><LF>CONNECT<CR><LF>", "step 3 play " + voice + " 2000: ok",
-                                "step 4 dtmf 3 1000: failed", "on the way out, hangup: failed",
-                                "on the way out, close: ok"}));
+                                "step 4 dtmf 3 1000: failed"}));
+  EXPECT_EQ(cli->Out().find("on the way out"), std::string::npos) << Printed(*cli);
   EXPECT_NE(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
   EXPECT_TRUE(modem->Snapshot().vanished);
 }

@@ -72,15 +72,17 @@ TEST_F(FaxTransmission, DialFailuresLeaveTheirDescriptions) {
   }
 }
 
-TEST_F(FaxTransmission, DialTimeoutsLeaveTheTextAsItWas) {
+TEST_F(FaxTransmission, DialTimeoutsLeaveNoEarlierText) {
   worker.FErrorText = "earlier";
   EXPECT_FALSE(FaxDial("1", {""}));  // the class selection goes unanswered
-  EXPECT_EQ(worker.FErrorText, "earlier");
+  EXPECT_EQ(worker.FErrorText, "");
+  worker.FErrorText = "earlier";
   EXPECT_FALSE(FaxDial("1", {"\r\nOK\r\n", ""}));  // the set-up goes unanswered
-  EXPECT_EQ(worker.FErrorText, "earlier");
+  EXPECT_EQ(worker.FErrorText, "");
+  worker.FErrorText = "earlier";
   // A report line no result code has followed is not yet part of the response.
   EXPECT_FALSE(FaxDial("1", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHS:23\r\n"}));
-  EXPECT_EQ(worker.FErrorText, "earlier");
+  EXPECT_EQ(worker.FErrorText, "");
   peer.Send("\r\nOK\r\n");
 }
 
@@ -116,11 +118,11 @@ class FaxPage : public FaxTransmission {
 
 TEST_F(FaxPage, PageDataGoesOutStuffedAndEndsWithDleDot) {
   std::string wire;
-  worker.FErrorText = "kept";
+  worker.FErrorText = "earlier";
   EXPECT_TRUE(Send(std::string("\x00\x10\x80", 3), "\r\nCONNECT\r\n",
                    "\r\n+FPS:1,0,0,0,0\r\n+FHS:00\r\n\r\nOK\r\n", &wire));
   EXPECT_EQ(wire, std::string("\x00\x10\x10\x80\x10.", 6));
-  EXPECT_EQ(worker.FErrorText, "kept");
+  EXPECT_EQ(worker.FErrorText, "");
 }
 
 TEST_F(FaxPage, PageFailuresAndTheirTexts) {
@@ -136,7 +138,7 @@ TEST_F(FaxPage, PageFailuresAndTheirTexts) {
        "Ring Detect without successful handshake"},
       {"no OK, status", "\r\nCONNECT\r\n", "\r\n+FHS:50\r\n\r\nERROR\r\n",
        "Unspecified Transmit Phase D error"},
-      {"no OK, no status", "\r\nCONNECT\r\n", "\r\nERROR\r\n", "before"},
+      {"no OK, no status", "\r\nCONNECT\r\n", "\r\nERROR\r\n", ""},
       {"no CONNECT", "\r\nERROR\r\n", "", ""},
       {"no CONNECT, status", "\r\n+FHS:11\r\n\r\nNO CARRIER\r\n", "",
        "No Answer (T.30 T1 timeout)"},

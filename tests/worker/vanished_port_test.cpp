@@ -119,7 +119,7 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
     Line().Vanish();
     ASSERT_TRUE(AwaitComplete(kAtOnce));
     EXPECT_EQ(worker.FResult, c.result);
-    EXPECT_EQ(worker.FErrorText, c.result ? "before" : kPortGoneText);
+    EXPECT_EQ(worker.FErrorText, c.result ? "" : kPortGoneText);
     Replug();
     if (HasFatalFailure()) return;
   }
@@ -142,7 +142,7 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
     worker.Queue()->Post(request);
     ASSERT_TRUE(AwaitComplete(kAtOnce));
     EXPECT_FALSE(worker.FResult);
-    EXPECT_EQ(worker.FErrorText, request == worker_queue::UM_CLOSE ? "before" : kPortGoneText);
+    EXPECT_EQ(worker.FErrorText, request == worker_queue::UM_CLOSE ? "" : kPortGoneText);
   }
   EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
 

@@ -218,7 +218,16 @@ CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   const int wanted = std::max(step.count, 1);
   const auto deadline = Clock::now() + Real(step.limitMs.value_or(kDefaultRingMs));
   const int before = rings_;
-  auto end = pump_.Until([&] { return rings_ > before && callRings_ >= wanted; }, deadline);
+  // A modem that goes away while nothing runs closes the port, and its notice wakes the pump.
+  const auto rangOrGone = [&] {
+    return !modem_->IsPortOpen() || (rings_ > before && callRings_ >= wanted);
+  };
+  auto end = pump_.Until(rangOrGone, deadline);
+  if (!modem_->IsPortOpen()) {
+    result.error = zqv::kPortGoneText;
+    result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
+    return result;
+  }
   // The caller ID comes after the first ring: one more ring brings it, if the modem sends one.
   if (end == MessagePump::End::Done && modem_->CallerNumber().empty()) {
     const int seen = rings_;

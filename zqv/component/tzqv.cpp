@@ -293,6 +293,10 @@ void TZQV::NoticeProc(TMessage& message) {
       if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;
       if (FOnRing) FOnRing(this);
       break;
+    case notice_queue::UM_PORTGONE:
+      // The worker has closed the link (IsPortOpen is false now) and the call went with it.
+      caller_ = {};
+      break;
     case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {

@@ -17,11 +17,7 @@ bool TFaxModem::InitModem() {
       FPortOpen = FModem->Open();
       // The worker waits on the link's answers as its threads wait on each other.
       SetWaitSpinMicroseconds(FModem->SpinMicroseconds());
-      if (FPortOpen && openFailed_) {
-        // A failed open's text says nothing about the port once it has opened.
-        FErrorText.clear();
-        openFailed_ = false;
-      }
+      if (FPortOpen) openFailed_ = false;
     }
     if (!FPortOpen) return false;
     Pause(100);
@@ -84,7 +80,7 @@ bool TFaxModem::HangUp() {
 
 bool TFaxModem::WaitDigits() {
   CollectDigits(FTimeout);
-  return static_cast<std::int64_t>(Digits().size()) >= FMaxDigits;
+  return static_cast<std::int64_t>(FDigits.Size()) >= FMaxDigits;
 }
 
 void TFaxModem::CollectDigits(std::int64_t limitMs) {
@@ -99,10 +95,12 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
     before = now;
     if (r == 0) break;
     if (r == 2) break;  // the port went away: no digit can come, as at the limit
+    const std::size_t kept = FDigits.Size();
     if (r == 1) CollectCodes();
-    const std::string digits = Digits();
-    if (static_cast<std::int64_t>(digits.size()) >= FMaxDigits) break;
-    if (!FEndOfInput.empty() && Holds(digits, FEndOfInput)) break;
+    // A full store takes no more digits: the wait ends as at its count. Only the codes that
+    // came now are searched for the end of input, so a flood of codes costs no rescans.
+    if (static_cast<std::int64_t>(FDigits.Size()) >= FMaxDigits || FDigits.Full()) break;
+    if (FDigits.HoldsFrom(FEndOfInput, kept)) break;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "zqv/worker/fax_modem.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "zqv/os/clock.h"
 #include "zqv/protocol/voice_events.h"
@@ -11,6 +12,19 @@ namespace {
 
 constexpr std::int64_t kTransferSliceMs = 300000;
 constexpr std::int64_t kNoDataMs = 60000;
+// On the way out: how long the modem has to leave a data phase (a play first plays what it
+// holds), and to answer the hang-up after it.
+constexpr std::int64_t kEndDataPhaseMs = 5000;
+constexpr std::int64_t kHangUpMs = 2000;
+
+// Whether the modem has echoed ATH and answered it.
+bool HangUpAnswered(std::string_view text) {
+  const std::size_t echo = text.rfind("ATH");
+  if (echo == std::string_view::npos) return false;
+  const std::string_view after = text.substr(echo);
+  return Holds(after, "\r\nOK\r\n") || Holds(after, "\r\nERROR\r\n") ||
+         Holds(after, "\r\nNO CARRIER\r\n");
+}
 
 TWaitOutcome WaitOutcome(std::int32_t index) {
   if (index == 0) return TWaitOutcome::Stopped;
@@ -28,22 +42,71 @@ TFaxModem::~TFaxModem() {
 
 void TFaxModem::Execute() {
   for (;;) {
-    const std::int32_t r =
-        WaitForObjects({FStopEvent, &FModem->FRingEvent, &OwnQueue()}, kInfinite);
+    // The gone event stays set until the port opens again, so it is looked at only while the
+    // port counts as open: once handled, the worker sleeps until the next request.
+    std::vector<const TWaitable*> objects{FStopEvent, &FModem->FRingEvent, &OwnQueue()};
+    if (FPortOpen) objects.push_back(&FModem->FGoneEvent);
+    const std::int32_t r = WaitForObjects(objects, kInfinite);
     if (r == 1) {
       Ringing();
     } else if (r == 2) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
       if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
+    } else if (r == 3) {
+      PortWentAway();
     } else {
       break;
     }
   }
   if (FPortOpen) {
     try {
+      EndDataPhase();
       FModem->Close();
     } catch (...) {
     }
+  }
+}
+
+void TFaxModem::PortWentAway() {
+  ForgetCaller();
+  ClosePort();
+  FWindow.Post(TMessage{notice_queue::UM_PORTGONE, 0, 0, {}});
+}
+
+void TFaxModem::EndDataPhase() {
+  const std::uint8_t mode = LinkMode();
+  if (mode == kModeCommand) return;
+  // The stop event is set by now, so these waits look at the link alone, each with a limit.
+  const std::int64_t deadline = MonotonicMs() + kEndDataPhaseMs;
+  FModem->FResponseEvent.Reset();
+  FModem->FCodeEvent.Reset();
+  if (mode == kModeReceive) {
+    FModem->AbortReceive();
+  } else {
+    FModem->EndTransmitNow();
+  }
+  while (LinkMode() != kModeCommand) {
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return;  // still in the data phase: a hang-up would be taken as data
+    const std::int32_t r =
+        WaitForObjects({&FModem->FResponseEvent, &FModem->FCodeEvent, &FModem->FGoneEvent}, left);
+    if (r != 0 && r != 1) return;
+    FModem->FResponseEvent.Reset();
+    FModem->FCodeEvent.Reset();
+  }
+  // A receive may have been asked to end more than once, and each ask may be answered, so the
+  // hang-up's answer is the one that follows its echo: only then has the modem read it.
+  FModem->TakeResponse();
+  FModem->Send("ATH\r");
+  std::string text;
+  const std::int64_t until = MonotonicMs() + kHangUpMs;
+  for (;;) {
+    FModem->FResponseEvent.Reset();
+    text += FModem->TakeResponse();
+    if (HangUpAnswered(text)) return;
+    const std::int64_t left = until - MonotonicMs();
+    if (left <= 0) return;
+    if (WaitForObjects({&FModem->FResponseEvent, &FModem->FGoneEvent}, left) != 0) return;
   }
 }
 
@@ -68,6 +131,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
 void TFaxModem::DoOperation(std::uint32_t number) {
   FReady = false;
   FResult = false;
+  // The text says why this request failed, never an earlier one.
+  FErrorText.clear();
   bool result = false;
   try {
     switch (number) {
@@ -129,6 +194,11 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone() && !openSaidWhy) {
     FErrorText = kPortGoneText;
   }
+  // A port that went away is closed before the completion, which then finds it closed.
+  if (FPortOpen && FModem->PortGone()) {
+    ForgetCaller();
+    ClosePort();
+  }
   FResult = result;
   FReady = true;
   FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
@@ -179,11 +249,6 @@ std::size_t TFaxModem::ReceivedSize() const {
   return FModem->ReceivedSize();
 }
 
-void TFaxModem::AppendDigit(char code) {
-  std::lock_guard guard(digitsLock_);
-  FDigits.push_back(code);
-}
-
 void TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
@@ -216,7 +281,7 @@ void TFaxModem::CollectCodes() {
         FModem->EndTransmitNow();
       }
     }
-    if (key) AppendDigit(code);
+    if (key) FDigits.Append(code);
   }
 }
 
@@ -259,17 +324,12 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
 
 bool TFaxModem::CodeEndsReceive() const {
   if (VoiceCommandsOf(FActiveDialect).keysOnly) return sliceEnded_;
-  const std::string digits = Digits();
-  if (digits.empty()) return false;
-  const char c = digits.back();
-  return c == 'b' || c == 'c' || c == 'e' || c == 's';
+  const std::optional<char> c = FDigits.Last();
+  return c && (*c == 'b' || *c == 'c' || *c == 'e' || *c == 's');
 }
 
 std::string TFaxModem::TakeDigits() {
-  std::lock_guard guard(digitsLock_);
-  std::string digits;
-  digits.swap(FDigits);
-  return digits;
+  return FDigits.Take();
 }
 
 void TFaxModem::SetInitString(const std::string& text) {
@@ -283,8 +343,7 @@ std::string TFaxModem::InitString() const {
 }
 
 std::string TFaxModem::Digits() const {
-  std::lock_guard guard(digitsLock_);
-  return FDigits;
+  return FDigits.Copy();
 }
 
 void TFaxModem::SetTransmitData(TMemoryStream& stream) {

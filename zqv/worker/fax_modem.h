@@ -16,6 +16,7 @@
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/after_connect.h"
+#include "zqv/worker/digit_store.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/request.h"
 #include "zqv/worker/voice_dialect.h"
@@ -85,7 +86,7 @@ class TFaxModem final : public TThread {
   void SetTransmitData(TMemoryStream& stream);
   void SetPort(std::int32_t number);
 
-  // The printable DLE codes collected so far (a copy).
+  // The printable DLE codes collected so far (a copy); at most DigitStore::kMaxDigits.
   std::string Digits() const;
   // The init string, without CR. The host may change it while an open runs (Open pressed
   // twice), so it is handed over under a lock of its own.
@@ -133,7 +134,6 @@ class TFaxModem final : public TThread {
   // Whether the codes CollectCodes took end a voice receive: in the "#" set the last digit is
   // a busy tone, calling tone, data calling tone or silence; in the ITU set such an event came.
   bool CodeEndsReceive() const;
-  void AppendDigit(char code);
   void TakeRequest(TRequest& request);
   // One set-up command that must be answered OK; a refusal or silence names the command in
   // FErrorText.
@@ -141,6 +141,12 @@ class TFaxModem final : public TThread {
   void ConvertTransmitData();
   // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
   void Ringing();
+  // The port went away while idle: the link closed, the port no longer open, UM_PORTGONE
+  // posted so that a host waiting for its notices wakes.
+  void PortWentAway();
+  // On the way out: a play or record still running is ended (the transmit's terminator or
+  // the receive abort) and the call hung up, so the modem is left in command mode.
+  void EndDataPhase();
   // The call ended: the next call's caller ID starts afresh.
   void ForgetCaller();
 
@@ -150,8 +156,7 @@ class TFaxModem final : public TThread {
 
   // The last open failed and FErrorText says why.
   bool openFailed_ = false;
-  mutable std::mutex digitsLock_;
-  std::string FDigits;
+  DigitStore FDigits;
   mutable std::mutex initLock_;
   std::string FInitString;
   // Set by CollectCodes when a code of the ITU set that ends a record slice came.

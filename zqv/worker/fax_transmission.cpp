@@ -14,7 +14,8 @@ bool TFaxModem::FaxDial() {
     FErrorText = kNotADialString;
     return false;
   }
-  if (Command("AT#CLS=2.0\r", 500) != TWaitOutcome::Done) return false;
+  const std::string select(VoiceCommandsOf(FActiveDialect).faxClass20);
+  if (Command(select + "\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {
     FErrorText = "CLASS 2.0 not supported";

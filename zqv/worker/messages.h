@@ -26,6 +26,8 @@ namespace notice_queue {
 inline constexpr std::uint32_t UM_COMPLETE = 2049;
 inline constexpr std::uint32_t UM_RING = 2050;
 inline constexpr std::uint32_t UM_RESPONSE = 2051;
+// The port went away while no request ran; the worker has closed the link.
+inline constexpr std::uint32_t UM_PORTGONE = 2052;
 }  // namespace notice_queue
 
 // How one of the worker's waits for the modem ended.

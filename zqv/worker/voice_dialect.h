@@ -29,15 +29,16 @@ struct TVoiceCommands {
   std::string_view codecList;     // ... the codecs the modem takes
   std::string_view callerId;      // ... caller ID on; not every modem has it
   bool keysOnly = false;          // only keys are digits; markers and events are not
+  std::string_view faxClass20;    // service class 2.0 for a fax call
 };
 
 // The commands of a settled command set; Auto counts as Hash until an open has settled it.
 constexpr TVoiceCommands VoiceCommandsOf(TDialect dialect) {
   if (dialect == TDialect::V253) {
-    return {"AT+VTX",      "AT+VRX",   "\r\nOK\r\n", "\x10!",
-            "AT+FCLASS=8", "AT+VSM=?", "AT+VCID=1",  true};
+    return {"AT+VTX",   "AT+VRX",    "\r\nOK\r\n", "\x10!",        "AT+FCLASS=8",
+            "AT+VSM=?", "AT+VCID=1", true,         "AT+FCLASS=2.0"};
   }
-  return {"AT#VTX", "AT#VRX", "\r\nVCON\r\n", "AT\r", "", "", "", false};
+  return {"AT#VTX", "AT#VRX", "\r\nVCON\r\n", "AT\r", "", "", "", false, "AT#CLS=2.0"};
 }
 
 }  // namespace zqv
