@@ -210,6 +210,15 @@ CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int3
 
 CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   StepResult result;
+  // A modem that goes away closes the port, and the notice of it wakes the pump: nothing can
+  // ring any more.
+  const auto gone = [&] { return !modem_->IsPortOpen() && modem_->Link().PortGone(); };
+  const auto portGone = [&](MessagePump::End end) {
+    result.error = zqv::kPortGoneText;
+    result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
+    return result;
+  };
+  if (gone()) return portGone(MessagePump::End::Done);
   // Nothing rings on a closed port: a call that begins with the ring opens it first.
   if (!modem_->IsPortOpen()) {
     result.end = Request([&] { modem_->OpenPort(true); }, kOpenMs);
@@ -218,20 +227,15 @@ CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   const int wanted = std::max(step.count, 1);
   const auto deadline = Clock::now() + Real(step.limitMs.value_or(kDefaultRingMs));
   const int before = rings_;
-  // A modem that goes away while nothing runs closes the port, and its notice wakes the pump.
-  const auto rangOrGone = [&] {
-    return !modem_->IsPortOpen() || (rings_ > before && callRings_ >= wanted);
-  };
-  auto end = pump_.Until(rangOrGone, deadline);
-  if (!modem_->IsPortOpen()) {
-    result.error = zqv::kPortGoneText;
-    result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;
-    return result;
-  }
+  auto end =
+      pump_.Until([&] { return gone() || (rings_ > before && callRings_ >= wanted); }, deadline);
+  if (gone()) return portGone(end);
   // The caller ID comes after the first ring: one more ring brings it, if the modem sends one.
   if (end == MessagePump::End::Done && modem_->CallerNumber().empty()) {
     const int seen = rings_;
-    const auto more = pump_.Until([&] { return rings_ > seen; }, Clock::now() + Real(kRingGapMs));
+    const auto more =
+        pump_.Until([&] { return gone() || rings_ > seen; }, Clock::now() + Real(kRingGapMs));
+    if (gone()) return portGone(more);
     if (more == MessagePump::End::Interrupted) end = more;
   }
   result.ok = end == MessagePump::End::Done;

@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::int64_t kTransferSliceMs = 300000;
 constexpr std::int64_t kNoDataMs = 60000;
-// On the way out: how long the modem has to leave a data phase (a play first plays what it
-// holds), and to answer the hang-up after it.
-constexpr std::int64_t kEndDataPhaseMs = 5000;
+// On the way out: how long the modem has to leave a data phase (a play first plays what the
+// port and the modem hold, seconds at the line's pace), and to answer the hang-up after it.
+constexpr std::int64_t kEndDataPhaseMs = 20000;
+// How long a receive that is already being ended gets before it is asked to end.
+constexpr std::int64_t kReceiveEndingMs = 1000;
 constexpr std::int64_t kHangUpMs = 2000;
 
 // Whether the modem has echoed ATH and answered it.
@@ -77,23 +79,28 @@ void TFaxModem::EndDataPhase() {
   const std::uint8_t mode = LinkMode();
   if (mode == kModeCommand) return;
   // The stop event is set by now, so these waits look at the link alone, each with a limit.
-  const std::int64_t deadline = MonotonicMs() + kEndDataPhaseMs;
-  FModem->FResponseEvent.Reset();
-  FModem->FCodeEvent.Reset();
+  const auto commandMode = [&](std::int64_t limitMs) {
+    const std::int64_t until = MonotonicMs() + limitMs;
+    for (;;) {
+      FModem->FResponseEvent.Reset();
+      FModem->FCodeEvent.Reset();
+      if (LinkMode() == kModeCommand) return true;
+      const std::int64_t left = until - MonotonicMs();
+      if (left <= 0) return false;
+      const std::int32_t r =
+          WaitForObjects({&FModem->FResponseEvent, &FModem->FCodeEvent, &FModem->FGoneEvent}, left);
+      if (r != 0 && r != 1) return false;
+    }
+  };
   if (mode == kModeReceive) {
-    FModem->AbortReceive();
+    // A record that was stopped has asked for the end itself; a second ask would reach the
+    // modem in command mode, in front of the hang-up.
+    if (!commandMode(kReceiveEndingMs)) FModem->AbortReceive();
   } else {
     FModem->EndTransmitNow();
   }
-  while (LinkMode() != kModeCommand) {
-    const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) return;  // still in the data phase: a hang-up would be taken as data
-    const std::int32_t r =
-        WaitForObjects({&FModem->FResponseEvent, &FModem->FCodeEvent, &FModem->FGoneEvent}, left);
-    if (r != 0 && r != 1) return;
-    FModem->FResponseEvent.Reset();
-    FModem->FCodeEvent.Reset();
-  }
+  // Still in the data phase: a hang-up would be taken as data.
+  if (!commandMode(kEndDataPhaseMs)) return;
   // A receive may have been asked to end more than once, and each ask may be answered, so the
   // hang-up's answer is the one that follows its echo: only then has the modem read it.
   FModem->TakeResponse();
