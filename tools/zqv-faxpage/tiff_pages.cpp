@@ -22,12 +22,16 @@ std::vector<TPageBitmap> DecodeTiffPages(std::vector<std::uint8_t> bytes) {
     std::uint32_t width = 0;
     std::uint32_t rows = 0;
     std::uint16_t bits = 1;
+    std::uint16_t samples = 1;
     std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (bits != 1 || width == 0 || width > 65535 || rows > 65535) {
+    // libtiff fills a row of its own scanline size: it must be the page's row.
+    if (bits != 1 || samples != 1 || width == 0 || width > 65535 || rows > 65535 ||
+        TIFFScanlineSize64(tif) != (width + 7) / 8) {
       throw std::runtime_error("page " + std::to_string(pages.size() + 1) +
                                " is not a bilevel page");
     }
