@@ -93,10 +93,12 @@ std::vector<TPageBitmap> PagesOf(std::span<const std::uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> input(data, data + size);
+  std::size_t taken = 0;
   try {
-    for (const TPageBitmap& page : DecodeTiffPages(input)) {
+    ForEachTiffPage(input, [&](const TPageBitmap& page, std::size_t number) {
+      Require(number == ++taken);
       Require(page.Width() >= 1 && page.Width() <= 65535 && page.Rows() <= 65535);
-    }
+    });
   } catch (const std::runtime_error&) {
   }
 
@@ -112,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TPageBitmap> pages = PagesOf(std::span(data + 1, size - 1));
   const std::vector<std::uint8_t> tiff = WriteTiff(pages, layout);
   Require(IsTiff(tiff));
-  const std::vector<TPageBitmap> decoded = DecodeTiffPages(tiff);
-  Require(decoded.size() == pages.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) Require(SamePixels(decoded[i], pages[i]));
+  std::size_t decoded = 0;
+  ForEachTiffPage(tiff, [&](const TPageBitmap& page, std::size_t number) {
+    Require(number == ++decoded && number <= pages.size() && SamePixels(page, pages[number - 1]));
+  });
+  Require(decoded == pages.size());
   return 0;
 }
