@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -100,15 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool riff = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
   const bool marker =
       size >= 2 && data[0] == data[1] && (data[0] == 0xFE || data[0] == 0xA5 || data[0] == 0xB6);
-  // No RIFF header, no format; and the first matching kind wins.
-  Require(riff || !format);
-  Require((kind == VoiceKind::ModemData) == marker);
-  if (!marker) Require((kind == VoiceKind::GsmWav) == (format && IsGsmVoiceFormat(*format)));
-  if (kind == VoiceKind::GsmFrames) {
-    Require(!riff && size % zqv::GsmFrameSize == 0);
-    for (std::size_t at = 0; at < size; at += zqv::GsmFrameSize) Require((data[at] >> 4) == 0xD);
+  bool frames = size > 0 && size % zqv::GsmFrameSize == 0;
+  for (std::size_t at = 0; frames && at < size; at += zqv::GsmFrameSize) {
+    frames = (data[at] >> 4) == 0xD;
   }
-  Require(!kind || zqv::audio::IsVoiceData(*kind));
+  // No RIFF header, no format; and the kinds are tried in their documented order.
+  Require(riff || !format);
+  std::optional<VoiceKind> expected;
+  if (marker) {
+    expected = VoiceKind::ModemData;
+  } else if (format && IsGsmVoiceFormat(*format)) {
+    expected = VoiceKind::GsmWav;
+  } else if (!riff && frames) {
+    expected = VoiceKind::GsmFrames;
+  }
+  Require(kind == expected);
 
   CheckChunkWalk(input);
 
