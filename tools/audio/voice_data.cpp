@@ -32,6 +32,19 @@ bool AllGsmFrames(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::optional<VoiceKind> ClassifyVoiceBytes(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() >= 2 && IsMarkerPair(bytes[0], bytes[1])) {
+    return VoiceKind::ModemData;
+  }
+  const bool riff = bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
+  if (const auto format = ReadWavFormat(bytes);
+      format && format->tag == WavFormatGsm610 && format->channels == 1 && format->rate == 8000) {
+    return VoiceKind::GsmWav;
+  }
+  if (!riff && AllGsmFrames(bytes)) return VoiceKind::GsmFrames;
+  return std::nullopt;
+}
+
 std::optional<VoiceFileKind> ClassifyVoiceData(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -50,15 +63,7 @@ std::optional<VoiceFileKind> ClassifyVoiceData(const std::string& path) {
     return VoiceFileKind{VoiceKind::Unusable, "it cannot be read whole"};
   }
 
-  if (bytes.size() >= 2 && IsMarkerPair(bytes[0], bytes[1])) {
-    return VoiceFileKind{VoiceKind::ModemData, {}};
-  }
-  const bool riff = bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
-  if (const auto format = ReadWavFormat(bytes);
-      format && format->tag == WavFormatGsm610 && format->channels == 1 && format->rate == 8000) {
-    return VoiceFileKind{VoiceKind::GsmWav, {}};
-  }
-  if (!riff && AllGsmFrames(bytes)) return VoiceFileKind{VoiceKind::GsmFrames, {}};
+  if (const auto kind = ClassifyVoiceBytes(bytes)) return VoiceFileKind{*kind, {}};
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zqv::audio {
 
@@ -24,6 +26,10 @@ struct VoiceFileKind {
 // GsmFrames; Unusable with its reason for a file that cannot be read; nothing for a readable
 // file that is none of the voice data kinds.
 std::optional<VoiceFileKind> ClassifyVoiceData(const std::string& path);
+
+// The same three tests on bytes already read: the whole file, or at least its first 64 KiB
+// when its size is not a whole number of GSM frames. Nothing for none of the kinds.
+std::optional<VoiceKind> ClassifyVoiceBytes(const std::vector<std::uint8_t>& bytes);
 
 // True for the kinds the component plays as they are.
 inline bool IsVoiceData(VoiceKind kind) {

@@ -105,13 +105,12 @@ void Make(const TOptions& options) {
 void Decode(const TOptions& options) {
   std::vector<std::uint8_t> data = ReadFile(options.Files[0]);
   if (IsTiff(data)) {
-    const std::vector<TPageBitmap> pages = DecodeTiffPages(std::move(data));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      const std::string out = PageFileName(options.Files[1], i + 1);
-      WritePng(pages[i], out);
+    ForEachTiffPage(std::move(data), [&](const TPageBitmap& page, std::size_t number) {
+      const std::string out = PageFileName(options.Files[1], number);
+      WritePng(page, out);
       std::printf("%s: page %zu, %d lines of %d pixels decoded to %s\n", options.Files[0].c_str(),
-                  i + 1, pages[i].Rows(), pages[i].Width(), out.c_str());
-    }
+                  number, page.Rows(), page.Width(), out.c_str());
+    });
     return;
   }
   const TPageBitmap page = DecodeMh(data, PageWidth, options.Format);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,14 @@ namespace zqv::faxpage {
 // Whether the bytes begin as a TIFF file does.
 bool IsTiff(const std::vector<std::uint8_t>& bytes);
 
-// Every page of a bilevel TIFF file (a received fax), decoded by libtiff, black as 1. Throws
-// std::runtime_error on any complaint of libtiff.
-std::vector<TPageBitmap> DecodeTiffPages(std::vector<std::uint8_t> bytes);
+// Takes a decoded page and its number, from 1.
+using TTakePage = std::function<void(const TPageBitmap& page, std::size_t number)>;
+
+// Decodes the pages of a bilevel TIFF file (a received fax) in order with libtiff, black as 1,
+// handing each to `take` as soon as it is decoded: one page is held at a time, however many
+// the file holds. Throws std::runtime_error on any complaint of libtiff, once the pages before
+// the one it is about were taken.
+void ForEachTiffPage(std::vector<std::uint8_t> bytes, const TTakePage& take);
 
 // "out.png" for page 2 of several: "out-2.png".
 std::string PageFileName(const std::string& name, std::size_t page);

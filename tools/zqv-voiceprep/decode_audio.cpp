@@ -12,6 +12,7 @@
 #include "tools/audio/sound_file.h"
 #include "tools/audio/staged_output.h"
 #include "tools/audio/tool_error.h"
+#include "voice_data_framing.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv::voiceprep {
@@ -37,10 +38,6 @@ SF_INFO Pcm16Wav(int rate, int channels) {
   return format;
 }
 
-bool LooksLikeVoiceData(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFE;
-}
-
 void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& bytes,
                      const std::string& output) {
   if (bytes.size() % VoiceFrameSize != 0) {
@@ -59,8 +56,7 @@ void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& 
   std::array<gsm_signal, FrameSamples> samples;
   for (std::size_t n = 0; n < frames; ++n) {
     const std::uint8_t* wrapped = bytes.data() + n * VoiceFrameSize;
-    if (wrapped[0] != 0xFE || wrapped[1] != 0xFE || wrapped[35] != 0x00 || wrapped[36] != 0xA5 ||
-        wrapped[37] != 0xA5) {
+    if (!HasVoiceFraming(std::span<const std::uint8_t, VoiceFrameSize>(wrapped, VoiceFrameSize))) {
       throw TToolError(input + ": not voice data: frame " + std::to_string(n + 1) +
                        " lacks the 0xFE 0xFE ... 0x00 0xA5 0xA5 framing");
     }

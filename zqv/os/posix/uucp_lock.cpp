@@ -7,55 +7,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "zqv/os/posix/uucp_lock_pid.h"
+
 namespace zqv {
 namespace {
-
-// The kernel's ceiling for PIDs (PID_MAX_LIMIT). Four bytes of ASCII digits, blanks or a newline
-// always make a larger int, so a four-byte file holding no more than this is a binary PID.
-constexpr long kPidCeiling = 4L * 1024 * 1024;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::optional<long> AsciiPid(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  long pid = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), pid);
-  if (ec != std::errc() || (end != s.data() + s.size() && !IsBlank(*end))) return std::nullopt;
-  return pid;
-}
-
-std::optional<long> PidOf(std::string_view text) {
-  if (text.size() == sizeof(std::int32_t)) {
-    std::int32_t binary = 0;
-    std::memcpy(&binary, text.data(), sizeof binary);
-    if (binary > 0 && binary <= kPidCeiling) return binary;
-  }
-  return AsciiPid(text);
-}
-
-// The PID a lock file names, if it names one.
-std::optional<long> PidIn(std::string_view text) {
-  const auto pid = PidOf(text);
-  if (!pid || *pid <= 0 || *pid > kPidCeiling) return std::nullopt;
-  return pid;
-}
 
 std::optional<long> PidIn(int fd) {
   char text[64];
   const ssize_t n = pread(fd, text, sizeof text, 0);
   if (n <= 0) return std::nullopt;
-  return PidIn(std::string_view(text, static_cast<std::size_t>(n)));
+  return UucpLockPid(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 // Whether the lock behind `fd` still has an owner. The caller holds its flock, so no port of
@@ -71,7 +39,7 @@ bool IsHeld(int fd) {
     const std::time_t age = std::time(nullptr) - st.st_mtim.tv_sec;
     return age < TUucpLock::kFreshEmptySeconds && age > -TUucpLock::kFreshEmptySeconds;
   }
-  const auto pid = PidIn(std::string_view(text, static_cast<std::size_t>(n)));
+  const auto pid = UucpLockPid(std::string_view(text, static_cast<std::size_t>(n)));
   if (!pid) return false;
   if (*pid == static_cast<long>(getpid())) return false;
   return kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
