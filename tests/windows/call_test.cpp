@@ -128,6 +128,37 @@ TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
   EXPECT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos);
 }
 
+// The port's queue fills during a voice transmit, as the modem takes the data at the line's
+// pace: a write that cannot end at once reports nothing until it has, so that a count always
+// means bytes written, with nothing of them still in flight.
+TEST(Win32SerialPort, AWriteReportsWhatWasWrittenNotWhatWasQueued) {
+  TSerialPort port;
+  ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  port.ApplySettings("38400,n,8,1", kFlowHardware);
+  for (const auto& [command, answer] : {std::pair<std::string, std::string>{"AT#CLS=8\r", "OK"},
+                                        {"ATD5551234\r", "VCON"},
+                                        {"AT#VTX\r", "CONNECT"}}) {
+    ASSERT_TRUE(WriteAll(port, command));
+    ASSERT_NE(ReadUntil(port, answer).find(answer), std::string::npos) << command;
+  }
+  TEvent stop;
+  const std::vector<std::uint8_t> piece(380, 0x55);  // 200 ms of voice data
+  // The modem takes 1900 bytes a second: writes fill the port's queue within a few seconds'
+  // worth, and one then stays in flight.
+  for (int i = 0; i < 2000; ++i) {
+    const auto n = port.Write(piece.data(), piece.size());
+    ASSERT_TRUE(n.has_value()) << "write " << i;
+    if (*n == 0) {
+      EXPECT_EQ(port.WaitWritable(stop, 0), TPortWait::TimedOut) << "write " << i;
+      return;
+    }
+    ASSERT_EQ(*n, piece.size());
+    ASSERT_EQ(port.WaitWritable(stop, 0), TPortWait::Data)
+        << "write " << i << " reported " << *n << " bytes still in flight";
+  }
+  FAIL() << "the port's queue never filled";
+}
+
 // A component on this thread, pumped as a console host does it.
 class Win32Call : public testing::Test {
  protected:

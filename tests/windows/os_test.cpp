@@ -13,6 +13,8 @@
 #include "zqv/os/thread.h"
 #include "zqv/os/win32/handle.h"
 #include "zqv/os/win32/message_queue_handle.h"
+#include "zqv/os/win32/overlapped.h"
+#include "zqv/os/win32/port_setup.h"
 #include "zqv/os/win32/wait_handle.h"
 
 namespace zqv {
@@ -145,6 +147,45 @@ TEST(Win32Thread, ATimeCriticalThreadRunsAtTheHighestNormalLevel) {
   ASSERT_TRUE(raised.WaitFor(5000));
   EXPECT_EQ(normal.priority, THREAD_PRIORITY_NORMAL);
   EXPECT_EQ(raised.priority, THREAD_PRIORITY_HIGHEST);
+}
+
+// An operation the system never ends (as a driver that ignores the cancel of a comm-event
+// wait) is given up after the limit, and one that ends is taken.
+TEST(Win32Overlapped, AnAbandonedOperationIsWaitedForOnlyUpToItsLimit) {
+  const win32::Handle file(
+      CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+  ASSERT_TRUE(file);
+  // Marked pending as the system marks an operation in progress, but nothing will end it.
+  win32::TOverlapped never;
+  never.ov.Internal = STATUS_PENDING;
+  never.pending = true;
+  EXPECT_FALSE(win32::Abandon(file.Get(), never, 50));
+  EXPECT_TRUE(never.pending);
+  win32::TOverlapped ended;
+  ended.pending = true;
+  SetEvent(ended.ov.hEvent);
+  EXPECT_TRUE(win32::Abandon(file.Get(), ended, 50));
+  EXPECT_FALSE(ended.pending);
+}
+
+TEST(Win32Overlapped, WaitsThatEndAtOnceAreTakenAsAGoneDeviceOnlyInABurst) {
+  win32::TAbortBudget burst;
+  for (int i = 0; i < win32::TAbortBudget::kMost; ++i) ASSERT_TRUE(burst.Take(5000)) << i;
+  EXPECT_FALSE(burst.Take(5000 + win32::TAbortBudget::kWindowMs - 1));
+  // Spread out, as Wine's ends of every wait a few milliseconds apart, they never run out.
+  win32::TAbortBudget spread;
+  for (std::uint64_t ms = 0; ms < 20000; ms += 3) ASSERT_TRUE(spread.Take(ms)) << ms;
+}
+
+// A device that opens but refuses the link's set-up says which call failed.
+TEST(Win32PortSetup, ARefusedSetUpCallIsNamed) {
+  const win32::Handle file(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+  ASSERT_TRUE(file);
+  const auto refused = win32::SetUpPort(file.Get(), 16384);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find("the port refused its queue sizes (SetupComm: "), std::string::npos)
+      << *refused;
 }
 
 TEST(Win32Wait, ObjectsComeBeforeTheHandleAndEitherWakesAWait) {
