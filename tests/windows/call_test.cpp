@@ -2,14 +2,20 @@
 // itself, then whole calls through the component. The port number comes in ZQV_TEST_COM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/pump_until.h"
 #include "zqv/os/serial_port.h"
+#include "zqv/voicefile/wav49_block.h"
 #include "zqv/zqv.h"
 
 namespace zqv {
@@ -122,6 +128,37 @@ TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
   EXPECT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos);
 }
 
+// The port's queue fills during a voice transmit, as the modem takes the data at the line's
+// pace: a write that cannot end at once reports nothing until it has, so that a count always
+// means bytes written, with nothing of them still in flight.
+TEST(Win32SerialPort, AWriteReportsWhatWasWrittenNotWhatWasQueued) {
+  TSerialPort port;
+  ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
+  port.ApplySettings("38400,n,8,1", kFlowHardware);
+  for (const auto& [command, answer] : {std::pair<std::string, std::string>{"AT#CLS=8\r", "OK"},
+                                        {"ATD5551234\r", "VCON"},
+                                        {"AT#VTX\r", "CONNECT"}}) {
+    ASSERT_TRUE(WriteAll(port, command));
+    ASSERT_NE(ReadUntil(port, answer).find(answer), std::string::npos) << command;
+  }
+  TEvent stop;
+  const std::vector<std::uint8_t> piece(380, 0x55);  // 200 ms of voice data
+  // The modem takes 1900 bytes a second: writes fill the port's queue within a few seconds'
+  // worth, and one then stays in flight.
+  for (int i = 0; i < 2000; ++i) {
+    const auto n = port.Write(piece.data(), piece.size());
+    ASSERT_TRUE(n.has_value()) << "write " << i;
+    if (*n == 0) {
+      EXPECT_EQ(port.WaitWritable(stop, 0), TPortWait::TimedOut) << "write " << i;
+      return;
+    }
+    ASSERT_EQ(*n, piece.size());
+    ASSERT_EQ(port.WaitWritable(stop, 0), TPortWait::Data)
+        << "write " << i << " reported " << *n << " bytes still in flight";
+  }
+  FAIL() << "the port's queue never filled";
+}
+
 // A component on this thread, pumped as a console host does it.
 class Win32Call : public testing::Test {
  protected:
@@ -143,15 +180,18 @@ class Win32Call : public testing::Test {
 };
 
 TEST_F(Win32Call, OpenDialDigitsPlayHangUpClose) {
+  zqv.SetEndOfInput("#");
   zqv.OpenPort(true);
   ASSERT_TRUE(AwaitCompletions(1));
   ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
   zqv.Dial("5551234");
   ASSERT_TRUE(AwaitCompletions(2));
   EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
-  // The simulator presses 1 2 # just after the answer.
+  // The simulator presses 1 2 # just after the answer: three codes, of which the end of input
+  // is not handed on.
   zqv.WaitDTMF(3, 10000);
   ASSERT_TRUE(AwaitCompletions(3));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
   EXPECT_EQ(zqv.GetDTMF(), "12");
   zqv.PlayFiles(ZQV_SAMPLES_DIR "/greeting.wav", 20000);
   ASSERT_TRUE(AwaitCompletions(4));
@@ -164,6 +204,68 @@ TEST_F(Win32Call, OpenDialDigitsPlayHangUpClose) {
   EXPECT_FALSE(zqv.IsPortOpen());
   EXPECT_EQ(completions,
             (std::vector<std::int32_t>{opOpen, opDial, opDTMF, opPlay, opHangUp, opClose}));
+}
+
+// The GSM frames the simulator sends for a record (tests/windows/gsm-frames): frame k starts
+// with the signature nibble and k's low bits, the rest of it is k.
+std::array<std::uint8_t, 33> SentFrame(std::size_t k) {
+  std::array<std::uint8_t, 33> frame;
+  frame.fill(static_cast<std::uint8_t>(k));
+  frame[0] = static_cast<std::uint8_t>(0xD0 | (k & 15));
+  return frame;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t Little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// This build has no GSM coder; the modem's GSM frames go to the WAV as they came.
+TEST_F(Win32Call, ARecordKeepsTheModemsFramesInAGsmWav) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zqv-record-" + std::to_string(TestCom()) + ".wav");
+  std::filesystem::remove(file);
+  zqv.OpenPort(true);
+  ASSERT_TRUE(AwaitCompletions(1));
+  ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.Dial("5551234");
+  ASSERT_TRUE(AwaitCompletions(2));
+  ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.RecordFile(file.string(), 1500);
+  ASSERT_TRUE(AwaitCompletions(3));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.HangUp();
+  ASSERT_TRUE(AwaitCompletions(4));
+
+  const std::vector<std::uint8_t> wav = ReadFile(file);
+  std::filesystem::remove(file);
+  constexpr std::size_t kHeader = 60, kBlock = 65;
+  ASSERT_GT(wav.size(), kHeader);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(wav[20] | wav[21] << 8, 0x31) << "GSM 6.10";
+  const std::uint32_t dataSize = Little32(wav, 56);
+  ASSERT_EQ(wav.size(), kHeader + dataSize);
+  ASSERT_EQ(dataSize % kBlock, 0u);
+  std::vector<std::array<std::uint8_t, 33>> frames;
+  for (std::size_t at = kHeader; at < wav.size(); at += kBlock) {
+    std::array<std::uint8_t, 66> pair{};
+    RepackWav49Block(wav.data() + at, pair.data());
+    for (std::size_t half = 0; half < 2; ++half) {
+      std::array<std::uint8_t, 33> frame{};
+      std::copy_n(pair.begin() + 33 * half, 33, frame.begin());
+      frames.push_back(frame);
+    }
+  }
+  // Most of 1.5 s of voice came (75 frames at the line's pace); the first ones are those sent.
+  ASSERT_GE(frames.size(), 25u);
+  for (std::size_t k = 0; k < std::min<std::size_t>(frames.size(), 50); ++k) {
+    ASSERT_EQ(frames[k], SentFrame(k)) << "frame " << k;
+  }
 }
 
 // Run against a V.253 modem that lists no GSM 06.10: this build has no GSM coder to turn the

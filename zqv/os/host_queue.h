@@ -28,6 +28,21 @@ class THostQueue {
 
   const THostWake& Wake() const { return *wake_; }
 
+  // Whether ProcessMessages runs on this queue now, further down the host thread's stack. Host
+  // thread only.
+  bool Running() const { return running_ > 0; }
+  // Held by ProcessMessages while it runs the notices.
+  class TRunning {
+   public:
+    explicit TRunning(THostQueue& queue) : queue_(queue) { ++queue_.running_; }
+    ~TRunning() { --queue_.running_; }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+   private:
+    THostQueue& queue_;
+  };
+
  private:
   struct Notice {
     std::shared_ptr<TNoticeTarget> target;
@@ -41,9 +56,11 @@ class THostQueue {
   std::unique_ptr<THostWake> wake_;
   std::mutex mutex_;
   std::deque<Notice> notices_;
+  int running_ = 0;  // host thread only
 };
 
-// The queue of the calling host thread, made on its first use; the thread alone owns it.
+// The queue of the calling host thread, made on its first use; the thread alone owns it, and
+// it goes as the thread ends. Defined by the backend, which keeps it for the thread.
 const std::shared_ptr<THostQueue>& CurrentHostQueue();
 
 }  // namespace zqv

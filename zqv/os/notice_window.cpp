@@ -28,11 +28,6 @@ struct TNoticeTarget {
   bool alive = true;  // host thread only
 };
 
-const std::shared_ptr<THostQueue>& CurrentHostQueue() {
-  thread_local std::shared_ptr<THostQueue> queue = std::make_shared<THostQueue>();
-  return queue;
-}
-
 bool TNoticeWindowHandle::Post(TMessage message) const {
   std::shared_ptr<TNoticeTarget> target = target_.lock();
   if (!target) return false;
@@ -56,6 +51,7 @@ TNoticeWindowHandle TNoticeWindow::Handle() const {
 
 int ProcessMessages() {
   const std::shared_ptr<THostQueue> queue = CurrentHostQueue();
+  const THostQueue::TRunning running(*queue);
   int count = 0;
   std::shared_ptr<TNoticeTarget> target;
   TMessage message;

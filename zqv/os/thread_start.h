@@ -8,7 +8,8 @@ namespace zqv::thread_start {
 
 // The name the system shows for the calling thread (at most 15 bytes).
 void NameCurrentThread(const std::string& name);
-// Raises the calling thread to time-critical; where that is refused it stays normal.
+// Raises the calling thread above normal threads (on Linux the lowest real-time level, on
+// Windows the highest normal one); where that is refused it stays normal.
 void RaiseCurrentThreadPriority();
 
 }  // namespace zqv::thread_start

@@ -24,14 +24,12 @@ void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
 }
 
+// The frame libgsm codes 20 ms of silence to, as a constant: a build without the coder writes
+// records too.
 std::array<std::uint8_t, GsmFrameSize> SilentFrame() {
-  GsmVoiceDataEncoder encoder;
-  std::vector<std::uint8_t> voiceData;
-  const std::array<std::int16_t, kGsmFrameSamples> silence{};
-  encoder.Encode(silence, voiceData);
-  std::array<std::uint8_t, GsmFrameSize> frame{};
-  std::copy_n(voiceData.begin() + kGsmAt, GsmFrameSize, frame.begin());
-  return frame;
+  return {0xD8, 0x20, 0xA2, 0xE1, 0x5A, 0x50, 0x00, 0x49, 0x24, 0x92, 0x49,
+          0x24, 0x50, 0x00, 0x49, 0x24, 0x92, 0x49, 0x24, 0x50, 0x00, 0x49,
+          0x24, 0x92, 0x49, 0x24, 0x50, 0x00, 0x49, 0x24, 0x92, 0x49, 0x24};
 }
 
 bool IsVoiceDataFrame(const std::uint8_t* frame) {

@@ -7,9 +7,10 @@ namespace zqv::cli {
 namespace {
 
 // The console calls its handlers on a thread of its own, with no context: what it reports
-// goes through these, for the one watch a program makes.
-HANDLE& WatchEvent() {
-  static HANDLE event = nullptr;
+// goes through these. The event is made once and never closed, so that a handler still running
+// as a watch goes sets an event that exists, never a closed handle or one reused since.
+HANDLE WatchEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return event;
 }
 
@@ -39,23 +40,21 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
 }  // namespace
 
 SignalWatch::SignalWatch() {
-  WatchEvent() = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (WatchEvent() == nullptr) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                             "CreateEvent");
   }
+  // What an earlier watch of this program left is not this one's.
+  PendingSignal() = 0;
+  ResetEvent(WatchEvent());
   if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
-    const auto error = static_cast<int>(GetLastError());
-    CloseHandle(WatchEvent());
-    WatchEvent() = nullptr;
-    throw std::system_error(error, std::system_category(), "SetConsoleCtrlHandler");
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "SetConsoleCtrlHandler");
   }
 }
 
 SignalWatch::~SignalWatch() {
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-  CloseHandle(WatchEvent());
-  WatchEvent() = nullptr;
 }
 
 HANDLE SignalWatch::Event() const {

@@ -16,6 +16,11 @@ class THostWake {
   posix::EventFd fd;
 };
 
+const std::shared_ptr<THostQueue>& CurrentHostQueue() {
+  thread_local const std::shared_ptr<THostQueue> queue = std::make_shared<THostQueue>();
+  return queue;
+}
+
 THostQueue::THostQueue() : wake_(std::make_unique<THostWake>()) {}
 THostQueue::~THostQueue() = default;
 

@@ -9,6 +9,7 @@
 #include "zqv/os/clock.h"
 #include "zqv/os/waiter.h"
 #include "zqv/os/win32/handle.h"
+#include "zqv/os/win32/thread_owned.h"
 #include "zqv/os/win32/wait_handle.h"
 
 namespace zqv {
@@ -26,10 +27,12 @@ namespace {
 
 using TWake = std::shared_ptr<TWakeTarget>;
 
+struct TThreadWake {
+  TWake wake = std::make_shared<TWakeTarget>(TWakeTarget{win32::MakeEvent(false)});
+};
+
 const TWake& CurrentThreadWake() {
-  thread_local const TWake wake =
-      std::make_shared<TWakeTarget>(TWakeTarget{win32::MakeEvent(false)});
-  return wake;
+  return win32::ThreadOwned<TThreadWake>::Get().wake;
 }
 
 using Clock = std::chrono::steady_clock;

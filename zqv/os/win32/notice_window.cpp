@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "zqv/os/host_queue.h"
 #include "zqv/os/win32/handle.h"
 #include "zqv/os/win32/message_queue_handle.h"
+#include "zqv/os/win32/thread_owned.h"
 
 namespace zqv {
 
@@ -13,9 +16,11 @@ namespace {
 constexpr UINT kNoticesWaiting = WM_APP + 0x5A;
 constexpr wchar_t kWindowClass[] = L"ZqvNoticeWindow";
 
+void NoticesWaiting(HWND window);
+
 LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kNoticesWaiting) {
-    ProcessMessages();
+    NoticesWaiting(window);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -55,21 +60,55 @@ class TMessageWindow {
 
 }  // namespace
 
-// An event signalled while its queue holds something, and a window that gets one message
-// whenever the queue stops being empty, so a host's own message loop runs the notices as well
-// as ProcessMessages does.
+// An event signalled while its queue holds something, and a window that gets a message when
+// the queue stops being empty, so a host's own message loop runs the notices as well as
+// ProcessMessages does. One such message waits at a time: a console host never takes them, and
+// a thread's queue of window messages is limited.
 class THostWake {
  public:
+  THostWake() {
+    if (window.Get() != nullptr) {
+      SetWindowLongPtrW(window.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+  }
+  THostWake(const THostWake&) = delete;
+  THostWake& operator=(const THostWake&) = delete;
+
   win32::Handle event = win32::MakeEvent(true);
   TMessageWindow window;
+  std::atomic<bool> messagePosted{false};
 };
+
+namespace {
+
+void NoticesWaiting(HWND window) {
+  auto* wake = reinterpret_cast<THostWake*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (wake == nullptr) return;
+  // Cleared first: a notice posted once the run below has emptied the queue sends a new one.
+  wake->messagePosted = false;
+  // Reached from a message loop that a notice's handler runs: the notices waiting are left to
+  // the run in progress, so that none runs inside another.
+  const std::shared_ptr<THostQueue>& queue = CurrentHostQueue();
+  if (!queue->Running()) ProcessMessages();
+}
+
+struct TThreadHostQueue {
+  std::shared_ptr<THostQueue> queue = std::make_shared<THostQueue>();
+};
+
+}  // namespace
+
+const std::shared_ptr<THostQueue>& CurrentHostQueue() {
+  return win32::ThreadOwned<TThreadHostQueue>::Get().queue;
+}
 
 THostQueue::THostQueue() : wake_(std::make_unique<THostWake>()) {}
 THostQueue::~THostQueue() = default;
 
 void THostQueue::Raise() {
   SetEvent(wake_->event.Get());
-  PostMessageW(wake_->window.Get(), kNoticesWaiting, 0, 0);
+  if (wake_->messagePosted.exchange(true)) return;
+  if (!PostMessageW(wake_->window.Get(), kNoticesWaiting, 0, 0)) wake_->messagePosted = false;
 }
 
 void THostQueue::Lower() {

@@ -9,6 +9,9 @@
 
 #include "zqv/os/win32/comm_state.h"
 #include "zqv/os/win32/handle.h"
+#include "zqv/os/win32/overlapped.h"
+#include "zqv/os/win32/port_setup.h"
+#include "zqv/os/win32/system_message.h"
 #include "zqv/os/win32/wait_handle.h"
 #include "zqv/protocol/comm_settings.h"
 
@@ -17,40 +20,14 @@ namespace zqv {
 namespace {
 
 constexpr DWORD kQueueSize = 16384;
+// How long closing waits for the system to end each pending operation.
+constexpr DWORD kAbandonMs = 1000;
+
+using win32::SystemMessage;
+using win32::TOverlapped;
 
 std::wstring Wide(const std::string& text) {
   return std::wstring(text.begin(), text.end());  // device names are ASCII
-}
-
-// One overlapped operation's state; its event is manual-reset, as overlapped I/O needs.
-struct TOverlapped {
-  TOverlapped() : event(win32::MakeEvent(true)) { ov.hEvent = event.Get(); }
-  TOverlapped(const TOverlapped&) = delete;
-  TOverlapped& operator=(const TOverlapped&) = delete;
-  void Prepare() {
-    const HANDLE e = ov.hEvent;
-    ov = OVERLAPPED{};
-    ov.hEvent = e;
-  }
-  win32::Handle event;
-  OVERLAPPED ov{};
-  bool pending = false;
-};
-
-// The system's own words for an error code, without the line break it ends with.
-std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = "system error " + std::to_string(error);
-  return message;
 }
 
 // Why CreateFile of a port's device failed, starting with the device, for the user.
@@ -72,20 +49,12 @@ std::string CreateFailure(const std::filesystem::path& path, DWORD error) {
   }
 }
 
-// Ends an operation that may still be pending and waits until the system is done with its
-// OVERLAPPED.
-void Abandon(HANDLE port, TOverlapped& op) {
-  if (!op.pending) return;
-  CancelIoEx(port, &op.ov);
-  DWORD n = 0;
-  GetOverlappedResult(port, &op.ov, &n, TRUE);
-  op.pending = false;
-}
-
 }  // namespace
 
 // The open port. The comm-event wait belongs to the reading thread; the write in flight and
-// its buffer are shared with Purge, which the link calls from other threads.
+// its buffer are shared with Purge, which the link calls from other threads. The operations are
+// held apart from the device, so that one the system has not ended at the close can be left to
+// it.
 struct TSerialPort::TDevice {
   // Held while the port is open: a second open of the same port in any program of ours is
   // refused, also where the system itself would allow it. Declared first, so that it is
@@ -93,30 +62,46 @@ struct TSerialPort::TDevice {
   win32::Handle claim;
   win32::Handle port;
   TOverlapped read;
-  TOverlapped commEvent;
+  std::unique_ptr<TOverlapped> commEvent = std::make_unique<TOverlapped>();
   DWORD eventMask = 0;
+  win32::TAbortBudget aborts;
   std::mutex writeLock;
-  TOverlapped write;
+  std::unique_ptr<TOverlapped> write = std::make_unique<TOverlapped>();
   std::vector<std::uint8_t> writeBuffer;
+  // What the write that ended wrote, until Write reports it.
+  std::optional<std::size_t> written;
   bool writeFailed = false;
 
   ~TDevice() {
-    Abandon(port.Get(), commEvent);
-    std::lock_guard guard(writeLock);
-    Abandon(port.Get(), write);
+    const HANDLE h = port.Get();
+    // Some drivers end a pending comm-event wait only for a new event mask, not for a cancel.
+    if (commEvent->pending) SetCommMask(h, 0);
+    const bool commEnded = win32::Abandon(h, *commEvent, kAbandonMs);
+    bool writeEnded = false;
+    {
+      std::lock_guard guard(writeLock);
+      writeEnded = win32::Abandon(h, *write, kAbandonMs);
+    }
+    if (commEnded && writeEnded) return;
+    // Closing the handle ends what is left; the system may still write to those OVERLAPPEDs
+    // until it has, so they are kept for the rest of the process.
+    port.Reset();
+    if (!commEnded) static_cast<void>(commEvent.release());
+    if (!writeEnded) static_cast<void>(write.release());
   }
 
-  // Under writeLock: takes the result of a write that has ended; false while it is in flight.
+  // Under writeLock: takes the end of the write in flight; false while it is still in flight.
   bool SettleWriteLocked() {
-    if (!write.pending) return true;
+    if (!write->pending) return true;
     DWORD n = 0;
-    if (!GetOverlappedResult(port.Get(), &write.ov, &n, FALSE)) {
+    if (!GetOverlappedResult(port.Get(), &write->ov, &n, FALSE)) {
       const DWORD error = GetLastError();
       if (error == ERROR_IO_INCOMPLETE) return false;
       // A write ended by a purge is not a failure of the line.
       if (error != ERROR_OPERATION_ABORTED) writeFailed = true;
     }
-    write.pending = false;
+    write->pending = false;
+    written = n;
     return true;
   }
 };
@@ -153,13 +138,10 @@ TSerialPort::TOpenResult TSerialPort::OpenDevice(const std::string& portName,
     return Fail(TOpenResult::NotCharacterDevice,
                 path.string() + ": it opens, but it is not a serial port");
   }
-  SetupComm(port, kQueueSize, kQueueSize);
-  // Reads return at once with what has arrived; readiness comes from the comm events. No
-  // write limit: the write thread keeps its own.
-  COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  SetCommTimeouts(port, &timeouts);
-  SetCommMask(port, EV_RXCHAR | EV_ERR);
+  // Reads return at once with what has arrived; readiness comes from the comm events.
+  if (const auto refused = win32::SetUpPort(port, kQueueSize)) {
+    return Fail(TOpenResult::CannotOpen, path.string() + ": " + *refused);
+  }
   device_ = std::move(opened);
   return TOpenResult::Opened;
 }
@@ -194,8 +176,12 @@ void TSerialPort::Purge(bool output, bool input) const {
   if (!device_) return;
   const HANDLE port = device_->port.Get();
   if (output) {
-    std::lock_guard guard(device_->writeLock);
-    Abandon(port, device_->write);
+    TDevice& d = *device_;
+    std::lock_guard guard(d.writeLock);
+    // The write in flight is dropped, as a purge drops what waits in the system's queue: it
+    // counts as written.
+    const bool inFlight = d.write->pending;
+    if (win32::Abandon(port, *d.write, kAbandonMs) && inFlight) d.written = d.writeBuffer.size();
     PurgeComm(port, PURGE_TXABORT | PURGE_TXCLEAR);
   }
   // No read is ever left pending (they return at once), so clearing the queue is enough.
@@ -227,27 +213,35 @@ std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t s
   return static_cast<std::size_t>(n);
 }
 
+// A count is reported once the bytes are written. A write that has not ended at once reports 0
+// and stays in flight; the caller offers the same bytes again (after WaitWritable) and is then
+// told how many of them it wrote.
 std::optional<std::size_t> TSerialPort::Write(const std::uint8_t* bytes, std::size_t size) const {
   TDevice& d = *device_;
   std::lock_guard guard(d.writeLock);
-  // One write in flight at a time, from a buffer of our own: the port's queue is full while
-  // it has not ended.
   if (!d.SettleWriteLocked()) return 0;
   if (d.writeFailed) return std::nullopt;
+  if (d.written) return std::exchange(d.written, std::nullopt);
   if (size == 0) return 0;
+  // From a buffer of our own, which the write in flight holds until it ends.
   d.writeBuffer.assign(bytes, bytes + std::min<std::size_t>(size, kQueueSize));
-  d.write.Prepare();
+  TOverlapped& op = *d.write;
+  op.Prepare();
   const DWORD length = static_cast<DWORD>(d.writeBuffer.size());
-  if (!WriteFile(d.port.Get(), d.writeBuffer.data(), length, nullptr, &d.write.ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
-    d.write.pending = true;
+  if (WriteFile(d.port.Get(), d.writeBuffer.data(), length, nullptr, &op.ov)) {
+    DWORD n = 0;
+    if (!GetOverlappedResult(d.port.Get(), &op.ov, &n, FALSE)) return std::nullopt;
+    return n;
   }
-  return d.writeBuffer.size();
+  if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
+  op.pending = true;
+  return 0;
 }
 
 TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) const {
   TDevice& d = *device_;
   const HANDLE port = d.port.Get();
+  TOverlapped& commEvent = *d.commEvent;
   const auto deadline =
       GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(0, limitMs));
   const auto left = [&]() -> std::int64_t {
@@ -255,35 +249,52 @@ TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) co
     const ULONGLONG now = GetTickCount64();
     return now >= deadline ? 0 : static_cast<std::int64_t>(deadline - now);
   };
+  // Set when the last pass ended without data and without blocking: the next is made within
+  // the limit, and within the budget of such ends.
+  bool endedAtOnce = false;
   for (;;) {
     if (stop.IsSet()) return TPortWait::Stopped;
     DWORD errors = 0;
     COMSTAT stat{};
     if (!ClearCommError(port, &errors, &stat)) return TPortWait::Gone;
     if (stat.cbInQue > 0) return TPortWait::Data;
-    if (!d.commEvent.pending) {
-      d.commEvent.Prepare();
-      if (WaitCommEvent(port, &d.eventMask, &d.commEvent.ov)) continue;
+    if (endedAtOnce) {
+      if (!d.aborts.Take(GetTickCount64())) return TPortWait::Gone;
+      if (left() == 0) return TPortWait::TimedOut;
+      endedAtOnce = false;
+    }
+    if (!commEvent.pending) {
+      commEvent.Prepare();
+      if (WaitCommEvent(port, &d.eventMask, &commEvent.ov)) {
+        endedAtOnce = true;
+        continue;
+      }
       const DWORD error = GetLastError();
       // Some drivers end an idle wait now and then: it is simply made again.
-      if (error == ERROR_OPERATION_ABORTED) continue;
+      if (error == ERROR_OPERATION_ABORTED) {
+        endedAtOnce = true;
+        continue;
+      }
       if (error != ERROR_IO_PENDING) return TPortWait::Gone;
-      d.commEvent.pending = true;
+      commEvent.pending = true;
       // What arrived while the wait was being made may not raise the event.
       if (ClearCommError(port, &errors, &stat) && stat.cbInQue > 0) return TPortWait::Data;
     }
-    const std::int32_t r = win32::WaitForObjectsOrHandle({&stop}, d.commEvent.ov.hEvent, left());
+    const std::int32_t r = win32::WaitForObjectsOrHandle({&stop}, commEvent.ov.hEvent, left());
     if (r == 0) return TPortWait::Stopped;
     if (r == kWaitTimeout) return TPortWait::TimedOut;
     if (r != 1) return TPortWait::Gone;
     DWORD n = 0;
-    BOOL ended = GetOverlappedResult(port, &d.commEvent.ov, &n, FALSE);
+    BOOL ended = GetOverlappedResult(port, &commEvent.ov, &n, FALSE);
     // Some drivers signal the event a moment before the wait has ended: take its end then.
     if (!ended && GetLastError() == ERROR_IO_INCOMPLETE) {
-      ended = GetOverlappedResult(port, &d.commEvent.ov, &n, TRUE);
+      ended = GetOverlappedResult(port, &commEvent.ov, &n, TRUE);
     }
-    d.commEvent.pending = false;
-    if (!ended && GetLastError() != ERROR_OPERATION_ABORTED) return TPortWait::Gone;
+    commEvent.pending = false;
+    if (!ended) {
+      if (GetLastError() != ERROR_OPERATION_ABORTED) return TPortWait::Gone;
+      endedAtOnce = true;
+    }
   }
 }
 
@@ -293,7 +304,7 @@ TPortWait TSerialPort::WaitWritable(const TEvent& stop, std::int64_t limitMs) co
     std::lock_guard guard(d.writeLock);
     if (d.SettleWriteLocked()) return d.writeFailed ? TPortWait::Gone : TPortWait::Data;
   }
-  const std::int32_t r = win32::WaitForObjectsOrHandle({&stop}, d.write.ov.hEvent, limitMs);
+  const std::int32_t r = win32::WaitForObjectsOrHandle({&stop}, d.write->ov.hEvent, limitMs);
   if (r == 0) return TPortWait::Stopped;
   if (r == kWaitTimeout) return TPortWait::TimedOut;
   if (r != 1) return TPortWait::Gone;

@@ -18,8 +18,11 @@ void NameCurrentThread(const std::string& name) {
   set(GetCurrentThread(), wide.c_str());
 }
 
+// The highest level of the normal class: above every normal thread, yet still shared with the
+// rest of the system. Windows' time-critical level is never throttled, so a link thread that
+// ran away at it would take its processor from everything else.
 void RaiseCurrentThreadPriority() {
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);  // refused: stay normal
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);  // refused: stay normal
 }
 
 }  // namespace zqv::thread_start
