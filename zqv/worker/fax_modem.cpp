@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zqv/os/clock.h"
-#include "zqv/protocol/voice_events.h"
+#include "zqv/worker/code_meaning.h"
 
 namespace zqv {
 
@@ -262,33 +262,21 @@ void TFaxModem::CollectCodes() {
   const bool keysOnly = VoiceCommandsOf(FActiveDialect).keysOnly;
   sliceEnded_ = false;
   for (const char code : codes) {
-    if (static_cast<std::uint8_t>(code) <= 31) continue;
-    bool ends = code == 'b';
-    bool key = true;
-    if (keysOnly) {
-      // The key markers frame a key and events report the line: neither is a pressed key.
-      const VoiceCode meaning = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
-      key = meaning.codeClass == VoiceCodeClass::Key;
-      ends = EndsTransfer(meaning.event);
-      sliceEnded_ = sliceEnded_ || EndsRecordSlice(meaning.event);
-      if (meaning.event == VoiceEvent::Busy || meaning.event == VoiceEvent::LoopInterruption) {
-        FFarEndHungUp = true;
-      }
-      if (meaning.event == VoiceEvent::FaxCalling) FFaxCalling = true;
-    } else {
-      if (code == 'b') FFarEndHungUp = true;
-      if (code == 'c') FFaxCalling = true;
-    }
+    const CodeMeaning meaning = MeaningOfCode(code, keysOnly);
+    if (meaning.ignored) continue;
+    sliceEnded_ = sliceEnded_ || meaning.endsRecordSlice;
+    if (meaning.farEndHungUp) FFarEndHungUp = true;
+    if (meaning.faxCalling) FFaxCalling = true;
     // A busy tone cuts the data phase short; the code is kept after that, so whoever sees it
     // knows the data phase is already ending.
-    if (ends) {
+    if (meaning.endsTransfer) {
       if (LinkMode() == kModeReceive) {
         FModem->AbortReceive();
       } else {
         FModem->EndTransmitNow();
       }
     }
-    if (key) FDigits.Append(code);
+    if (meaning.key) FDigits.Append(code);
   }
 }
 
