@@ -15,9 +15,9 @@
 #include "modemsim/pty_peer.h"
 #include "modemsim/scenario.h"
 #include "tests/support/read_thread_events.h"
-#include "zqv/link/event.h"
 #include "zqv/link/modem.h"
 #include "zqv/link/read_thread.h"
+#include "zqv/os/event.h"
 
 namespace zqv::bench {
 

@@ -15,8 +15,8 @@
 #include "bench/support/paired_rounds.h"
 #include "modemsim/pty_peer.h"
 #include "modemsim/scenario.h"
-#include "zqv/link/event.h"
 #include "zqv/link/modem.h"
+#include "zqv/os/event.h"
 
 namespace zqv::bench {
 

@@ -13,8 +13,8 @@
 #include "modemsim/pty_peer.h"
 #include "modemsim/scenario.h"
 #include "zqv/link/control_thread.h"
-#include "zqv/link/event.h"
 #include "zqv/link/modem.h"
+#include "zqv/os/event.h"
 
 namespace zqv::bench {
 
