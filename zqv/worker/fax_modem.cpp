@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int64_t kTransferSliceMs = 300000;
 constexpr std::int64_t kNoDataMs = 60000;
+// Longest wait for a receive's end once its taker has asked for it.
+constexpr std::int64_t kEndAfterAbortMs = 2000;
 
 TWaitOutcome WaitOutcome(std::int32_t index) {
   if (index == 0) return TWaitOutcome::Stopped;
@@ -238,6 +240,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
     if (data.empty() || sink(data) || !taking) return;
     taking = false;
     if (LinkMode() == kModeReceive) FModem->AbortReceive();
+    remaining = std::min(remaining, kEndAfterAbortMs);
   };
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
