@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/support/g3_pages.h"
+#include "zqv/faxfile/fax_tiff_writer.h"
 
 namespace zqv {
 namespace {

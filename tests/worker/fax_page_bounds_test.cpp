@@ -11,7 +11,7 @@
 
 #include "tests/support/g3_pages.h"
 #include "tests/support/worker_fixture.h"
-#include "zqv/faxfile/fax_tiff.h"
+#include "zqv/faxfile/fax_tiff_writer.h"
 
 namespace zqv {
 namespace {

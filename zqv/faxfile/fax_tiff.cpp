@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "zqv/faxfile/t4_rows.h"
+#include "zqv/faxfile/tiff_layout.h"
+
 namespace zqv {
 namespace {
 
@@ -10,10 +13,6 @@ enum : std::uint16_t { kShort = 3, kLong = 4, kRational = 5, kAscii = 2 };
 // Longer than four bytes: a value that short would have to stand in its entry.
 constexpr char kSoftware[] = "zqv fax receive";
 constexpr std::size_t kEntries = 18;
-// Where the value of the PageNumber entry (the 16th) sits in a directory.
-constexpr std::size_t kPageNumberAt = 2 + 15 * 12 + 8;
-// The most a page's values and directory take after its strip.
-constexpr std::uint64_t kTrailerSize = 1 + 8 + 8 + sizeof kSoftware + 1 + 2 + kEntries * 12 + 4;
 
 class LittleEndian {
  public:
@@ -32,12 +31,6 @@ class LittleEndian {
   std::vector<std::uint8_t>& out_;
 };
 
-std::vector<std::uint8_t> Little32(std::uint32_t v) {
-  std::vector<std::uint8_t> out;
-  LittleEndian(out).U32(v);
-  return out;
-}
-
 struct Entry {
   std::uint16_t tag;
   std::uint16_t type;
@@ -45,18 +38,22 @@ struct Entry {
   std::uint32_t value;  // the value itself (left-justified for shorts) or its offset
 };
 
-struct TStrip {
-  std::uint32_t at;
-  std::uint32_t size;
-  std::uint32_t rows;
-};
+static_assert(tiff::kTrailerSize >= 1 + 8 + 8 + sizeof kSoftware + 1 + 2 + kEntries * 12 + 4);
+
+}  // namespace
+
+namespace tiff {
+
+std::vector<std::uint8_t> Little32(std::uint32_t v) {
+  std::vector<std::uint8_t> out;
+  LittleEndian(out).U32(v);
+  return out;
+}
 
 std::uint32_t PageNumber(std::uint32_t number, std::uint32_t total) {
   return (number & 0xFFFFu) | (total << 16);
 }
 
-// What follows a page's strip, which ends at `end`: the filling to a word, the values that do
-// not fit their entries and the directory, whose offset goes to `directory`.
 std::vector<std::uint8_t> PageTrailer(const FaxTiffPage& page, const TStrip& strip,
                                       std::uint64_t end, std::uint32_t number, std::uint32_t total,
                                       std::uint64_t& directory) {
@@ -116,94 +113,27 @@ std::vector<std::uint8_t> FileHeader() {
   return out;
 }
 
-}  // namespace
+}  // namespace tiff
 
 std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages) {
-  std::vector<std::uint8_t> out = FileHeader();
+  std::vector<std::uint8_t> out = tiff::FileHeader();
   std::size_t link = 4;
   const auto total = static_cast<std::uint32_t>(pages.size());
   for (std::uint32_t i = 0; i < total; ++i) {
     const FaxTiffPage& page = pages[i];
-    const TStrip strip{
+    const tiff::TStrip strip{
         static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(page.data.size()),
         static_cast<std::uint32_t>(CountT4Rows(page.data, {page.msbFirst, page.twoDimensional}))};
     out.insert(out.end(), page.data.begin(), page.data.end());
     std::uint64_t directory = 0;
     const std::vector<std::uint8_t> trailer =
-        PageTrailer(page, strip, out.size(), i, total, directory);
+        tiff::PageTrailer(page, strip, out.size(), i, total, directory);
     out.insert(out.end(), trailer.begin(), trailer.end());
-    const std::vector<std::uint8_t> offset = Little32(static_cast<std::uint32_t>(directory));
+    const std::vector<std::uint8_t> offset = tiff::Little32(static_cast<std::uint32_t>(directory));
     std::copy(offset.begin(), offset.end(), out.begin() + static_cast<std::ptrdiff_t>(link));
     link = out.size() - 4;
   }
   return out;
-}
-
-TFaxTiffWriter::TFaxTiffWriter(const std::string& file, std::uint64_t pageLimit,
-                               std::uint64_t fileLimit)
-    : staged_(file), pageLimit_(pageLimit), fileLimit_(fileLimit) {
-  staged_.Append(FileHeader());
-}
-
-void TFaxTiffWriter::BeginPage(const FaxTiffPage& layout) {
-  page_ = layout;
-  page_->data.clear();
-  rows_.emplace(T4Layout{layout.msbFirst, layout.twoDimensional});
-  stripAt_ = staged_.Size();
-  stripSize_ = 0;
-  pageFull_ = false;
-}
-
-bool TFaxTiffWriter::AddPageData(std::string_view data) {
-  if (!page_ || pageFull_) return false;
-  // The file keeps room for the page's directory, and 32-bit offsets for all of it.
-  const std::uint64_t fileRoom =
-      fileLimit_ > stripAt_ + kTrailerSize ? fileLimit_ - stripAt_ - kTrailerSize : 0;
-  const std::uint64_t limit = std::min(pageLimit_, fileRoom);
-  const std::uint64_t room = limit > stripSize_ ? limit - stripSize_ : 0;
-  if (data.size() >= room) {
-    data = data.substr(0, static_cast<std::size_t>(room));
-    pageFull_ = true;
-  }
-  staged_.Append({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
-  rows_->Add(data);
-  stripSize_ += data.size();
-  return !pageFull_;
-}
-
-bool TFaxTiffWriter::EndPage(bool bad) {
-  if (!page_) return false;
-  const std::uint64_t rows = rows_->Rows();
-  if (rows == 0) {
-    // No coded line: readers reject a page of no length.
-    staged_.Truncate(stripAt_);
-    page_.reset();
-    return false;
-  }
-  page_->bad = bad;
-  const TStrip strip{static_cast<std::uint32_t>(stripAt_), static_cast<std::uint32_t>(stripSize_),
-                     static_cast<std::uint32_t>(rows)};
-  std::uint64_t directory = 0;
-  const auto number = static_cast<std::uint32_t>(directories_.size());
-  staged_.Append(PageTrailer(*page_, strip, staged_.Size(), number, 0, directory));
-  staged_.WriteAt(link_, Little32(static_cast<std::uint32_t>(directory)));
-  link_ = staged_.Size() - 4;
-  directories_.push_back(directory);
-  page_.reset();
-  return true;
-}
-
-std::string TFaxTiffWriter::Publish(TFileExisting how) {
-  const auto total = static_cast<std::uint32_t>(directories_.size());
-  for (std::uint32_t i = 0; i < total; ++i) {
-    staged_.WriteAt(directories_[i] + kPageNumberAt, Little32(PageNumber(i, total)));
-  }
-  return staged_.Publish(how);
-}
-
-std::string WriteFaxTiff(const std::string& file, std::span<const FaxTiffPage> pages,
-                         TFileExisting how) {
-  return WriteFileWhole(file, MakeFaxTiff(pages), how);
 }
 
 }  // namespace zqv

@@ -15,9 +15,7 @@ constexpr std::uint64_t kFinishRoom = kPair;
 }  // namespace
 
 TRecordFile::TRecordFile(const std::string& file, VoiceCodecKind kind, std::uint64_t dataLimit)
-    : staged_(file),
-      kind_(kind),
-      dataLimit_((std::max(dataLimit, kFinishRoom) - kFinishRoom) / kPair * kPair) {
+    : staged_(file), dataLimit_((std::max(dataLimit, kFinishRoom) - kFinishRoom) / kPair * kPair) {
   if (kind != VoiceCodecKind::Gsm) {
     decoder_.emplace(kind);
     encoder_.emplace();

@@ -39,7 +39,6 @@ class TRecordFile {
   void Write(std::vector<std::uint8_t>& blocks);
 
   TStagedFile staged_;
-  VoiceCodecKind kind_;
   std::optional<VoiceDecoder> decoder_;
   std::optional<GsmVoiceDataEncoder> encoder_;
   TGsmWavBlocks blocks_;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "zqv/faxfile/fax_tiff.h"
+#include "zqv/faxfile/fax_tiff_writer.h"
 #include "zqv/os/clock.h"
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/hangup_status.h"
