@@ -183,10 +183,14 @@ bool TFaxModem::FaxReceive() {
     if (t != TWaitOutcome::Done || LinkMode() == kModeReceive || tiff->PageFull()) {
       // Stopped, out of time or past its bound within the page: what came of it is kept,
       // marked bad.
-      const bool full = tiff->PageFull();
+      const bool pageFull = tiff->PageFull();
+      const bool fileFull = tiff->FileFull();
       EndReceive(kPageEndMs);
       if (!tiff->EndPage(true)) notKept = NoLineText(pagesSeen);
-      if (full) {
+      if (fileFull) {
+        FErrorText = "Page " + std::to_string(pagesSeen) +
+                     " reached the largest size a TIFF file holds: cut short";
+      } else if (pageFull) {
         FErrorText = "Page " + std::to_string(pagesSeen) + " passed " +
                      std::to_string(TFaxTiffWriter::kPageLimit >> 20) +
                      " MiB, the most a page may hold: cut short";
