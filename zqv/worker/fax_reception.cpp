@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 
 #include "zqv/faxfile/fax_tiff_writer.h"
 #include "zqv/os/clock.h"
@@ -112,13 +110,8 @@ bool TFaxModem::FaxAnswer() {
 bool TFaxModem::FaxReceive() {
   FPagesReceived = 0;
   FWrittenFile = std::string();
-  // A file that is there already is refused before a page is asked for; the publish refuses
-  // it again should one appear meanwhile.
-  std::error_code ignored;
-  if (FFileExisting == TFileExisting::Refuse &&
-      std::filesystem::symlink_status(FFile, ignored).type() !=
-          std::filesystem::file_type::not_found) {
-    FErrorText = "Cannot write '" + FFile + "': it already exists";
+  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
+    FErrorText = *refused;  // before a page is asked for
     return false;
   }
   std::optional<TFaxTiffWriter> tiff;
