@@ -123,7 +123,7 @@ TEST_F(IncomingTest, RecordIntoAFolderThatCannotTakeItFailsClearly) {
   CallsAfterOpen({call});
   EXPECT_EQ(cli->Finish(10s), 13) << Printed(*cli);
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 3 record " + msg.string() +
-                                        " 5: failed, digits \"b\", error \"Cannot write '" +
+                                        " 5: failed, digits \"\", error \"Cannot write '" +
                                         msg.string() + "': No such file or directory\""}));
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"on the way out, hangup: ok"}));
   EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"COM7"});  // the port's entry only

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,10 +20,5 @@ struct FaxTiffPage {
 // A TIFF Class F file (little-endian) holding the pages in order: one strip each, CCITT
 // Group 3 compression of the data unchanged, its length the coded lines counted in it.
 std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages);
-
-// Writes MakeFaxTiff(pages) as file: under a temporary name in the same folder, renamed
-// when complete, so that the file is whole or absent. Throws std::runtime_error on failure,
-// leaving nothing behind.
-void WriteFaxTiff(const std::filesystem::path& file, std::span<const FaxTiffPage> pages);
 
 }  // namespace zqv

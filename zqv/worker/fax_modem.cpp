@@ -27,6 +27,8 @@ bool HangUpAnswered(std::string_view text) {
   return Holds(after, "\r\nOK\r\n") || Holds(after, "\r\nERROR\r\n") ||
          Holds(after, "\r\nNO CARRIER\r\n");
 }
+// Longest wait for a receive's end once its taker has asked for it.
+constexpr std::int64_t kEndAfterAbortMs = 2000;
 
 TWaitOutcome WaitOutcome(std::int32_t index) {
   if (index == 0) return TWaitOutcome::Stopped;
@@ -120,6 +122,7 @@ void TFaxModem::EndDataPhase() {
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
   if (message.Message == worker_queue::UM_RECORD) FFile.clear();
+  FWrittenFile.reset();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -133,6 +136,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.dialect) FDialect = *request.dialect;
   if (request.file) FFile = std::move(*request.file);
   if (request.localId) FLocalId = std::move(*request.localId);
+  if (request.fileExisting) FFileExisting = *request.fileExisting;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -212,7 +216,7 @@ void TFaxModem::DoOperation(std::uint32_t number) {
                         0,
                         0,
                         {},
-                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
+                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived, FWrittenFile}});
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -280,15 +284,27 @@ void TFaxModem::CollectCodes() {
   }
 }
 
-TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
+TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
+                                     const TReceiveSink& sink) {
   TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
+  std::vector<const TWaitable*> waits = {FStopEvent, &FModem->FCommandModeEvent,
+                                         &FModem->FCodeEvent, &FModem->FGoneEvent};
+  if (sink) waits.push_back(&FModem->FDataEvent);
+  bool taking = true;
+  const auto drain = [&] {
+    if (!sink) return;
+    FModem->FDataEvent.Reset();
+    const std::string data = FModem->TakeReceived();
+    if (data.empty() || sink(data) || !taking) return;
+    taking = false;
+    if (LinkMode() == kModeReceive) FModem->AbortReceive();
+    remaining = std::min(remaining, kEndAfterAbortMs);
+  };
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r = WaitForObjects(
-        {FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
-        std::min(remaining, kTransferSliceMs));
+    const std::int32_t r = WaitForObjects(waits, std::min(remaining, kTransferSliceMs));
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
@@ -300,6 +316,10 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
     } else if (r == 1) {
       result = TWaitOutcome::Done;
       last = true;
+    } else if (r == 4) {
+      drain();
+      result = TWaitOutcome::TimedOut;  // should the limit come before the end
+      continue;
     } else if (r == 2) {
       CollectCodes();
       if (voiceEvents && LinkMode() == kModeReceive && CodeEndsReceive()) {
@@ -313,6 +333,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
     }
     if (last) break;
   }
+  drain();
   FModem->FCommandModeEvent.Set();
   return result;
 }
