@@ -79,7 +79,9 @@ void TFaxModem::PortWentAway() {
 
 void TFaxModem::EndDataPhase() {
   const std::uint8_t mode = LinkMode();
-  if (mode == kModeCommand) return;
+  // A transfer that the stop cut short may have ended its data phase already; the call is
+  // still to be hung up.
+  if (mode == kModeCommand && !stoppedInTransfer_) return;
   // The stop event is set by now, so these waits look at the link alone, each with a limit.
   const auto commandMode = [&](std::int64_t limitMs) {
     const std::int64_t until = MonotonicMs() + limitMs;
@@ -98,7 +100,7 @@ void TFaxModem::EndDataPhase() {
     // A record that was stopped has asked for the end itself; a second ask would reach the
     // modem in command mode, in front of the hang-up.
     if (!commandMode(kReceiveEndingMs)) FModem->AbortReceive();
-  } else {
+  } else if (mode == kModeTransmit) {
     FModem->EndTransmitNow();
   }
   // Still in the data phase: a hang-up would be taken as data.
@@ -312,6 +314,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
     remaining -= elapsed;
     if (r == 0) {
       result = TWaitOutcome::Stopped;
+      stoppedInTransfer_ = true;
       last = true;
     } else if (r == 1) {
       result = TWaitOutcome::Done;

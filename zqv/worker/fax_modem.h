@@ -172,6 +172,8 @@ class TFaxModem final : public TThread {
   DigitStore FDigits;
   mutable std::mutex initLock_;
   std::string FInitString;
+  // A stop came while a data phase ran: on the way out the call is hung up.
+  bool stoppedInTransfer_ = false;
   // Set by CollectCodes when a code of the ITU set that ends a record slice came.
   bool sliceEnded_ = false;
   // What AT+VSM took at the last open, for the set-up after a hang-up.

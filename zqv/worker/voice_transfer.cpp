@@ -54,7 +54,8 @@ bool TFaxModem::EndReceive(std::int64_t limitMs) {
   }
   FModem->FResponseEvent.Reset();
   FModem->AbortReceive();
-  WaitForObjects({FStopEvent, &FModem->FCommandModeEvent, &FModem->FGoneEvent}, limitMs);
+  // Not cut short by a stop: a component going away still leaves the modem in command mode.
+  WaitForObjects({&FModem->FCommandModeEvent, &FModem->FGoneEvent}, limitMs);
   if (LinkMode() == kModeReceive && FModem->PortGone()) {
     // Nothing more can come: the receive is over with the port.
     FModem->ForceCommandMode();
