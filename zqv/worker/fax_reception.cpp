@@ -76,7 +76,7 @@ bool TFaxModem::FaxAnswer() {
     FErrorText = "Invalid character in local id";
     return false;
   }
-  const char* select = FActiveDialect == TDialect::V253 ? "AT+FCLASS=2.0\r" : "AT#CLS=2.0\r";
+  const std::string select = std::string(VoiceCommandsOf(FActiveDialect).faxClass20) + "\r";
   // The caller may ring again while these run: a RING is never taken for a command's answer.
   std::string text;
   if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;
