@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "tools/zqv/exit_status.h"
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 
 namespace zqv::cli {
 namespace {
@@ -24,7 +24,7 @@ struct Caller {
 std::string CallLine(int call, const Caller& caller, const std::string& outcome) {
   std::string line = "call " + std::to_string(call) + ": " + CallerText(caller.number);
   if (!caller.name.empty() && caller.name != "P" && caller.name != "O") {
-    line += " \"" + Readable(caller.name) + "\"";
+    line += " \"" + zqv::PrintableText(caller.name) + "\"";
   }
   if (!caller.time.empty()) line += " at " + caller.time;
   return line + ": " + outcome;
@@ -54,7 +54,8 @@ std::string FaxOutcome(const zqv::TZQV& modem, const std::string& path, bool ok)
   if (pages <= 0 || !fs::exists(path)) return "no fax" + (error.empty() ? "" : ": " + error);
   std::string outcome =
       "fax " + path + ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
-  if (!modem.RemoteId().empty()) outcome += " from \"" + Readable(modem.RemoteId()) + "\"";
+  if (!modem.RemoteId().empty())
+    outcome += " from \"" + zqv::PrintableText(modem.RemoteId()) + "\"";
   if (!error.empty()) outcome += ", " + error;
   return outcome;
 }
@@ -65,7 +66,7 @@ std::string CallerText(const std::string& number) {
   if (number.empty()) return "unknown";
   if (number == "P") return "withheld";
   if (number == "O") return "unavailable";
-  return Readable(number);
+  return zqv::PrintableText(number);
 }
 
 std::string MessagePath(const std::string& dir, const std::string& number,

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 #include "zqv/zqv.h"
 
 namespace zqv::cli {
@@ -72,7 +72,7 @@ std::string TakeDialNumber(Reader& in, const std::string& what) {
   std::string number = TakeText(in, what, "NUMBER");
   if (!IsDialString(number)) {
     throw Failure{what + ": NUMBER must be a dial string (digits, * # A-D, T P W , @ ! and one " +
-                  "final ;), not '" + Readable(number) + "'"};
+                  "final ;), not '" + zqv::PrintableText(number) + "'"};
   }
   return number;
 }

@@ -6,7 +6,7 @@
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 #include "zqv/os/clock.h"
 
 namespace zqv::cli {
@@ -38,7 +38,7 @@ milliseconds Real(std::int64_t layerMs) {
 }
 
 std::string Quoted(const std::string& text) {
-  return "\"" + Readable(text) + "\"";
+  return "\"" + zqv::PrintableText(text) + "\"";
 }
 
 std::int32_t PlayLimit(const Step& step, milliseconds expected) {
@@ -72,7 +72,7 @@ void CallRunner::Attach() {
     responded_ = true;
     stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
-    Print("modem: " + Readable(text));
+    Print("modem: " + zqv::PrintableText(text));
   });
   modem_->SetOnRing([this](zqv::TObject*) {
     ++rings_;
