@@ -200,6 +200,8 @@ Options Parse(const std::vector<std::string>& args) {
     if (arg == "--") break;
     if (arg == "--simulate") {
       options.simulate = true;
+    } else if (arg == "--force") {
+      options.force = true;
     } else if (auto port = TakeOptionValue(in, arg, "--port")) {
       const auto number = ParseCount(*port);
       if (!number || *number < 1) {
@@ -264,7 +266,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
          "[--end-of-input KEY]\n"
-         "           [--dialect hash|v253|auto] STEP...\n"
+         "           [--dialect hash|v253|auto] [--force] STEP...\n"
          "       zqv ports | --help | --version\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
@@ -292,6 +294,8 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --force              record and fax-receive replace a FILE that exists (without\n"
+         "                       it, such a FILE is refused before the call)\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"
@@ -349,8 +353,10 @@ std::string HelpText() {
          "  0        every step succeeded\n"
          "  1        an unexpected error in the program\n"
          "  2        bad arguments\n"
-         "  3        a file to play or fax cannot be read, or a file to play is neither\n"
-         "           voice data nor audio (nothing was sent)\n"
+         "  3        a file to play or fax cannot be read, a file to play is neither\n"
+         "           voice data nor audio, or a file to record or receive cannot be\n"
+         "           written: its folder is missing, or it exists and --force is not given\n"
+         "           (nothing was sent)\n"
          "  4        the simulated modem did not start\n"
          "  10+K     step K (counted from 1) failed, e.g. 12 for the second step; 254 for\n"
          "           step 244 and later\n"

@@ -1,6 +1,7 @@
 #include "tools/zqv/call_runner.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "tools/zqv/media_files.h"
@@ -35,6 +36,11 @@ constexpr const char* kConnect = "\r\nCONNECT\r\n";
 
 milliseconds Real(std::int64_t layerMs) {
   return milliseconds(zqv::RealMs(layerMs));
+}
+
+bool Written(const std::string& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
 }
 
 std::string Quoted(const std::string& text) {
@@ -89,18 +95,26 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::size_t number = i + 1;
     if (pump_.TakePendingSignal()) {
-      return {Outcome::End::Interrupted, number, pump_.Signal()};
+      return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
     }
     const Step& step = steps[i];
     if (farEnd_) farEnd_->StepStarting(step);
     responded_ = false;
     stepResponses_.clear();
-    const StepResult result = RunStep(step, stopAfterMs);
+    StepResult result;
+    try {
+      result = RunStep(step, stopAfterMs);
+    } catch (const std::exception& e) {
+      // The step failed; Finish still hangs up and closes, as after any failed step.
+      result.ok = false;
+      result.threw = true;
+      result.error = e.what();
+    }
     stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
     Report(number, step, result);
     if (result.end == Await::Interrupted)
-      return {Outcome::End::Interrupted, number, pump_.Signal()};
-    if (!result.ok) return {Outcome::End::StepFailed, number, 0};
+      return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
+    if (!result.ok) return {Outcome::End::StepFailed, number, 0, result.error.value_or("")};
   }
   return {};
 }
@@ -236,7 +250,7 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
   StepResult result = WaitRing(ring);
   if (!result.ok) return result;
   result = AnswerFax(step);
-  if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
+  if (result.end == Await::Completed && modem_->PagesReceived() > 0 && Written(step.files)) {
     console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
                  Quoted(modem_->RemoteId()) + " in " + step.files);
   }
@@ -253,6 +267,7 @@ CallRunner::StepResult CallRunner::AnswerFax(const Step& step) {
     result.end =
         Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
     result.ok = Succeeded();
+    NoteUnwritten(step, result);
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
@@ -265,10 +280,18 @@ CallRunner::StepResult CallRunner::Record(const Step& step) {
   result.end =
       Request([&] { modem_->RecordFile(step.files, limit); }, kRecordEndsMs + limit, &transfer);
   result.ok = Succeeded();
+  NoteUnwritten(step, result);
   if (!result.ok && result.end == Await::Completed && !modem_->ErrorText().empty()) {
     result.error = modem_->ErrorText();
   }
   return result;
+}
+
+void CallRunner::NoteUnwritten(const Step& step, StepResult& result) {
+  if (!result.ok || result.end != Await::Completed || Written(step.files)) return;
+  // What the modem brought never reached the disk: the receive did not succeed.
+  result.ok = false;
+  result.error = "the file '" + step.files + "' was not written";
 }
 
 void CallRunner::Print(const std::string& line) {
@@ -284,7 +307,14 @@ CallRunner::Await CallRunner::Request(const std::function<void()>& post, std::in
   transferStart_.reset();
   transferRunning_ = transfer != nullptr;
   const std::size_t target = ++requested_;
-  post();
+  try {
+    post();
+  } catch (...) {
+    // Nothing was requested: nothing runs that Finish would wait for.
+    --requested_;
+    transferRunning_ = false;
+    throw;
+  }
   const auto deadline = Clock::now() + Real(limitMs) + kCompletionSlack;
   bool stopped = false;
   MessagePump::WakeFn wake;
@@ -333,7 +363,7 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   }
   if (result.error) line += ", error " + Quoted(*result.error);
   Print(line);
-  if (result.ok || result.end == Await::Interrupted) return;
+  if (result.ok || result.end == Await::Interrupted || result.threw) return;
   const int com = modem_->CommPort();
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
     const std::string why = modem_->ErrorText();
