@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Correlation;
 using testing_support::FilesIn;
+
+double Rms(std::span<const std::int16_t> samples) {
+  double sum = 0;
+  for (const std::int16_t v : samples) sum += double(v) * v;
+  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
 
 std::size_t LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::istringstream lines(text);
@@ -52,9 +60,15 @@ TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
         cli.Out(), {"step 1 wait-ring: ok, digits \"\", caller \"5551234\", name \"ALICE\"",
                     "step 2 answer: ok", "step 3 play", "step 4 record " + msg.string(),
                     "step 5 hangup: ok"}));
+    // All the caller said, from its first frame: however the machine is loaded, what may
+    // follow it is silence the modem sent while the caller hung up.
     const Wav heard = ReadWav(msg);
-    EXPECT_NEAR(double(heard.length), double(spoken.samples.size()), 320.0) << "within 40 ms";
+    EXPECT_EQ(heard.length, heard.samples.size());
+    ASSERT_GE(heard.samples.size() + 160, spoken.samples.size()) << "no more than a frame short";
     EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.8);
+    const std::span<const std::int16_t> after =
+        std::span(heard.samples).subspan(std::min(heard.samples.size(), spoken.samples.size()));
+    EXPECT_LT(Rms(after), Rms(spoken.samples) / 20) << after.size() << " samples after the speech";
   }
   EXPECT_EQ(FilesIn(Dir()), (std::vector<std::string>{"msg-hash.wav", "msg-v253.wav"}))
       << "nothing else";
