@@ -295,6 +295,7 @@ TEST_P(IncomingCall, AFaxAnswerTakesTheCallersPagesOnTheVoiceCall) {
     EXPECT_EQ(testing_support::DecodeTiff(received), pages);
     ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
     zqv.GetDTMF();
+    fs::remove(received);  // an existing file is refused
   }
 }
 

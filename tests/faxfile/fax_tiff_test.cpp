@@ -83,13 +83,15 @@ TEST_F(FaxTiff, TheFileIsWholeOrAbsent) {
   const std::vector<FaxTiffPage> one = {{CodePages({PatternPage(2, 9)}).front()}};
   const fs::path file = dir / "fax.tif";
   std::ofstream(file) << "an older file";
-  WriteFaxTiff(file, one);
+  EXPECT_THROW(WriteFaxTiff(file, one), EWriteError);
+  EXPECT_EQ(fs::file_size(file), 13u);
+  WriteFaxTiff(file, one, TFileExisting::Replace);
   EXPECT_EQ(DecodeTiff(file), std::vector<Bitmap>{PatternPage(2, 9)});
 
   EXPECT_THROW(WriteFaxTiff(dir / "missing" / "fax.tif", one), std::runtime_error);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   fs::create_directory(dir / "taken.tif");  // a folder where the file should go
-  EXPECT_THROW(WriteFaxTiff(dir / "taken.tif", one), std::runtime_error);
+  EXPECT_THROW(WriteFaxTiff(dir / "taken.tif", one, TFileExisting::Replace), std::runtime_error);
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_TRUE(entry.path() == file || entry.path() == dir / "taken.tif") << entry.path();
 }

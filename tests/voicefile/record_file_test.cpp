@@ -13,7 +13,6 @@
 #include <random>
 
 #include "speech_like.h"
-#include "zqv/voicefile/atomic_write.h"
 #include "zqv/voicefile/gsm_wav.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
@@ -139,46 +138,6 @@ TEST(WriteRecordFile, AnotherCodecIsCodedToGsm) {
   stream.LoadFromFile(file.string());
   ASSERT_EQ(PrepareVoiceFile(stream), 0);
   EXPECT_EQ(stream.Size(), 20 * VoiceFrameSize);  // 400 ms
-}
-
-TEST(WriteFileAtomically, ReplacesAWholeFileAndLeavesNothingElse) {
-  const TempDir dir;
-  const fs::path file = dir.Path() / "msg.wav";
-  std::ofstream(file) << "older";
-  const std::vector<std::uint8_t> bytes{1, 2, 3};
-  WriteFileAtomically(file.string(), bytes);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"msg.wav"});
-  EXPECT_EQ(fs::file_size(file), 3u);
-}
-
-TEST(WriteFileAtomically, FailsClearlyAndLeavesNothing) {
-  const TempDir dir;
-  std::ofstream(dir.Path() / "plain") << "x";
-  fs::create_directory(dir.Path() / "taken.wav");
-  const struct {
-    const char* what;
-    fs::path file;
-    const char* reason;
-  } cases[] = {
-      {"missing folder", dir.Path() / "absent" / "msg.wav", "No such file or directory"},
-      {"a file where the folder should be", dir.Path() / "plain" / "msg.wav", "Not a directory"},
-      {"a folder in the file's place", dir.Path() / "taken.wav", "directory"},
-  };
-  const std::vector<std::uint8_t> bytes{1, 2, 3};
-  for (const auto& c : cases) {
-    try {
-      WriteFileAtomically(c.file.string(), bytes);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const EWriteError& e) {
-      const std::string text = e.what();
-      EXPECT_NE(text.find("Cannot write '" + c.file.string() + "'"), std::string::npos) << text;
-      EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
-    }
-    auto names = dir.Names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken.wav"})) << c.what;
-    EXPECT_TRUE(fs::is_empty(dir.Path() / "taken.wav"));
-  }
 }
 
 }  // namespace

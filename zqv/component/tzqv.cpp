@@ -185,7 +185,8 @@ void TZQV::FaxAnswer() {
 
 void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE, {.timeout = timeout, .file = file});
+  PostRequest(opFaxReceive, worker_queue::UM_FAXRECEIVE,
+              {.timeout = timeout, .file = file, .fileExisting = FFileExisting});
 }
 
 void TZQV::Answer() {
@@ -195,7 +196,8 @@ void TZQV::Answer() {
 
 void TZQV::RecordFile(const std::string& file, std::int32_t timeout) {
   owner_.Check();
-  PostRequest(opRecord, worker_queue::UM_RECORD, {.timeout = timeout, .file = file});
+  PostRequest(opRecord, worker_queue::UM_RECORD,
+              {.timeout = timeout, .file = file, .fileExisting = FFileExisting});
 }
 
 void TZQV::Stop() {
@@ -283,6 +285,7 @@ void TZQV::NoticeProc(TMessage& message) {
       FFaxModem->FReady = true;
       if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
         completion_ = *completion;
+        if (completion->writtenFile) FWrittenFile = *completion->writtenFile;
       }
       if (pending_ > 0) --pending_;
       if (FOnComplete) FOnComplete(this);

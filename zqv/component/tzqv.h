@@ -9,6 +9,7 @@
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
+#include "zqv/os/staged_file.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -119,9 +120,26 @@ class TZQV : public TCustomControl {
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
   // Answers a ringing call as a fax receiver (class 2.0).
   void FaxAnswer();
-  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F written
-  // whole once the call ends: also when it ends early, with the pages that came.
+  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F published
+  // once the call ends: also when it ends early, with the pages that came.
   void ReceiveFaxPages(const std::string& file, std::int32_t timeout);
+  // What RecordFile and ReceiveFaxPages do when their file already exists (Refuse by
+  // default: the request fails and says so, nothing is overwritten). Each request keeps the
+  // value it was made with.
+  void SetFileExisting(TFileExisting how) {
+    owner_.Check();
+    FFileExisting = how;
+  }
+  TFileExisting FileExisting() const {
+    owner_.Check();
+    return FFileExisting;
+  }
+  // The file the last RecordFile or ReceiveFaxPages published, under its real name (which
+  // NextFreeName may have changed: "msg.wav" to "msg-2.wav"); empty when it published none.
+  std::string WrittenFile() const {
+    owner_.Check();
+    return FWrittenFile;
+  }
   // Takes the ringing call.
   void Answer();
   // Receives voice from the line for at most `timeout` ms (Stop, silence or a busy tone end it
@@ -191,6 +209,8 @@ class TZQV : public TCustomControl {
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
   TDialect FDialect = TDialect::Hash;
+  TFileExisting FFileExisting = TFileExisting::Refuse;
+  std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;
   std::unique_ptr<TModem> modem_;
   std::unique_ptr<TFaxModem> FFaxModem;

@@ -1,9 +1,5 @@
 #include "zqv/faxfile/fax_tiff.h"
 
-#include <fstream>
-#include <stdexcept>
-#include <system_error>
-
 #include "zqv/faxfile/t4_rows.h"
 
 namespace zqv {
@@ -113,27 +109,9 @@ std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages) {
   return out;
 }
 
-void WriteFaxTiff(const std::filesystem::path& file, std::span<const FaxTiffPage> pages) {
-  const std::vector<std::uint8_t> bytes = MakeFaxTiff(pages);
-  std::filesystem::path part = file;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(part, ignored);
-      throw std::runtime_error("cannot write " + part.string());
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(part, file, error);
-  if (error) {
-    std::filesystem::remove(part, error);
-    throw std::runtime_error("cannot write " + file.string());
-  }
+std::string WriteFaxTiff(const std::string& file, std::span<const FaxTiffPage> pages,
+                         TFileExisting how) {
+  return WriteFileWhole(file, MakeFaxTiff(pages), how);
 }
 
 }  // namespace zqv

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "zqv/os/staged_file.h"
 
 namespace zqv {
 
@@ -22,9 +23,9 @@ struct FaxTiffPage {
 // Group 3 compression of the data unchanged, its length the coded lines counted in it.
 std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages);
 
-// Writes MakeFaxTiff(pages) as file: under a temporary name in the same folder, renamed
-// when complete, so that the file is whole or absent. Throws std::runtime_error on failure,
-// leaving nothing behind.
-void WriteFaxTiff(const std::filesystem::path& file, std::span<const FaxTiffPage> pages);
+// Writes MakeFaxTiff(pages) as file, whole or not at all (TStagedFile); returns the name it
+// took. EWriteError on failure, leaving nothing behind.
+std::string WriteFaxTiff(const std::string& file, std::span<const FaxTiffPage> pages,
+                         TFileExisting how = TFileExisting::Refuse);
 
 }  // namespace zqv

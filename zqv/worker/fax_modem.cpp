@@ -50,6 +50,7 @@ void TFaxModem::Execute() {
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
   if (message.Message == worker_queue::UM_RECORD) FFile.clear();
+  FWrittenFile.reset();
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -63,6 +64,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.dialect) FDialect = *request.dialect;
   if (request.file) FFile = std::move(*request.file);
   if (request.localId) FLocalId = std::move(*request.localId);
+  if (request.fileExisting) FFileExisting = *request.fileExisting;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -135,7 +137,7 @@ void TFaxModem::DoOperation(std::uint32_t number) {
                         0,
                         0,
                         {},
-                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived}});
+                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived, FWrittenFile}});
 }
 
 std::string TFaxModem::ReadResponse() {

@@ -60,6 +60,9 @@ class TFaxModem final : public TThread {
   // and the pages kept. A record writes its WAV to FFile as well (none when empty).
   std::string FLocalId;
   std::string FFile;
+  // What a record or a fax receive does when FFile exists, and the name it published under.
+  TFileExisting FFileExisting = TFileExisting::Refuse;
+  std::optional<std::string> FWrittenFile;
   std::string FRemoteId;
   FaxSession FSession;
   bool FPagesMsbFirst = false;

@@ -103,6 +103,7 @@ bool TFaxModem::FaxAnswer() {
 
 bool TFaxModem::FaxReceive() {
   FPagesReceived = 0;
+  FWrittenFile = std::string();
   std::vector<FaxTiffPage> pages;
   const std::int64_t deadline = MonotonicMs() + std::max<std::int32_t>(FTimeout, 0);
   const auto left = [&](std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
@@ -167,7 +168,7 @@ bool TFaxModem::FaxReceive() {
   FPagesReceived = static_cast<std::int32_t>(pages.size());
   if (pages.empty()) return false;
   try {
-    WriteFaxTiff(FFile, pages);
+    FWrittenFile = WriteFaxTiff(FFile, pages, FFileExisting);
   } catch (const std::exception& e) {
     FErrorText = e.what();
     return false;

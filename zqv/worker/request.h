@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zqv/base/memory_stream.h"
+#include "zqv/os/staged_file.h"
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
@@ -21,6 +22,7 @@ struct TRequest {
   std::optional<TDialect> dialect = {};        // open: the voice command set
   std::optional<std::string> file = {};        // fax receive: where the pages go; record: the WAV
   std::optional<std::string> localId = {};     // fax answer
+  std::optional<TFileExisting> fileExisting = {};  // fax receive, record: when `file` exists
 };
 
 // How a request ended, travelling in its UM_COMPLETE: the next request may already run when
@@ -31,6 +33,8 @@ struct TCompletion {
   // What the fax call reported so far.
   std::string remoteId;
   std::int32_t pagesReceived = 0;
+  // A record or a fax receive: the name its file was published under (empty: none).
+  std::optional<std::string> writtenFile;
 };
 
 }  // namespace zqv

@@ -1,5 +1,4 @@
 #include "zqv/protocol/dle.h"
-#include "zqv/voicefile/atomic_write.h"
 #include "zqv/voicefile/record_file.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -44,14 +43,15 @@ bool TFaxModem::Record() {
 }
 
 bool TFaxModem::RecordFile() {
+  FWrittenFile = std::string();
   if (!Record()) return false;
   if (FFile.empty()) return true;
   // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
   const std::string received = FModem->ReceivedData();
   try {
-    WriteRecordFile(FFile,
-                    {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
-                    FVoiceCodec);
+    FWrittenFile = WriteRecordFile(
+        FFile, {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
+        FVoiceCodec, FFileExisting);
   } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;
