@@ -1,6 +1,11 @@
 // The file a record or fax receive writes: looked at before the call, never replaced unless
 // asked, and a receive is ok only once its file is there.
 
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +70,81 @@ TEST_F(ReceiveTargetsTest, ForceReplacesAnExistingFile) {
   EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 3 record " + msg.string() + " 5: ok"}));
   EXPECT_GT(ReadWav(msg).samples.size(), 0u);
+}
+
+// Names the answering machine would give a message from `number` in the seconds around now.
+std::vector<fs::path> NamesAroundNow(const fs::path& dir, const std::string& number) {
+  std::vector<fs::path> names;
+  const auto now = std::chrono::system_clock::now();
+  for (int s = -2; s <= 60; ++s) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    names.push_back(dir / (std::string(stamp) + "-" + number + ".wav"));
+  }
+  return names;
+}
+
+TEST_F(ReceiveTargetsTest, TheAnsweringMachineTakesTheNextFreeNameAndFollowsNoPlantedLink) {
+  StartModem(WithCallerId());
+  const fs::path dir = Messages();
+  const fs::path victim = Dir() / "victim.txt";
+  { std::ofstream(victim) << "not to be overwritten"; }
+  // Someone with access to the folder has planted links under the names to come.
+  const auto planted = NamesAroundNow(dir, "5551234");
+  for (const auto& name : planted) fs::create_symlink(victim, name);
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = test::SpeechLike(0.3, 3);
+  auto cli = Start({"answer-machine", "--greeting", VoiceFile(20), "--messages", dir.string()});
+  CallsAfterOpen({call});
+  ASSERT_TRUE(cli->WaitForOut("call 1:", 20s)) << Printed(*cli);
+  cli->Signal(SIGINT);
+  EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+
+  EXPECT_EQ(Contents(victim), "not to be overwritten");
+  const auto files = testing_support::FilesIn(dir);
+  ASSERT_EQ(files.size(), planted.size() + 1) << ::testing::PrintToString(files);
+  std::vector<std::string> kept;
+  for (const auto& file : files) {
+    if (!fs::is_symlink(dir / file)) kept.push_back(file);
+  }
+  ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(files);
+  EXPECT_TRUE(kept[0].ends_with("-5551234-2.wav")) << kept[0];
+  EXPECT_NE(cli->Out().find(": message " + (dir / kept[0]).string() + ", "), std::string::npos)
+      << cli->Out();
+  EXPECT_GT(ReadWav(dir / kept[0]).samples.size(), 0u);
+}
+
+TEST_F(ReceiveTargetsTest, TwoAnsweringMachinesOnOneFolderKeepEveryMessage) {
+  const fs::path dir = Messages();
+  sim::Scenario scenario = WithCallerId();
+  StartModem(scenario);
+  sim::SimModem other(scenario, sim::PortOptions{Dir(), kCom + 1});
+  const std::string greeting = VoiceFile(20);
+  auto first = Start({"answer-machine", "--greeting", greeting, "--messages", dir.string()});
+  CliProcess second({"--port", std::to_string(kCom + 1), "answer-machine", "--greeting", greeting,
+                     "--messages", dir.string()},
+                    {"ZQV_PORTS=" + Dir().string(), "ZQV_TIME_SCALE=1"});
+  sim::IncomingCall call = Call("5551234", "ALICE");
+  call.voice = test::SpeechLike(0.3, 3);
+  ASSERT_TRUE(modem->WaitForCommand("AT&H1", 10s));
+  ASSERT_TRUE(other.WaitForCommand("AT&H1", 10s));
+  // The same caller on both lines at once: the same names, second by second.
+  for (int i = 0; i < 3; ++i) {
+    modem->QueueCall(call);
+    other.QueueCall(call);
+  }
+  ASSERT_TRUE(first->WaitForOut("call 3:", 20s)) << Printed(*first);
+  ASSERT_TRUE(second.WaitForOut("call 3:", 20s)) << Printed(second);
+  first->Signal(SIGINT);
+  second.Signal(SIGINT);
+  EXPECT_EQ(first->Finish(10s), 130) << Printed(*first);
+  EXPECT_EQ(second.Finish(10s), 130) << Printed(second);
+  const auto files = testing_support::FilesIn(dir);
+  EXPECT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
+  for (const auto& file : files) EXPECT_GT(ReadWav(dir / file).samples.size(), 0u) << file;
 }
 
 }  // namespace

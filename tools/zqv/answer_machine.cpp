@@ -33,7 +33,7 @@ std::string CallLine(int call, const Caller& caller, const std::string& outcome)
 
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return !path.empty() && fs::exists(path, ec);
 }
 
 // A GSM 6.10 WAV holds 1625 bytes a second after its 60-byte header.
@@ -93,12 +93,7 @@ std::string MessagePath(const std::string& dir, const std::string& number,
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const fs::path base = fs::path(dir) / (std::string(stamp) + "-" + NumberInFileName(number));
-  std::string path = base.string() + extension;
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(path, ec)); ++n) {
-    path = base.string() + "-" + std::to_string(n) + extension;
-  }
-  return path;
+  return base.string() + extension;
 }
 
 namespace {
@@ -146,19 +141,21 @@ CallEnd TakeCall(const MachineOptions& machine, CallRunner& runner, Console& con
     record.files = MessagePath(machine.messages, caller.number);
     record.count = machine.maxSeconds;
     o = runner.Run({record});
+    // The record ends with what came; it is kept, then the call is hung up.
+    if (o.end == End::Interrupted) runner.Finish();
+    // The component took the first free name: "-2", "-3", ... when that one was taken.
+    const std::string message = runner.Modem().WrittenFile();
     // A fax machine's calling tone ended the record: what came is no message.
     fax = runner.Modem().FaxCalling();
-    if (fax) {
+    if (fax && !message.empty()) {
       std::error_code ec;
-      fs::remove(record.files, ec);
+      fs::remove(message, ec);
     }
     if (o.end == End::Interrupted) {
-      // The record ends with what came; it is kept, then the call is hung up.
-      runner.Finish();
-      console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(record.files)));
+      console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(message)));
       return Interrupted(o);
     }
-    outcome = MessageOutcome(record.files);
+    outcome = MessageOutcome(message);
   }
   if (fax) {
     Step take = MakeStep(StepKind::FaxAnswer);
@@ -167,11 +164,12 @@ CallEnd TakeCall(const MachineOptions& machine, CallRunner& runner, Console& con
     if (o.end == End::Interrupted) {
       // The pages that came are written once the request ends; then the call is hung up.
       runner.Finish();
-      console.Out(CallLine(call, caller,
-                           Exists(take.files) ? "fax " + take.files + ", cut short" : "no fax"));
+      const std::string pages = runner.Modem().WrittenFile();
+      console.Out(
+          CallLine(call, caller, Exists(pages) ? "fax " + pages + ", cut short" : "no fax"));
       return Interrupted(o);
     }
-    outcome = FaxOutcome(runner.Modem(), take.files, o.end == End::Done);
+    outcome = FaxOutcome(runner.Modem(), runner.Modem().WrittenFile(), o.end == End::Done);
   }
   return Said(outcome);
 }

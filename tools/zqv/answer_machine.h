@@ -28,8 +28,9 @@ inline constexpr std::size_t kMostNumberInFileName = 32;
 // modem's markers or nothing.
 std::string NumberInFileName(const std::string& number);
 
-// DIR/<date>-<time>-<number><extension> for a message (or a fax) taken now; a name taken
-// already gets "-2", "-3", ... before the extension.
+// DIR/<date>-<time>-<number><extension> for a message (or a fax) taken now. The component
+// publishes it under the next free name ("-2", "-3", ... before the extension) when that one
+// is taken.
 std::string MessagePath(const std::string& dir, const std::string& number,
                         const std::string& extension = ".wav");
 

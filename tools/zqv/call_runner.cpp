@@ -40,7 +40,7 @@ milliseconds Real(std::int64_t layerMs) {
 
 bool Written(const std::string& file) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(file, ec);
+  return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
 std::string Quoted(const std::string& text) {
@@ -250,9 +250,10 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
   StepResult result = WaitRing(ring);
   if (!result.ok) return result;
   result = AnswerFax(step);
-  if (result.end == Await::Completed && modem_->PagesReceived() > 0 && Written(step.files)) {
+  if (result.end == Await::Completed && modem_->PagesReceived() > 0 &&
+      Written(modem_->WrittenFile())) {
     console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
-                 Quoted(modem_->RemoteId()) + " in " + step.files);
+                 Quoted(modem_->RemoteId()) + " in " + modem_->WrittenFile());
   }
   return result;
 }
@@ -288,7 +289,7 @@ CallRunner::StepResult CallRunner::Record(const Step& step) {
 }
 
 void CallRunner::NoteUnwritten(const Step& step, StepResult& result) {
-  if (!result.ok || result.end != Await::Completed || Written(step.files)) return;
+  if (!result.ok || result.end != Await::Completed || Written(modem_->WrittenFile())) return;
   // What the modem brought never reached the disk: the receive did not succeed.
   result.ok = false;
   result.error = "the file '" + step.files + "' was not written";

@@ -69,7 +69,7 @@ class CallRunner {
   // Answers the call as a fax and takes its pages into step.files.
   StepResult AnswerFax(const Step& step);
   StepResult Record(const Step& step);
-  // A receive that succeeded but left no file at step.files failed after all.
+  // A receive that succeeded but published no file failed after all.
   void NoteUnwritten(const Step& step, StepResult& result);
   void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may

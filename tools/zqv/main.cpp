@@ -180,6 +180,12 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    // The answering machine keeps every message: a name taken already gets the next free one.
+    if (options.machine) {
+      modem->SetFileExisting(zqv::TFileExisting::NextFreeName);
+    } else if (options.force) {
+      modem->SetFileExisting(zqv::TFileExisting::Replace);
+    }
     return modem;
   };
   MessagePump pump(signals);
