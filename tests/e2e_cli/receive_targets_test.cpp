@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "modemsim/fax_call_pages.h"
@@ -145,6 +146,38 @@ TEST_F(ReceiveTargetsTest, TwoAnsweringMachinesOnOneFolderKeepEveryMessage) {
   const auto files = testing_support::FilesIn(dir);
   EXPECT_EQ(files.size(), 6u) << ::testing::PrintToString(files);
   for (const auto& file : files) EXPECT_GT(ReadWav(dir / file).samples.size(), 0u) << file;
+}
+
+// A disk that takes no more than 1 KiB of any file: writes past it fail with EFBIG.
+std::unique_ptr<CliProcess> StartWithFullDisk(const std::vector<std::string>& args) {
+  std::vector<std::string> shell{"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", ZQV_CLI};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return std::make_unique<CliProcess>(shell, std::vector<std::string>{"ZQV_TIME_SCALE=10"},
+                                      "/bin/sh");
+}
+
+TEST_F(ReceiveTargetsTest, AReceiveWhoseFileCouldNotBeWrittenIsNotReportedOk) {
+  const std::string tif = (Dir() / "in.tif").string();
+  const std::string wav = (Dir() / "msg.wav").string();
+  const struct {
+    std::vector<std::string> steps;
+    std::string failed;
+  } cases[] = {
+      {{"--simulate", "open", "fax-receive", tif, "close"},
+       "step 2 fax-receive " + tif + ": failed"},
+      {{"--simulate", "wait-ring", "answer", "record", wav, "10", "hangup"},
+       "step 3 record " + wav + " 10: failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failed);
+    auto cli = StartWithFullDisk(c.steps);
+    EXPECT_NE(cli->Finish(20s), 0) << Printed(*cli);
+    EXPECT_TRUE(LinesInOrder(cli->Out(), {c.failed})) << Printed(*cli);
+    EXPECT_NE(cli->Out().find("File too large"), std::string::npos) << cli->Out();
+    EXPECT_EQ(cli->Out().find("page(s) from"), std::string::npos) << "no success line";
+    EXPECT_TRUE(testing_support::FilesIn(Dir()).empty())
+        << ::testing::PrintToString(testing_support::FilesIn(Dir()));
+  }
 }
 
 }  // namespace
