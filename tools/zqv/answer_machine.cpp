@@ -56,7 +56,7 @@ Step MakeStep(StepKind kind) {
 // The fax of a call the answer machine took: its file, pages and caller, and why it ended early.
 std::string FaxOutcome(const zqv::TZQV& modem, const std::string& path, bool ok) {
   const std::int32_t pages = modem.PagesReceived();
-  const std::string error = ok ? std::string() : modem.ErrorText();
+  const std::string error = ok ? std::string() : zqv::PrintableText(modem.ErrorText());
   if (pages <= 0 || !Exists(path)) return "no fax" + (error.empty() ? "" : ": " + error);
   std::string outcome =
       "fax " + path + ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");

@@ -203,7 +203,7 @@ void CallRunner::ReportOpen(StepResult& result) {
   if (!result.ok) return;
   const bool itu = modem_->ActiveDialect() == zqv::TDialect::V253;
   console_.Note(std::string("zqv: voice command set ") + (itu ? "V.253" : "\"#\"") + ", codec " +
-                modem_->VoiceCodec());
+                zqv::PrintableText(modem_->VoiceCodec()));
 }
 
 CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int32_t> stopAfterMs) {
@@ -367,7 +367,7 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   if (result.ok || result.end == Await::Interrupted || result.threw) return;
   const int com = modem_->CommPort();
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
-    const std::string why = modem_->ErrorText();
+    const std::string why = zqv::PrintableText(modem_->ErrorText());
     console_.Note("zqv: port COM" + std::to_string(com) +
                   " could not be opened: " + (why.empty() ? OpenFailureReason(com) : why));
   } else if (step.kind == StepKind::Dtmf && result.end == Await::Completed) {
