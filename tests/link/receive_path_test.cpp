@@ -189,5 +189,50 @@ TEST_F(ReceivePath, ExtraPatternEqualToOkAlwaysReportsOk) {
   EXPECT_EQ(reader.FDecoder.FMode, kModeCommand);
 }
 
+// A receive is handed over in pieces as it comes; what nobody takes is kept only up to a bound.
+TEST_F(ReceivePath, ReceivedDataIsDrainedInPiecesAndBoundedWhenNotTaken) {
+  TEvent data;
+  reader.FDataEvent = &data;
+  reader.FDecoder.FMode = kModeReceive;
+  Feed("abc");
+  EXPECT_TRUE(data.IsSet());
+  data.Reset();
+  EXPECT_EQ(reader.TakeReceived(), "abc");
+  EXPECT_EQ(reader.TakeReceived(), "");
+  Feed(
+      "\x10\x10"
+      "d");
+  EXPECT_TRUE(data.IsSet());
+  EXPECT_EQ(reader.TakeReceived(),
+            "\x10"
+            "d");
+  EXPECT_EQ(reader.ReceivedSize(), 5u) << "counted since the receive began, taken or not";
+
+  constexpr std::size_t kLimit = TReceiveDecoder::kReceivedLimit;
+  const std::string block(4096, 'v');
+  for (std::size_t fed = 0; fed < kLimit + 3 * block.size(); fed += block.size()) Feed(block);
+  EXPECT_EQ(reader.ReceivedData().size(), kLimit);
+  EXPECT_EQ(reader.ReceivedDropped(), 3 * block.size());
+  EXPECT_EQ(reader.ReceivedSize(), 5 + kLimit + 3 * block.size());
+  EXPECT_EQ(reader.TakeReceived().size(), kLimit);
+  Feed("e");
+  EXPECT_EQ(reader.TakeReceived(), "e") << "taken, it has room again";
+  reader.ClearReceived();
+  EXPECT_EQ(reader.ReceivedDropped(), 0u);
+}
+
+// A modem that ends a receive without DLE ETX: the link ends it in the decoder.
+TEST_F(ReceivePath, ForcedCommandModeEndsTheReceive) {
+  reader.FDecoder.FMode = kModeReceive;
+  commandMode.Reset();
+  Feed("\r\nOK\r\n");
+  EXPECT_EQ(reader.FDecoder.FMode, kModeReceive) << "in a receive a result code is data";
+  reader.ForceCommandMode();
+  EXPECT_EQ(reader.FDecoder.FMode, kModeCommand);
+  EXPECT_TRUE(commandMode.IsSet());
+  Feed("\r\nOK\r\n");
+  EXPECT_EQ(reader.TakeResponse(), "\r\nOK\r\n");
+}
+
 }  // namespace
 }  // namespace zqv

@@ -140,5 +140,68 @@ TEST(WriteRecordFile, AnotherCodecIsCodedToGsm) {
   EXPECT_EQ(stream.Size(), 20 * VoiceFrameSize);  // 400 ms
 }
 
+std::vector<std::uint8_t> FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A record is written as it comes: in pieces of any size it is the file made from the whole.
+TEST(TRecordFile, WrittenInPiecesItIsTheFileOfTheWhole) {
+  const TempDir dir;
+  const auto speech = SpeechLike(0.9, 17);
+  std::vector<std::uint8_t> ulaw;
+  VoiceEncoder(VoiceCodecKind::MuLaw).Encode(speech, ulaw);
+  const struct {
+    VoiceCodecKind kind;
+    std::vector<std::uint8_t> line;
+  } cases[] = {{VoiceCodecKind::Gsm, VoiceData(speech)}, {VoiceCodecKind::MuLaw, ulaw}};
+  std::mt19937 random(5);
+  for (const auto& c : cases) {
+    const fs::path whole = dir.Path() / "whole.wav";
+    const fs::path pieces = dir.Path() / "pieces.wav";
+    fs::remove(pieces);
+    WriteRecordFile(whole.string(), c.line, c.kind, TFileExisting::Replace);
+    TRecordFile record(pieces.string(), c.kind);
+    for (std::size_t at = 0; at < c.line.size();) {
+      const std::size_t n = std::min<std::size_t>(random() % 100, c.line.size() - at);
+      EXPECT_TRUE(record.Add(std::span(c.line).subspan(at, n)));
+      at += n;
+    }
+    EXPECT_FALSE(fs::exists(pieces)) << "nothing is there before it is published";
+    EXPECT_EQ(record.Publish(TFileExisting::Replace), pieces.string());
+    EXPECT_EQ(FileBytes(pieces), FileBytes(whole));
+    if (c.kind == VoiceCodecKind::Gsm) {
+      EXPECT_EQ(FileBytes(whole), MakeGsmWav(c.line));
+    }
+  }
+}
+
+// Past the size the file may hold, it ends as a valid WAV holding what fitted.
+TEST(TRecordFile, AFileAtItsSizeLimitEndsAsAValidWav) {
+  const TempDir dir;
+  const std::vector<std::uint8_t> voice = VoiceData(SpeechLike(2.0, 19));  // 100 frames
+  const fs::path file = dir.Path() / "full.wav";
+  // Room for 1000 bytes of blocks: what stays once the end's room is kept is 6 pairs.
+  TRecordFile record(file.string(), VoiceCodecKind::Gsm, 1000);
+  bool full = false;
+  for (std::size_t at = 0; at < voice.size() && !full; at += VoiceFrameSize) {
+    full = !record.Add(std::span(voice).subspan(at, VoiceFrameSize));
+  }
+  EXPECT_TRUE(full);
+  EXPECT_TRUE(record.Full());
+  EXPECT_FALSE(record.Add(voice)) << "a full file takes nothing more";
+  record.Publish(TFileExisting::Refuse);
+  const std::vector<std::uint8_t> wav = FileBytes(file);
+  ASSERT_EQ(wav.size(), kGsmWavHeaderSize + 12 * Wav49BlockSize);
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.frames, 24 * static_cast<sf_count_t>(kGsmFrameSamples));
+  sf_close(sf);
+  const std::vector<std::uint8_t> back = Prepared(wav);
+  ASSERT_EQ(back.size(), 24 * VoiceFrameSize);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), voice.begin()));
+}
+
 }  // namespace
 }  // namespace zqv::test

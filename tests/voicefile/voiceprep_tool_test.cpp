@@ -236,7 +236,7 @@ TEST_F(VoicePrepTool, AFailedWriteLeavesTheOutputAsItWas) {
         const TRun run = Run(args, limit);
         EXPECT_EQ(run.Status, 1) << run.Err;
         if (limit > 16) {
-          EXPECT_NE(run.Err.find(out + ": "), std::string::npos) << run.Err;
+          EXPECT_NE(run.Err.find(out), std::string::npos) << run.Err;
         }
         EXPECT_EQ(fs::exists(out) ? Slurp(out) : "<none>", existed ? "old" : "<none>");
         EXPECT_EQ(Names(Dir), before);

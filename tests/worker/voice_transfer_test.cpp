@@ -149,8 +149,10 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
-  ASSERT_TRUE(AwaitComplete());  // the modem never ends it: 2000 ms, then true
-  EXPECT_TRUE(worker.FResult);
+  ASSERT_TRUE(AwaitComplete());  // the modem never ends it: 2000 ms, then the link ends it
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(worker.FErrorText, "The modem did not end the receive (no DLE ETX)");
+  EXPECT_EQ(modem.LinkMode(), kModeCommand);
 }
 
 TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "modes.h"
+#include "publish_output.h"
 #include "tools/audio/file_bytes.h"
 #include "tools/audio/progress.h"
 #include "tools/audio/sound_file.h"
-#include "tools/audio/staged_output.h"
 #include "tools/audio/tool_error.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -41,8 +41,9 @@ bool LooksLikeVoiceData(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFE;
 }
 
+// Writes to `path` what becomes `output`; messages name `output`.
 void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& bytes,
-                     const std::string& output) {
+                     const std::string& path, const std::string& output) {
   if (bytes.size() % VoiceFrameSize != 0) {
     throw TToolError(input + ": not voice data: " + std::to_string(bytes.size()) +
                      " bytes is not a whole number of 38-byte frames");
@@ -50,8 +51,7 @@ void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& 
   std::unique_ptr<gsm_state, TGsmDeleter> decoder(gsm_create());
   if (!decoder) throw TToolError("libgsm: cannot create a decoder");
 
-  TStagedOutput staged(output);
-  TSoundFile out = TSoundFile::OpenWrite(staged.Path(), Pcm16Wav(ModemRate, 1), output);
+  TSoundFile out = TSoundFile::OpenWrite(path, Pcm16Wav(ModemRate, 1), output);
   const std::size_t frames = bytes.size() / VoiceFrameSize;
   TProgress progress("decoding " + input, static_cast<std::int64_t>(frames) * FrameSamples,
                      LongSeconds * ModemRate);
@@ -73,7 +73,6 @@ void DecodeVoiceData(const std::string& input, const std::vector<std::uint8_t>& 
     progress.Advance(FrameSamples);
   }
   out.Close();
-  staged.Commit();
 }
 
 TSoundFile OpenAudio(const std::string& input) {
@@ -85,15 +84,13 @@ TSoundFile OpenAudio(const std::string& input) {
   }
 }
 
-void DecodeAudio(const std::string& input, const std::string& output) {
+void DecodeAudio(const std::string& input, const std::string& path, const std::string& output) {
   TSoundFile in = OpenAudio(input);
   const SF_INFO& info = in.Info();
   if (info.channels < 1 || info.samplerate < 1) {
     throw TToolError(input + ": has no usable channels or sample rate");
   }
-  TStagedOutput staged(output);
-  TSoundFile out =
-      TSoundFile::OpenWrite(staged.Path(), Pcm16Wav(info.samplerate, info.channels), output);
+  TSoundFile out = TSoundFile::OpenWrite(path, Pcm16Wav(info.samplerate, info.channels), output);
   TProgress progress("decoding " + input, info.frames, LongSeconds * info.samplerate);
   std::vector<short> block(static_cast<std::size_t>(BlockFrames * info.channels));
   while (const sf_count_t got = in.ReadFrames(block.data(), BlockFrames)) {
@@ -101,18 +98,19 @@ void DecodeAudio(const std::string& input, const std::string& output) {
     progress.Advance(got);
   }
   out.Close();
-  staged.Commit();
 }
 
 }  // namespace
 
 void DecodeToPcmWav(const std::string& input, const std::string& output) {
   const std::vector<std::uint8_t> bytes = ReadFileBytes(input);
-  if (LooksLikeVoiceData(bytes)) {
-    DecodeVoiceData(input, bytes, output);
-  } else {
-    DecodeAudio(input, output);
-  }
+  PublishOutput(output, [&](const std::string& path) {
+    if (LooksLikeVoiceData(bytes)) {
+      DecodeVoiceData(input, bytes, path, output);
+    } else {
+      DecodeAudio(input, path, output);
+    }
+  });
 }
 
 }  // namespace zqv::voiceprep

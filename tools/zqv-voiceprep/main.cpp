@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modes.h"
+#include "publish_output.h"
 #include "tools/audio/gsm_wav.h"
 #include "tools/audio/tool_error.h"
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
   try {
     switch (mode) {
       case TMode::Convert:
-        zqv::audio::ConvertToGsmWav(input, output);
+        zqv::voiceprep::PublishOutput(
+            output, [&](const std::string& path) { zqv::audio::ConvertToGsmWav(input, path); });
         break;
       case TMode::Modem:
         zqv::voiceprep::WriteModemData(input, output);

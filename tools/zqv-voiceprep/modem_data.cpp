@@ -3,10 +3,10 @@
 #include "modes.h"
 #include "tools/audio/file_bytes.h"
 #include "tools/audio/gsm_wav.h"
-#include "tools/audio/staged_output.h"
 #include "tools/audio/temp_folder.h"
 #include "tools/audio/tool_error.h"
 #include "tools/audio/voice_kind.h"
+#include "zqv/os/staged_file.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv::voiceprep {
@@ -30,9 +30,7 @@ void WriteModemData(const std::string& input, const std::string& output) {
   if (PrepareVoiceFile(stream) != 0) {
     throw TToolError(input + ": its \"data\" chunk runs past the end of the file");
   }
-  TStagedOutput staged(output);
-  WriteFileBytes(staged.Path(), stream.Data(), stream.Size(), output);
-  staged.Commit();
+  WriteFileWhole(output, {stream.Data(), stream.Size()}, TFileExisting::Replace);
 }
 
 }  // namespace zqv::voiceprep

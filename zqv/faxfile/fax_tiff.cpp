@@ -1,6 +1,9 @@
 #include "zqv/faxfile/fax_tiff.h"
 
+#include <algorithm>
+
 #include "zqv/faxfile/t4_rows.h"
+#include "zqv/faxfile/tiff_layout.h"
 
 namespace zqv {
 namespace {
@@ -9,6 +12,7 @@ enum : std::uint16_t { kShort = 3, kLong = 4, kRational = 5, kAscii = 2 };
 
 // Longer than four bytes: a value that short would have to stand in its entry.
 constexpr char kSoftware[] = "zqv fax receive";
+constexpr std::size_t kEntries = 18;
 
 class LittleEndian {
  public:
@@ -21,14 +25,7 @@ class LittleEndian {
     U16(v & 0xFFFFu);
     U16(v >> 16);
   }
-  void PutU32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  std::uint32_t Size() const { return static_cast<std::uint32_t>(out_.size()); }
-  void Align() {
-    if (out_.size() % 2 != 0) out_.push_back(0);
-  }
+  std::size_t Size() const { return out_.size(); }
 
  private:
   std::vector<std::uint8_t>& out_;
@@ -41,77 +38,102 @@ struct Entry {
   std::uint32_t value;  // the value itself (left-justified for shorts) or its offset
 };
 
-// Writes the page's strip, values and IFD; returns the IFD's offset.
-std::uint32_t WritePage(LittleEndian& w, std::vector<std::uint8_t>& out, const FaxTiffPage& page,
-                        std::uint32_t number, std::uint32_t total) {
-  const std::uint32_t strip = w.Size();
-  for (const char c : page.data) out.push_back(static_cast<std::uint8_t>(c));
-  w.Align();
+static_assert(tiff::kTrailerSize >= 1 + 8 + 8 + sizeof kSoftware + 1 + 2 + kEntries * 12 + 4);
+
+}  // namespace
+
+namespace tiff {
+
+std::vector<std::uint8_t> Little32(std::uint32_t v) {
+  std::vector<std::uint8_t> out;
+  LittleEndian(out).U32(v);
+  return out;
+}
+
+std::uint32_t PageNumber(std::uint32_t number, std::uint32_t total) {
+  return (number & 0xFFFFu) | (total << 16);
+}
+
+std::vector<std::uint8_t> PageTrailer(const FaxTiffPage& page, const TStrip& strip,
+                                      std::uint64_t end, std::uint32_t number, std::uint32_t total,
+                                      std::uint64_t& directory) {
+  std::vector<std::uint8_t> out;
+  LittleEndian w(out);
+  const auto at = [&] { return static_cast<std::uint32_t>(end + w.Size()); };
+  if (end % 2 != 0) out.push_back(0);
   // Out-of-line values: the two resolutions and the software name.
-  const std::uint32_t xres = w.Size();
+  const std::uint32_t xres = at();
   w.U32(204);
   w.U32(1);
-  const std::uint32_t yres = w.Size();
+  const std::uint32_t yres = at();
   w.U32(page.fine ? 196 : 98);
   w.U32(1);
-  const std::uint32_t software = w.Size();
+  const std::uint32_t software = at();
   for (const char c : kSoftware) out.push_back(static_cast<std::uint8_t>(c));
-  w.Align();
+  if ((end + out.size()) % 2 != 0) out.push_back(0);
 
-  const auto rows =
-      static_cast<std::uint32_t>(CountT4Rows(page.data, {page.msbFirst, page.twoDimensional}));
-  const Entry entries[] = {
+  const Entry entries[kEntries] = {
       {254, kLong, 1, 2},  // NewSubfileType: a page of a multi-page document
       {256, kLong, 1, static_cast<std::uint32_t>(page.width)},
-      {257, kLong, 1, rows},
+      {257, kLong, 1, strip.rows},
       {258, kShort, 1, 1},                        // BitsPerSample
       {259, kShort, 1, 3},                        // Compression: CCITT Group 3
       {262, kShort, 1, 0},                        // Photometric: min-is-white
       {266, kShort, 1, page.msbFirst ? 1u : 2u},  // FillOrder
-      {273, kLong, 1, strip},                     // StripOffsets
+      {273, kLong, 1, strip.at},                  // StripOffsets
       {277, kShort, 1, 1},                        // SamplesPerPixel
-      {278, kLong, 1, rows},                      // RowsPerStrip
-      {279, kLong, 1, static_cast<std::uint32_t>(page.data.size())},
+      {278, kLong, 1, strip.rows},                // RowsPerStrip
+      {279, kLong, 1, strip.size},
       {282, kRational, 1, xres},
       {283, kRational, 1, yres},
-      {292, kLong, 1, page.twoDimensional ? 1u : 0u},        // T4Options
-      {296, kShort, 1, 2},                                   // ResolutionUnit: inch
-      {297, kShort, 2, (number & 0xFFFFu) | (total << 16)},  // PageNumber
+      {292, kLong, 1, page.twoDimensional ? 1u : 0u},  // T4Options
+      {296, kShort, 1, 2},                             // ResolutionUnit: inch
+      {297, kShort, 2, PageNumber(number, total)},     // PageNumber
       {305, kAscii, sizeof kSoftware, software},
       {327, kShort, 1, page.bad ? 2u : 0u},  // CleanFaxData: unclean or clean
   };
-  const std::uint32_t ifd = w.Size();
-  w.U16(static_cast<std::uint16_t>(std::size(entries)));
+  directory = at();
+  w.U16(static_cast<std::uint16_t>(kEntries));
   for (const Entry& e : entries) {
     w.U16(e.tag);
     w.U16(e.type);
     w.U32(e.count);
     w.U32(e.value);
   }
-  w.U32(0);  // no next IFD, until the next page links itself here
-  return ifd;
+  w.U32(0);  // no next directory, until the next page links itself here
+  return out;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages) {
+std::vector<std::uint8_t> FileHeader() {
   std::vector<std::uint8_t> out;
   LittleEndian w(out);
   w.U16(0x4949);  // "II": little-endian
   w.U16(42);
-  std::size_t link = out.size();  // where the offset of the next IFD goes
-  w.U32(0);
-  const auto total = static_cast<std::uint32_t>(pages.size());
-  for (std::uint32_t i = 0; i < total; ++i) {
-    w.PutU32(link, WritePage(w, out, pages[i], i, total));
-    link = out.size() - 4;
-  }
+  w.U32(0);  // the first directory's offset, once there is one
   return out;
 }
 
-std::string WriteFaxTiff(const std::string& file, std::span<const FaxTiffPage> pages,
-                         TFileExisting how) {
-  return WriteFileWhole(file, MakeFaxTiff(pages), how);
+}  // namespace tiff
+
+std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages) {
+  std::vector<std::uint8_t> out = tiff::FileHeader();
+  std::size_t link = 4;
+  const auto total = static_cast<std::uint32_t>(pages.size());
+  for (std::uint32_t i = 0; i < total; ++i) {
+    const FaxTiffPage& page = pages[i];
+    const tiff::TStrip strip{
+        static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(page.data.size()),
+        static_cast<std::uint32_t>(CountT4Rows(page.data, {page.msbFirst, page.twoDimensional}))};
+    out.insert(out.end(), page.data.begin(), page.data.end());
+    std::uint64_t directory = 0;
+    const std::vector<std::uint8_t> trailer =
+        tiff::PageTrailer(page, strip, out.size(), i, total, directory);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    const std::vector<std::uint8_t> offset = tiff::Little32(static_cast<std::uint32_t>(directory));
+    std::copy(offset.begin(), offset.end(), out.begin() + static_cast<std::ptrdiff_t>(link));
+    link = out.size() - 4;
+  }
+  return out;
 }
 
 }  // namespace zqv

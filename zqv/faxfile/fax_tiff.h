@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "zqv/os/staged_file.h"
-
 namespace zqv {
 
 // One received fax page: its T.4 data as the modem delivered it and how to read it.
@@ -22,10 +20,5 @@ struct FaxTiffPage {
 // A TIFF Class F file (little-endian) holding the pages in order: one strip each, CCITT
 // Group 3 compression of the data unchanged, its length the coded lines counted in it.
 std::vector<std::uint8_t> MakeFaxTiff(std::span<const FaxTiffPage> pages);
-
-// Writes MakeFaxTiff(pages) as file, whole or not at all (TStagedFile); returns the name it
-// took. EWriteError on failure, leaving nothing behind.
-std::string WriteFaxTiff(const std::string& file, std::span<const FaxTiffPage> pages,
-                         TFileExisting how = TFileExisting::Refuse);
 
 }  // namespace zqv

@@ -83,6 +83,7 @@ bool TModem::Open() {
   FReadThread->FTransmitEvent = &FTransmitEvent;
   FReadThread->FRingEvent = &FRingEvent;
   FReadThread->FGoneEvent = &FGoneEvent;
+  FReadThread->FDataEvent = &FDataEvent;
   FReadThread->SetPriority(TThreadPriority::TimeCritical);
   FReadThread->SetSpinMicroseconds(spinUs_);
   FReadThread->SetName("zqv-read");
@@ -185,6 +186,7 @@ void TModem::StartReceive(const std::string& command) {
   FTransmitData.Clear();
   FControlThread->ClearSendData();
   FReadThread->ClearReceived();
+  FDataEvent.Reset();
   FReadThread->FDecoder.FPendingMode = kModeReceive;
   SendLocked(command + "\r");
 }
@@ -237,6 +239,21 @@ std::size_t TModem::ReceivedSize() const {
 std::string TModem::ReceivedData() const {
   std::lock_guard guard(linkLock_);
   return FReadThread ? FReadThread->ReceivedData() : std::string();
+}
+
+std::string TModem::TakeReceived() {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->TakeReceived() : std::string();
+}
+
+std::uint64_t TModem::ReceivedDropped() const {
+  std::lock_guard guard(linkLock_);
+  return FReadThread ? FReadThread->ReceivedDropped() : 0;
+}
+
+void TModem::ForceCommandMode() {
+  std::lock_guard guard(linkLock_);
+  if (FReadThread) FReadThread->ForceCommandMode();
 }
 
 void TModem::SetTerminator(std::uint8_t terminator) {

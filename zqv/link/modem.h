@@ -69,9 +69,18 @@ class TModem {
   // What the worker and the component need of the link threads, each one step under the link
   // lock. The data phase: kModeCommand while the link is closed.
   std::uint8_t LinkMode() const;
-  // Bytes of voice data received so far, and a copy of them.
+  // Bytes of data received since the receive began (taken or not), and a copy of those not
+  // yet taken.
   std::size_t ReceivedSize() const;
   std::string ReceivedData() const;
+  // Hands over the received data not yet taken (FDataEvent says some came): a receive is
+  // drained in pieces as it comes. What is not taken is kept up to
+  // TReceiveDecoder::kReceivedLimit bytes; ReceivedDropped counts what came past that.
+  std::string TakeReceived();
+  std::uint64_t ReceivedDropped() const;
+  // Ends a receive in the link for a modem that ended it without DLE ETX: the link is in
+  // command mode again and FCommandModeEvent is set.
+  void ForceCommandMode();
   // The byte sent after DLE to end the next transmit.
   void SetTerminator(std::uint8_t terminator);
   // Ends the transmit now: the next chunk carries only DLE and the terminator. Returns the
@@ -104,6 +113,7 @@ class TModem {
   TEvent FRingEvent;
   TEvent FTransmitEvent;
   TEvent FGoneEvent;
+  TEvent FDataEvent;
   TMemoryStream FTransmitData;
 
  private:

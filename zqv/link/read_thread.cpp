@@ -18,7 +18,8 @@ void TReadThread::Execute() {
     const std::optional<std::size_t> n = FCommHandle->Read(buffer, sizeof buffer);
     if (!n) break;  // end of file or a failed read: the line hung up
     if (*n == 0) continue;
-    if (*n == 1 && buffer[0] == 0) continue;
+    // A lone NUL read is line noise between commands; within a receive it is data.
+    if (*n == 1 && buffer[0] == 0 && FDecoder.FMode == kModeCommand) continue;
     HandleBlock(buffer, *n);
   }
   FCommHandle->Purge(false, true);
@@ -28,11 +29,14 @@ void TReadThread::Execute() {
 void TReadThread::HandleBlock(const std::uint8_t* bytes, std::size_t count) {
   std::lock_guard guard(dataLock_);
   while (count > 0) {
+    const std::uint64_t before = FDecoder.FReceivedTotal;
     const TReceiveDecoder::TFeed fed = FDecoder.Feed(bytes, count);
     bytes += fed.Used;
     count -= fed.Used;
     // The size first: a waiter woken by the end of a receive reads it at once.
-    receivedSize_.store(FDecoder.FReceived.size());
+    receivedSize_.store(static_cast<std::size_t>(FDecoder.FReceivedTotal));
+    // Before the signals: a receive's end finds its last data announced.
+    if (FDataEvent && FDecoder.FReceivedTotal != before) FDataEvent->Set();
     if (fed.Signals != 0) Raise(fed.Signals);
   }
 }
@@ -62,8 +66,29 @@ std::string TReadThread::TakeCodes() {
 
 void TReadThread::ClearReceived() {
   std::lock_guard guard(dataLock_);
-  FDecoder.FReceived.clear();
+  FDecoder.ClearReceived();
   receivedSize_.store(0);
+}
+
+std::string TReadThread::TakeReceived() {
+  std::lock_guard guard(dataLock_);
+  std::string data;
+  data.swap(FDecoder.FReceived);
+  return data;
+}
+
+std::uint64_t TReadThread::ReceivedDropped() const {
+  std::lock_guard guard(dataLock_);
+  return FDecoder.FReceivedDropped;
+}
+
+void TReadThread::ForceCommandMode() {
+  {
+    std::lock_guard guard(dataLock_);
+    FDecoder.FPendingMode = kModeCommand;
+    FDecoder.FMode = kModeCommand;
+  }
+  if (FCommandModeEvent) FCommandModeEvent->Set();
 }
 
 std::string TReadThread::ReceivedData() const {

@@ -32,6 +32,8 @@ class TReadThread final : public TThread {
   // Set when the thread ends for any reason but FStopEvent: the far end hung up, the port
   // reported an error or end of file, so nothing more will be received.
   TEvent* FGoneEvent = nullptr;
+  // Set when received data came that is not yet taken (none: nobody is told).
+  TEvent* FDataEvent = nullptr;
 
   // The bound the decoder keeps on texts not yet matched or taken.
   static constexpr std::size_t kPendingTextLimit = TReceiveDecoder::kPendingTextLimit;
@@ -45,10 +47,17 @@ class TReadThread final : public TThread {
   // Shared with other threads; each is one step under the data lock.
   std::string TakeResponse();
   std::string TakeCodes();
+  // Data bytes received since the last clear, taken or not.
   std::size_t ReceivedSize() const { return receivedSize_.load(); }
   void ClearReceived();
-  // A copy of the voice data received so far.
+  // A copy of the received data not yet taken.
   std::string ReceivedData() const;
+  // Hands over the received data not yet taken; the next call hands what came since.
+  std::string TakeReceived();
+  // Received bytes that were not kept because nobody took what came before them.
+  std::uint64_t ReceivedDropped() const;
+  // Ends the data phase in the decoder itself, for a modem that ended it without saying so.
+  void ForceCommandMode();
   // What FResponse holds now, without taking it.
   std::string PeekResponse() const;
 

@@ -1,5 +1,6 @@
 #include "zqv/protocol/receive_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -33,7 +34,7 @@ TReceiveDecoder::TFeed TReceiveDecoder::FeedVoice(const std::uint8_t* bytes, std
     if (!dle_.Pending() && bytes[i] != DLE) {
       const auto* dle = static_cast<const std::uint8_t*>(std::memchr(bytes + i, DLE, count - i));
       const std::size_t end = dle != nullptr ? static_cast<std::size_t>(dle - bytes) : count;
-      FReceived.append(reinterpret_cast<const char*>(bytes + i), end - i);
+      KeepData(reinterpret_cast<const char*>(bytes + i), end - i);
       i = end;
       continue;
     }
@@ -52,7 +53,8 @@ std::uint8_t TReceiveDecoder::Step(std::uint8_t byte) {
 
 std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
   if (FMode == kModeReceive) {
-    FReceived.push_back(static_cast<char>(byte));
+    const char data = static_cast<char>(byte);
+    KeepData(&data, 1);
     return 0;
   }
   FLine.push_back(static_cast<char>(byte));
@@ -89,6 +91,14 @@ std::uint8_t TReceiveDecoder::ResultCode(std::int32_t k) {
   KeepNewest(FResponse);
   FLine.clear();
   return signals;
+}
+
+void TReceiveDecoder::KeepData(const char* bytes, std::size_t count) {
+  FReceivedTotal += count;
+  const std::size_t room = kReceivedLimit - std::min(FReceived.size(), kReceivedLimit);
+  const std::size_t kept = std::min(room, count);
+  FReceived.append(bytes, kept);
+  FReceivedDropped += count - kept;
 }
 
 std::uint8_t TReceiveDecoder::Code(std::uint8_t code) {

@@ -41,6 +41,9 @@ class TReceiveDecoder {
   // floods the port would otherwise grow them without end. Far more than the longest result
   // code, so matching never misses one.
   static constexpr std::size_t kPendingTextLimit = 64 * 1024;
+  // Received data not yet taken keeps at most this much; what comes past it is counted, not
+  // kept. A receive's taker drains it as it comes, so only one that never takes reaches it.
+  static constexpr std::size_t kReceivedLimit = 1024 * 1024;
 
   // Decodes bytes until one raises signals or all are used.
   TFeed Feed(const std::uint8_t* bytes, std::size_t count);
@@ -50,10 +53,19 @@ class TReceiveDecoder {
   std::atomic<std::uint8_t> FMode{kModeCommand};
   std::atomic<std::uint8_t> FPendingMode{kModeCommand};
 
-  // The answers completed by a result code, the codes, and the received voice data.
+  // The answers completed by a result code, the codes, and the received data not yet taken.
   std::string FResponse;
   std::string FCodes;
   std::string FReceived;
+  // Data bytes received since the last clear, taken or not, and those not kept (past
+  // kReceivedLimit).
+  std::uint64_t FReceivedTotal = 0;
+  std::uint64_t FReceivedDropped = 0;
+  void ClearReceived() {
+    FReceived.clear();
+    FReceivedTotal = 0;
+    FReceivedDropped = 0;
+  }
 
  private:
   TFeed FeedVoice(const std::uint8_t* bytes, std::size_t count);
@@ -61,6 +73,7 @@ class TReceiveDecoder {
   std::uint8_t Step(std::uint8_t byte);
   std::uint8_t DataByte(std::uint8_t byte);
   std::uint8_t Code(std::uint8_t code);
+  void KeepData(const char* bytes, std::size_t count);
   std::uint8_t ResultCode(std::int32_t k);
 
   TDleDecoder dle_;

@@ -49,27 +49,54 @@ void PackWav49Block(const std::uint8_t* frames, std::uint8_t* block) {
   }
 }
 
-std::vector<std::uint8_t> MakeGsmWav(std::span<const std::uint8_t> voiceData) {
-  const std::array<std::uint8_t, GsmFrameSize> silent = SilentFrame();
-  std::vector<std::uint8_t> frames;
-  for (std::size_t at = 0; at + VoiceFrameSize <= voiceData.size(); at += VoiceFrameSize) {
-    const std::uint8_t* frame = voiceData.data() + at;
-    if (IsVoiceDataFrame(frame)) {
-      frames.insert(frames.end(), frame + kGsmAt, frame + kGsmAt + GsmFrameSize);
-    } else {
-      frames.insert(frames.end(), silent.begin(), silent.end());
-    }
+TGsmWavBlocks::TGsmWavBlocks() : silent_(SilentFrame()) {}
+
+void TGsmWavBlocks::Add(std::span<const std::uint8_t> voiceData,
+                        std::vector<std::uint8_t>& blocks) {
+  // A frame split over two calls is first made whole.
+  if (!partial_.empty()) {
+    const std::size_t take = std::min(VoiceFrameSize - partial_.size(), voiceData.size());
+    partial_.insert(partial_.end(), voiceData.begin(), voiceData.begin() + take);
+    voiceData = voiceData.subspan(take);
+    if (partial_.size() < VoiceFrameSize) return;
+    AddVoiceFrame(partial_.data(), blocks);
+    partial_.clear();
   }
-  const std::size_t spoken = frames.size() / GsmFrameSize;
+  for (; voiceData.size() >= VoiceFrameSize; voiceData = voiceData.subspan(VoiceFrameSize)) {
+    AddVoiceFrame(voiceData.data(), blocks);
+  }
+  partial_.assign(voiceData.begin(), voiceData.end());
+}
+
+void TGsmWavBlocks::AddVoiceFrame(const std::uint8_t* frame, std::vector<std::uint8_t>& blocks) {
+  ++spoken_;
+  if (IsVoiceDataFrame(frame)) {
+    AddFrame(frame + kGsmAt, blocks);
+  } else {
+    AddFrame(silent_.data(), blocks);
+  }
+}
+
+void TGsmWavBlocks::AddFrame(const std::uint8_t* frame, std::vector<std::uint8_t>& blocks) {
+  std::copy_n(frame, GsmFrameSize, pair_.begin() + (half_ ? GsmFrameSize : 0));
+  half_ = !half_;
+  if (half_) return;
+  std::array<std::uint8_t, Wav49BlockSize> block{};
+  PackWav49Block(pair_.data(), block.data());
+  blocks.insert(blocks.end(), block.begin(), block.end());
+  ++blocks_;
+}
+
+void TGsmWavBlocks::Finish(std::vector<std::uint8_t>& blocks) {
+  partial_.clear();  // a piece short of a frame holds no sound
   // An even number of blocks, so that the data chunk needs no pad byte: libsndfile counts a
   // pad byte as the start of one more block.
-  while (frames.size() % (2 * Wav49PairSize) != 0) {
-    frames.insert(frames.end(), silent.begin(), silent.end());
-  }
-  const std::size_t blocks = frames.size() / Wav49PairSize;
-  const auto dataSize = static_cast<std::uint32_t>(blocks * Wav49BlockSize);
+  while (half_ || blocks_ % 2 != 0) AddFrame(silent_.data(), blocks);
+}
+
+std::vector<std::uint8_t> GsmWavHeader(std::uint32_t dataSize, std::uint32_t samples) {
   std::vector<std::uint8_t> wav;
-  wav.reserve(60 + dataSize);
+  wav.reserve(kGsmWavHeaderSize);
   PutTag(wav, "RIFF");
   PutLittle(wav, 4 + 28 + 12 + 8 + dataSize, 4);
   PutTag(wav, "WAVE");
@@ -86,14 +113,21 @@ std::vector<std::uint8_t> MakeGsmWav(std::span<const std::uint8_t> voiceData) {
   PutTag(wav, "fact");
   PutLittle(wav, 4, 4);
   // The length without the filling, for players that honour it.
-  PutLittle(wav, static_cast<std::uint32_t>(spoken * kGsmFrameSamples), 4);
+  PutLittle(wav, samples, 4);
   PutTag(wav, "data");
   PutLittle(wav, dataSize, 4);
-  std::array<std::uint8_t, Wav49BlockSize> block{};
-  for (std::size_t b = 0; b < blocks; ++b) {
-    PackWav49Block(frames.data() + b * Wav49PairSize, block.data());
-    wav.insert(wav.end(), block.begin(), block.end());
-  }
+  return wav;
+}
+
+std::vector<std::uint8_t> MakeGsmWav(std::span<const std::uint8_t> voiceData) {
+  TGsmWavBlocks coder;
+  std::vector<std::uint8_t> blocks;
+  coder.Add(voiceData, blocks);
+  coder.Finish(blocks);
+  std::vector<std::uint8_t> wav =
+      GsmWavHeader(static_cast<std::uint32_t>(blocks.size()),
+                   static_cast<std::uint32_t>(coder.SpokenFrames() * kGsmFrameSamples));
+  wav.insert(wav.end(), blocks.begin(), blocks.end());
   return wav;
 }
 

@@ -1,15 +1,80 @@
 #include "zqv/voicefile/record_file.h"
 
-#include "zqv/os/staged_file.h"
-#include "zqv/voicefile/gsm_wav.h"
-#include "zqv/voicefile/voice_codec.h"
+#include <algorithm>
+#include <limits>
 
 namespace zqv {
 
+namespace {
+
+// What the last blocks can add at the end: the second frame of a pair, then one block to
+// make the count even.
+constexpr std::uint64_t kPair = 2 * Wav49BlockSize;
+constexpr std::uint64_t kFinishRoom = kPair;
+
+}  // namespace
+
+TRecordFile::TRecordFile(const std::string& file, VoiceCodecKind kind, std::uint64_t dataLimit)
+    : staged_(file), dataLimit_((std::max(dataLimit, kFinishRoom) - kFinishRoom) / kPair * kPair) {
+  if (kind != VoiceCodecKind::Gsm) {
+    decoder_.emplace(kind);
+    encoder_.emplace();
+  }
+  staged_.Append(GsmWavHeader(0, 0));  // its sizes are set once they are known
+}
+
+bool TRecordFile::Add(std::span<const std::uint8_t> received) {
+  if (full_) return false;
+  std::vector<std::uint8_t> blocks;
+  if (encoder_) {
+    std::vector<std::int16_t> samples;
+    decoder_->Decode(received, samples);
+    std::vector<std::uint8_t> voiceData;
+    encoder_->Encode(samples, voiceData);
+    blocks_.Add(voiceData, blocks);
+  } else {
+    blocks_.Add(received, blocks);
+  }
+  if (dataBytes_ + blocks.size() > dataLimit_) {
+    // An even number of whole blocks, as Finish would leave them: the file stays a valid WAV.
+    blocks.resize(static_cast<std::size_t>(dataLimit_ - dataBytes_));
+    full_ = true;
+  }
+  Write(blocks);
+  return !full_;
+}
+
+void TRecordFile::Write(std::vector<std::uint8_t>& blocks) {
+  staged_.Append(blocks);
+  dataBytes_ += blocks.size();
+}
+
+std::string TRecordFile::Publish(TFileExisting how) {
+  if (!full_) {
+    std::vector<std::uint8_t> blocks;
+    if (encoder_) {
+      std::vector<std::uint8_t> voiceData;
+      encoder_->Finish(voiceData);
+      blocks_.Add(voiceData, blocks);
+    }
+    blocks_.Finish(blocks);
+    Write(blocks);
+  }
+  // A file cut short holds fewer frames than came.
+  const std::uint64_t frames =
+      std::min<std::uint64_t>(blocks_.SpokenFrames(), dataBytes_ / Wav49BlockSize * 2);
+  const std::uint64_t samples =
+      std::min<std::uint64_t>(frames * kGsmFrameSamples, std::numeric_limits<std::uint32_t>::max());
+  staged_.WriteAt(
+      0, GsmWavHeader(static_cast<std::uint32_t>(dataBytes_), static_cast<std::uint32_t>(samples)));
+  return staged_.Publish(how);
+}
+
 std::string WriteRecordFile(const std::string& file, std::span<const std::uint8_t> received,
                             VoiceCodecKind kind, TFileExisting how) {
-  const std::vector<std::uint8_t> voiceData = CodecToVoiceData(received, kind);
-  return WriteFileWhole(file, MakeGsmWav(voiceData), how);
+  TRecordFile record(file, kind);
+  record.Add(received);
+  return record.Publish(how);
 }
 
 }  // namespace zqv

@@ -37,6 +37,10 @@ class VoiceDecoder {
   std::vector<std::uint8_t> oddByte_;  // a 16-bit sample split between two calls
 };
 
+// Bytes a second the modem sends in a codec at 8000 samples a second (GSM: its voice data
+// frames, 38 bytes each 20 ms).
+std::uint32_t LineBytesPerSecond(VoiceCodecKind kind);
+
 // For a play: prepared voice data to the codec the modem took (unchanged for GSM).
 std::vector<std::uint8_t> VoiceDataToCodec(std::span<const std::uint8_t> voiceData,
                                            VoiceCodecKind kind,

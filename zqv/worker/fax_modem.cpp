@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::int64_t kTransferSliceMs = 300000;
 constexpr std::int64_t kNoDataMs = 60000;
+// Longest wait for a receive's end once its taker has asked for it.
+constexpr std::int64_t kEndAfterAbortMs = 2000;
 
 TWaitOutcome WaitOutcome(std::int32_t index) {
   if (index == 0) return TWaitOutcome::Stopped;
@@ -222,15 +224,27 @@ void TFaxModem::CollectCodes() {
   }
 }
 
-TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
+TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
+                                     const TReceiveSink& sink) {
   TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
+  std::vector<const TWaitable*> waits = {FStopEvent, &FModem->FCommandModeEvent,
+                                         &FModem->FCodeEvent, &FModem->FGoneEvent};
+  if (sink) waits.push_back(&FModem->FDataEvent);
+  bool taking = true;
+  const auto drain = [&] {
+    if (!sink) return;
+    FModem->FDataEvent.Reset();
+    const std::string data = FModem->TakeReceived();
+    if (data.empty() || sink(data) || !taking) return;
+    taking = false;
+    if (LinkMode() == kModeReceive) FModem->AbortReceive();
+    remaining = std::min(remaining, kEndAfterAbortMs);
+  };
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r = WaitForObjects(
-        {FStopEvent, &FModem->FCommandModeEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
-        std::min(remaining, kTransferSliceMs));
+    const std::int32_t r = WaitForObjects(waits, std::min(remaining, kTransferSliceMs));
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
@@ -242,6 +256,10 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
     } else if (r == 1) {
       result = TWaitOutcome::Done;
       last = true;
+    } else if (r == 4) {
+      drain();
+      result = TWaitOutcome::TimedOut;  // should the limit come before the end
+      continue;
     } else if (r == 2) {
       CollectCodes();
       if (voiceEvents && LinkMode() == kModeReceive && CodeEndsReceive()) {
@@ -255,6 +273,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents) {
     }
     if (last) break;
   }
+  drain();
   FModem->FCommandModeEvent.Set();
   return result;
 }

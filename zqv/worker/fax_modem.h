@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
+
+// Takes the data a receive delivered since the last call; false once it wants no more (its
+// bound is reached, or its file failed): the receive is then asked to end.
+using TReceiveSink = std::function<bool(std::string_view data)>;
 
 // The operation worker: one thread per component that runs one modem request at a time and
 // reports each completion, ring and response to the component's notice window. Its owner makes
@@ -80,8 +85,13 @@ class TFaxModem final : public TThread {
   void CollectCodes();
   // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
   // ends a receive as well (the end of a record); without, only the data's end, a stop or the
-  // limit (a fax page).
-  TWaitOutcome WaitTransfer(std::int64_t limitMs, bool voiceEvents = true);
+  // limit (a fax page). A sink takes the received data as it comes.
+  TWaitOutcome WaitTransfer(std::int64_t limitMs, bool voiceEvents = true,
+                            const TReceiveSink& sink = {});
+  // Ends a receive that is still running once its wait is over: asks the modem to end it and
+  // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
+  // in command mode all the same; false then, with FErrorText saying so.
+  bool EndReceive(std::int64_t limitMs);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -104,8 +114,8 @@ class TFaxModem final : public TThread {
   bool WaitDigits();
   void CollectDigits(std::int64_t limitMs);
   bool Play();
-  bool Record();
-  // Record, then the received data written to FFile.
+  bool Record(const TReceiveSink& sink = {});
+  // Record, the received data written to FFile as it comes.
   bool RecordFile();
   bool FaxDial();
   bool FaxSend();

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
-#include <vector>
+#include <optional>
+#include <system_error>
 
-#include "zqv/faxfile/fax_tiff.h"
+#include "zqv/faxfile/fax_tiff_writer.h"
 #include "zqv/os/clock.h"
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/hangup_status.h"
@@ -20,6 +22,12 @@ constexpr char kDc2 = 0x12;
 constexpr std::int64_t kPageStartMs = 60000;
 // Longest wait for the page status once the data has ended.
 constexpr std::int64_t kPageStatusMs = 10000;
+// Longest wait for the modem to end a page it was asked to end.
+constexpr std::int64_t kPageEndMs = 2000;
+
+std::string NoLineText(std::int32_t page) {
+  return "Page " + std::to_string(page) + " held no coded line (no EOL): not kept";
+}
 
 // A station id goes between quotes on the command line: printable ASCII without the quote.
 bool IsStationId(const std::string& id) {
@@ -104,12 +112,29 @@ bool TFaxModem::FaxAnswer() {
 bool TFaxModem::FaxReceive() {
   FPagesReceived = 0;
   FWrittenFile = std::string();
-  std::vector<FaxTiffPage> pages;
+  // A file that is there already is refused before a page is asked for; the publish refuses
+  // it again should one appear meanwhile.
+  std::error_code ignored;
+  if (FFileExisting == TFileExisting::Refuse &&
+      std::filesystem::symlink_status(FFile, ignored).type() !=
+          std::filesystem::file_type::not_found) {
+    FErrorText = "Cannot write '" + FFile + "': it already exists";
+    return false;
+  }
+  std::optional<TFaxTiffWriter> tiff;
+  try {
+    tiff.emplace(FFile);
+  } catch (const EWriteError& e) {
+    FErrorText = e.what();
+    return false;
+  }
   const std::int64_t deadline = MonotonicMs() + std::max<std::int32_t>(FTimeout, 0);
   const auto left = [&](std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
     return std::clamp<std::int64_t>(deadline - MonotonicMs(), 0, most);
   };
   bool result = false;
+  std::int32_t pagesSeen = 0;
+  std::optional<std::string> notKept;  // why a page was dropped
   for (;;) {
     FModem->FResponseEvent.Reset();
     FModem->StartReceive("AT+FDR");
@@ -121,28 +146,51 @@ bool TFaxModem::FaxReceive() {
       if (HangupCode(text) != 0) {
         FErrorText = HangupText(text);
       } else if (r == TWaitOutcome::Done && Holds(text, "+FHS:")) {
-        result = !pages.empty();
-        if (!result) FErrorText = "No page received";
+        result = tiff->Pages() > 0;
+        if (!result) FErrorText = notKept.value_or("No page received");
       } else if (r == TWaitOutcome::Done) {
         FErrorText = "Call failed";
       }
       break;
     }
+    ++pagesSeen;
     const std::string early = AfterConnect(text);
+    FaxTiffPage layout;
+    layout.msbFirst = FPagesMsbFirst;
+    layout.twoDimensional = FSession.TwoDimensional();
+    layout.fine = FSession.Fine();
+    if (FSession.Pixels() > 0) layout.width = FSession.Pixels();
+    tiff->BeginPage(layout);
+    // The page goes to the file as it comes.
+    std::optional<std::string> failed;
+    const TReceiveSink sink = [&](std::string_view data) {
+      if (failed || tiff->PageFull()) return false;
+      try {
+        return tiff->AddPageData(data);
+      } catch (const EWriteError& e) {
+        failed = e.what();
+        return false;
+      }
+    };
     FModem->Send(std::string(1, kDc2));
     // Only the page's end ends it: a calling tone or key of a voice phase before does not.
-    const TWaitOutcome t = WaitTransfer(left(), false);
-    FaxTiffPage page;
-    page.data = FModem->ReceivedData();
-    page.msbFirst = FPagesMsbFirst;
-    page.twoDimensional = FSession.TwoDimensional();
-    page.fine = FSession.Fine();
-    if (FSession.Pixels() > 0) page.width = FSession.Pixels();
-    if (t != TWaitOutcome::Done || LinkMode() == kModeReceive) {
-      // Stopped or out of time within the page: what came of it is kept, marked bad.
-      if (LinkMode() == kModeReceive) FModem->AbortReceive();
-      page.bad = true;
-      if (!page.data.empty()) pages.push_back(std::move(page));
+    const TWaitOutcome t = WaitTransfer(left(), false, sink);
+    if (failed) {
+      EndReceive(kPageEndMs);
+      FErrorText = *failed;
+      return false;  // nothing of the file is published
+    }
+    if (t != TWaitOutcome::Done || LinkMode() == kModeReceive || tiff->PageFull()) {
+      // Stopped, out of time or past its bound within the page: what came of it is kept,
+      // marked bad.
+      const bool full = tiff->PageFull();
+      EndReceive(kPageEndMs);
+      if (!tiff->EndPage(true)) notKept = NoLineText(pagesSeen);
+      if (full) {
+        FErrorText = "Page " + std::to_string(pagesSeen) + " passed " +
+                     std::to_string(TFaxTiffWriter::kPageLimit >> 20) +
+                     " MiB, the most a page may hold: cut short";
+      }
       break;
     }
     FModem->FResponseEvent.Reset();
@@ -153,23 +201,28 @@ bool TFaxModem::FaxReceive() {
     }
     NoteFaxReports(text);
     const std::optional<int> status = PageStatusReport(text);
-    page.bad = status && !PageGood(*status);
-    if (!page.data.empty()) pages.push_back(std::move(page));
+    // Data the link could not keep leaves a hole in the page.
+    const bool holed = FModem->ReceivedDropped() > 0;
+    if (!tiff->EndPage((status && !PageGood(*status)) || holed)) notKept = NoLineText(pagesSeen);
     if (HangupCode(text) != 0) {
       FErrorText = HangupText(text);
       break;
     }
     if (Holds(text, "+FHS:")) {  // the modem ended the call with the page
-      result = true;
+      result = tiff->Pages() > 0;
+      if (!result) FErrorText = notKept.value_or("No page received");
       break;
     }
     if (!HoldsFinalCode(text)) break;  // no status in time: the call is lost
   }
-  FPagesReceived = static_cast<std::int32_t>(pages.size());
-  if (pages.empty()) return false;
+  FPagesReceived = tiff->Pages();
+  if (FPagesReceived == 0) {
+    if (notKept && FErrorText.empty()) FErrorText = *notKept;
+    return false;
+  }
   try {
-    FWrittenFile = WriteFaxTiff(FFile, pages, FFileExisting);
-  } catch (const std::exception& e) {
+    FWrittenFile = tiff->Publish(FFileExisting);
+  } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;
   }

@@ -1,13 +1,37 @@
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "zqv/protocol/dle.h"
 #include "zqv/voicefile/record_file.h"
+#include "zqv/voicefile/voice_codec.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
+
+namespace {
+
+// Longest wait for the modem to end a receive it was asked to end.
+constexpr std::int64_t kReceiveEndMs = 2000;
+
+// The most a record takes from the line: what its limit allows at the codec's line rate, a
+// tenth more and two seconds besides, for a modem's clock and its buffers.
+std::uint64_t RecordBound(VoiceCodecKind kind, std::int32_t limitMs) {
+  const auto ms = static_cast<std::uint64_t>(std::max<std::int32_t>(limitMs, 0));
+  return LineBytesPerSecond(kind) * (ms + ms / 10 + 2000) / 1000;
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+}  // namespace
 
 bool TFaxModem::Play() {
   const TVoiceCommands commands = VoiceCommandsOf(FActiveDialect);
   FModem->SetTerminator(ETX);
   ConvertTransmitData();
+  FModem->FCodeEvent.Reset();
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit(std::string(commands.transmit));
   if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
@@ -23,40 +47,104 @@ bool TFaxModem::Play() {
   return true;
 }
 
-bool TFaxModem::Record() {
+bool TFaxModem::EndReceive(std::int64_t limitMs) {
+  // Reset first: an end that comes meanwhile is seen by the mode check or sets it again.
+  FModem->FCommandModeEvent.Reset();
+  if (LinkMode() != kModeReceive) {
+    FModem->FCommandModeEvent.Set();
+    return true;
+  }
+  FModem->FResponseEvent.Reset();
+  FModem->AbortReceive();
+  WaitForObjects({FStopEvent, &FModem->FCommandModeEvent, &FModem->FGoneEvent}, limitMs);
+  if (LinkMode() == kModeReceive && FModem->PortGone()) {
+    // Nothing more can come: the receive is over with the port.
+    FModem->ForceCommandMode();
+    return true;
+  }
+  if (LinkMode() == kModeReceive) {
+    FModem->ForceCommandMode();
+    FErrorText = "The modem did not end the receive (no DLE ETX)";
+    return false;
+  }
+  AwaitResponse(limitMs);  // the result code that follows the end
+  return true;
+}
+
+bool TFaxModem::Record(const TReceiveSink& sink) {
   Pause(200);
+  // Reset before the receive starts: a code that comes with the CONNECT is kept.
   FModem->FResponseEvent.Reset();
   FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
   if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
-  FModem->FCodeEvent.Reset();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
-  WaitTransfer(FTimeout);
-  if (LinkMode() == kModeReceive) {
-    FModem->FResponseEvent.Reset();
-    FModem->AbortReceive();
-    AwaitResponse(2000);
-    FLastResponse = ReadResponse();
+  WaitTransfer(FTimeout, true, sink);
+  const bool ended = EndReceive(kReceiveEndMs);
+  if (sink) {
+    const std::string rest = FModem->TakeReceived();
+    if (!rest.empty()) sink(rest);
   }
   FLastResponse = ReadResponse();
-  return true;
+  return ended;
 }
 
 bool TFaxModem::RecordFile() {
   FWrittenFile = std::string();
-  if (!Record()) return false;
-  if (FFile.empty()) return true;
-  // However the receive ended (a stop, silence, a busy tone, the limit), what came is kept.
-  const std::string received = FModem->ReceivedData();
+  if (FFile.empty()) return Record();
+  // A file that is there already is refused before the call's voice is taken; the publish
+  // refuses it again should one appear meanwhile.
+  std::error_code ignored;
+  if (FFileExisting == TFileExisting::Refuse &&
+      std::filesystem::symlink_status(FFile, ignored).type() !=
+          std::filesystem::file_type::not_found) {
+    FErrorText = "Cannot write '" + FFile + "': it already exists";
+    return false;
+  }
+  std::optional<TRecordFile> file;
   try {
-    FWrittenFile = WriteRecordFile(
-        FFile, {reinterpret_cast<const std::uint8_t*>(received.data()), received.size()},
-        FVoiceCodec, FFileExisting);
+    file.emplace(FFile, FVoiceCodec);
   } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;
   }
-  return true;
+  const std::uint64_t bound = RecordBound(FVoiceCodec, FTimeout);
+  std::uint64_t taken = 0;
+  std::optional<std::string> cut;  // why the record took no more
+  const TReceiveSink sink = [&](std::string_view data) {
+    if (cut) return false;
+    data = data.substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(bound - taken, data.size())));
+    taken += data.size();
+    try {
+      if (!file->Add(Bytes(data)))
+        cut = "Record stopped: its file reached the largest size a WAV holds";
+    } catch (const EWriteError& e) {
+      cut = e.what();
+      file.reset();  // nothing of it is published
+    }
+    if (!cut && taken >= bound) {
+      cut = "Record stopped: the modem sent more voice than " + std::to_string(FTimeout) +
+            " ms allow (" + std::to_string(bound) + " bytes)";
+    }
+    return !cut;
+  };
+  const bool recorded = Record(sink);
+  if (!file) {
+    FErrorText = cut.value_or("");
+    return false;
+  }
+  // However the receive ended (a stop, silence, a busy tone, the limit, its bound), what came
+  // is kept.
+  if (!recorded && taken == 0) return false;
+  try {
+    FWrittenFile = file->Publish(FFileExisting);
+  } catch (const EWriteError& e) {
+    FErrorText = e.what();
+    return false;
+  }
+  if (cut) FErrorText = *cut;
+  return recorded && !cut;
 }
 
 }  // namespace zqv
