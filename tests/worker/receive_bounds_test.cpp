@@ -2,7 +2,9 @@
 // with DLE ETX, or sends a code in the same read as its CONNECT.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -161,6 +163,32 @@ TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   EXPECT_EQ(worker.FErrorText, "Cannot write '" + file.string() + "': it already exists");
   EXPECT_EQ(peer.ReadFor(300ms), "") << "no receive was started";
   EXPECT_EQ(Content(file), "older");
+}
+
+// A disk that fills up during the record, as the process's file-size limit stands in for it:
+// the record fails with the reason and leaves nothing.
+TEST_F(ReceiveBounds, ARecordWhoseFileCannotBeWrittenFailsWithTheReason) {
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit small{4096, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const fs::path file = dir / "msg.wav";
+  StartRecord(file, 60000);
+  std::string voice;
+  for (int n = 0; n < 200; ++n) voice += VoiceFrame();  // 4 s, some 6.5 KB of WAV
+  peer.Send("\r\nCONNECT\r\n" + voice);
+  const auto abort = peer.ReadUntil("AT\r", 10s);
+  peer.Send("\x10\x03\r\nOK\r\n");
+  const bool completed = AwaitComplete();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(abort);
+  ASSERT_TRUE(completed);
+  EXPECT_FALSE(worker.FResult);
+  EXPECT_EQ(worker.FErrorText, "Cannot write '" + file.string() + "': File too large");
+  EXPECT_EQ(worker.FWrittenFile, "");
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
