@@ -98,7 +98,16 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
       return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
     }
     const Step& step = steps[i];
-    if (farEnd_) farEnd_->StepStarting(step);
+    if (farEnd_) {
+      // A far end that calls in must not ring while the port is still being opened and set
+      // up: the step's own open comes first (WaitRing opens the port when no step has).
+      const bool rings = step.kind == StepKind::WaitRing || step.kind == StepKind::FaxReceive;
+      if (rings && !modem_->IsPortOpen() &&
+          Request([&] { modem_->OpenPort(true); }, kOpenMs) == Await::Interrupted) {
+        return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
+      }
+      farEnd_->StepStarting(step);
+    }
     responded_ = false;
     stepResponses_.clear();
     StepResult result;
