@@ -175,6 +175,7 @@ TEST_F(FaxTiff, PagesAndFilesStopAtTheirLimitsAsValidFiles) {
     }
     EXPECT_EQ(page, c.pagesBeforeFull) << c.what;
     EXPECT_TRUE(writer.PageFull()) << c.what;
+    EXPECT_EQ(writer.FileFull(), c.pagesBeforeFull > 0) << c.what;
     EXPECT_FALSE(writer.AddPageData(data)) << c.what;
     writer.Publish(TFileExisting::Refuse);
     EXPECT_LE(fs::file_size(file), c.fileLimit) << c.what;

@@ -120,8 +120,10 @@ class TZQV : public TCustomControl {
   void SendFaxFiles(const std::string& files, std::int32_t timeout);
   // Answers a ringing call as a fax receiver (class 2.0).
   void FaxAnswer();
-  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F published
-  // once the call ends: also when it ends early, with the pages that came.
+  // Takes the pages of the answered fax call into file, a multi-page TIFF Class F written as
+  // the pages come and published once the call ends: also when it ends early, with the pages
+  // that came. A page holds at most TFaxTiffWriter::kPageLimit bytes; one without a coded
+  // line is not kept. FileExisting says what an existing file gets.
   void ReceiveFaxPages(const std::string& file, std::int32_t timeout);
   // What RecordFile and ReceiveFaxPages do when their file already exists (Refuse by
   // default: the request fails and says so, nothing is overwritten). Each request keeps the
@@ -143,8 +145,11 @@ class TZQV : public TCustomControl {
   // Takes the ringing call.
   void Answer();
   // Receives voice from the line for at most `timeout` ms (Stop, silence or a busy tone end it
-  // sooner) and writes what came to `file` as a GSM 6.10 WAV, which PlayFiles plays back. The
-  // file appears whole or not at all; ErrorText says why it could not be written.
+  // sooner) and writes it as it comes to `file` as a GSM 6.10 WAV, which PlayFiles plays back.
+  // It takes at most what `timeout` allows at the codec's line rate, a tenth more and two
+  // seconds; more ends the record, which then fails and says so, its file kept. The file
+  // appears whole or not at all; ErrorText says why it could not be written. FileExisting says
+  // what an existing file gets.
   void RecordFile(const std::string& file, std::int32_t timeout);
   void Stop();
 

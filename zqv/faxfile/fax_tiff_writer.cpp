@@ -31,6 +31,7 @@ bool TFaxTiffWriter::AddPageData(std::string_view data) {
   if (data.size() >= room) {
     data = data.substr(0, static_cast<std::size_t>(room));
     pageFull_ = true;
+    fileFull_ = fileRoom < pageLimit_;
   }
   staged_.Append({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
   rows_->Add(data);

@@ -38,6 +38,8 @@ class TFaxTiffWriter {
   // false, and the file is as it was before the page.
   bool EndPage(bool bad);
   bool PageFull() const { return pageFull_; }
+  // The page was cut by the file's limit rather than its own.
+  bool FileFull() const { return fileFull_; }
   std::int32_t Pages() const { return static_cast<std::int32_t>(directories_.size()); }
   // Sets each page's number among the total and publishes the file (TStagedFile::Publish).
   std::string Publish(TFileExisting how);
@@ -54,6 +56,7 @@ class TFaxTiffWriter {
   std::uint64_t stripAt_ = 0;
   std::uint64_t stripSize_ = 0;
   bool pageFull_ = false;
+  bool fileFull_ = false;
 };
 
 // Writes MakeFaxTiff(pages) as file, whole or not at all (TStagedFile); returns the name it

@@ -17,6 +17,12 @@ std::string Numbered(const std::string& target, int n) {
   return (path.parent_path() / name).string();
 }
 
+constexpr const char* kExists = "it already exists";
+
+std::string WriteFailure(const std::string& target, const std::string& reason) {
+  return "Cannot write '" + target + "': " + reason;
+}
+
 }  // namespace
 
 TStagedFile::TStagedFile(std::string target) : target_(std::move(target)) {
@@ -25,7 +31,7 @@ TStagedFile::TStagedFile(std::string target) : target_(std::move(target)) {
 }
 
 void TStagedFile::Fail(const std::string& reason) const {
-  throw EWriteError("Cannot write '" + target_ + "': " + reason);
+  throw EWriteError(WriteFailure(target_, reason));
 }
 
 void TStagedFile::Fail(std::error_code error) const {
@@ -58,7 +64,7 @@ std::string TStagedFile::Publish(TFileExisting how) {
     const TLinked linked = LinkAs(name, how == TFileExisting::Replace, error);
     if (error) Fail(error);
     if (linked == TLinked::Done) break;
-    if (how == TFileExisting::Refuse) Fail("it already exists");
+    if (how == TFileExisting::Refuse) Fail(kExists);
     if (n > kMostNames) Fail("no free name up to " + Numbered(target_, kMostNames));
     name = Numbered(target_, n);
   }
@@ -66,6 +72,15 @@ std::string TStagedFile::Publish(TFileExisting how) {
   // The name is there; a folder that cannot be flushed still holds it, so it stays.
   if (const std::error_code synced = SyncFolder()) Fail(synced);
   return name;
+}
+
+std::optional<std::string> RefusedAtOnce(const std::string& file, TFileExisting how) {
+  std::error_code ignored;
+  if (how != TFileExisting::Refuse || std::filesystem::symlink_status(file, ignored).type() ==
+                                          std::filesystem::file_type::not_found) {
+    return std::nullopt;
+  }
+  return WriteFailure(file, kExists);
 }
 
 std::string WriteFileWhole(const std::string& file, std::span<const std::uint8_t> bytes,

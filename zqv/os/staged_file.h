@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,11 @@ class TStagedFile {
   std::uint64_t size_ = 0;
   bool published_ = false;
 };
+
+// What a Refuse publish of `file` would fail with, when something of that name (a link
+// included) is there already: a look before a long write begins, so that it fails at once. The
+// publish still refuses what appears meanwhile.
+std::optional<std::string> RefusedAtOnce(const std::string& file, TFileExisting how);
 
 // Writes the bytes as `file` through a TStagedFile; returns the name published.
 std::string WriteFileWhole(const std::string& file, std::span<const std::uint8_t> bytes,

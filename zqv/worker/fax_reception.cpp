@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 
 #include "zqv/faxfile/fax_tiff_writer.h"
 #include "zqv/os/clock.h"
@@ -112,13 +110,8 @@ bool TFaxModem::FaxAnswer() {
 bool TFaxModem::FaxReceive() {
   FPagesReceived = 0;
   FWrittenFile = std::string();
-  // A file that is there already is refused before a page is asked for; the publish refuses
-  // it again should one appear meanwhile.
-  std::error_code ignored;
-  if (FFileExisting == TFileExisting::Refuse &&
-      std::filesystem::symlink_status(FFile, ignored).type() !=
-          std::filesystem::file_type::not_found) {
-    FErrorText = "Cannot write '" + FFile + "': it already exists";
+  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
+    FErrorText = *refused;  // before a page is asked for
     return false;
   }
   std::optional<TFaxTiffWriter> tiff;
@@ -183,10 +176,14 @@ bool TFaxModem::FaxReceive() {
     if (t != TWaitOutcome::Done || LinkMode() == kModeReceive || tiff->PageFull()) {
       // Stopped, out of time or past its bound within the page: what came of it is kept,
       // marked bad.
-      const bool full = tiff->PageFull();
+      const bool pageFull = tiff->PageFull();
+      const bool fileFull = tiff->FileFull();
       EndReceive(kPageEndMs);
       if (!tiff->EndPage(true)) notKept = NoLineText(pagesSeen);
-      if (full) {
+      if (fileFull) {
+        FErrorText = "Page " + std::to_string(pagesSeen) +
+                     " reached the largest size a TIFF file holds: cut short";
+      } else if (pageFull) {
         FErrorText = "Page " + std::to_string(pagesSeen) + " passed " +
                      std::to_string(TFaxTiffWriter::kPageLimit >> 20) +
                      " MiB, the most a page may hold: cut short";

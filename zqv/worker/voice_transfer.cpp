@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "zqv/protocol/dle.h"
 #include "zqv/voicefile/record_file.h"
@@ -92,13 +90,8 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
 bool TFaxModem::RecordFile() {
   FWrittenFile = std::string();
   if (FFile.empty()) return Record();
-  // A file that is there already is refused before the call's voice is taken; the publish
-  // refuses it again should one appear meanwhile.
-  std::error_code ignored;
-  if (FFileExisting == TFileExisting::Refuse &&
-      std::filesystem::symlink_status(FFile, ignored).type() !=
-          std::filesystem::file_type::not_found) {
-    FErrorText = "Cannot write '" + FFile + "': it already exists";
+  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
+    FErrorText = *refused;  // before the call's voice is taken
     return false;
   }
   std::optional<TRecordFile> file;
