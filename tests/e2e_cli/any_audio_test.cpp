@@ -1,13 +1,15 @@
 // Playing files that are not voice data: audio is converted on the way, anything else is
 // refused before the call.
 
+#include <signal.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <fstream>
 #include <numbers>
 
-#include "tests/e2e_cli/cli_fixture.h"
+#include "tests/e2e_cli/incoming_fixture.h"
+#include "tests/voicefile/speech_like.h"
 
 namespace zqv::cli::testing {
 namespace {
@@ -54,7 +56,7 @@ double BestCorrelation(const std::vector<std::int16_t>& played) {
   return best;
 }
 
-using AnyAudioTest = CliFixture;
+using AnyAudioTest = IncomingFixture;
 
 TEST_F(AnyAudioTest, AudioFilesPlayTheirSound) {
   const struct {
@@ -95,6 +97,34 @@ TEST_F(AnyAudioTest, FileThatIsNeitherVoiceNorAudioIsRefusedBeforeTheCall) {
   ExpectRefusedBeforeTheCall({"open", "dial", "5551234", "play", voice + "," + text},
                              "step 3 (play " + voice + "," + text + "): cannot play '" + text +
                                  "': it is neither voice data");
+}
+
+TEST_F(AnyAudioTest, TheAnsweringMachinePlaysAnAudioGreetingConverted) {
+  for (const auto& input : {std::pair{"greeting.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                            std::pair{"greeting.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
+    SCOPED_TRACE(input.first);
+    modem.reset();
+    StartModem(WithCallerId());
+    const std::string greeting = (Dir() / input.first).string();
+    WriteTune(greeting, input.second, 44100, 1);
+    const std::filesystem::path dir = Messages() / input.first;
+    std::filesystem::create_directories(dir);
+    auto cli = Start({"answer-machine", "--greeting", greeting, "--messages", dir.string()});
+    sim::IncomingCall call = Call("5551234", "ALICE");
+    call.voice = test::SpeechLike(0.3, 3);
+    CallsAfterOpen({call});
+    ASSERT_TRUE(cli->WaitForOut("call 1:", 20s)) << Printed(*cli);
+    cli->Signal(SIGINT);
+    EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+    EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message "}));
+    const sim::Recording played = modem->Snapshot();
+    ASSERT_EQ(played.transmits.size(), 1u);
+    EXPECT_EQ(played.transmits[0].badFrames, 0);
+    EXPECT_EQ(played.transmits[0].undecodable, 0);
+    EXPECT_GE(played.transmits[0].goodFrames, 50);
+    EXPECT_LE(played.transmits[0].goodFrames, 54);
+    EXPECT_GT(BestCorrelation(played.AllSamples()), 0.7);
+  }
 }
 
 }  // namespace

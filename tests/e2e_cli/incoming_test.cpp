@@ -4,24 +4,22 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <thread>
 
 #include "modemsim/fax_call_pages.h"
-#include "tests/e2e_cli/cli_fixture.h"
+#include "tests/e2e_cli/incoming_fixture.h"
 #include "tests/support/correlation.h"
 #include "tests/support/files_in.h"
 #include "tests/support/g3_pages.h"
-#include "tests/support/ringing_call.h"
 #include "tests/voicefile/speech_like.h"
-#include "zqv/base/memory_stream.h"
-#include "zqv/voicefile/voice_codec.h"
-#include "zqv/voicefile/voice_file.h"
 
 namespace zqv::cli::testing {
 namespace {
@@ -30,20 +28,10 @@ namespace fs = std::filesystem;
 using testing_support::Correlation;
 using testing_support::FilesIn;
 
-struct Wav {
-  std::uint32_t length = 0;  // samples, as the "fact" chunk gives them
-  std::vector<std::int16_t> samples;
-};
-
-// A GSM 6.10 WAV read back the way the component plays it.
-Wav ReadWav(const fs::path& file) {
-  TMemoryStream stream;
-  stream.LoadFromFile(file.string());
-  Wav wav;
-  if (stream.Size() >= 52) std::memcpy(&wav.length, stream.Data() + 48, 4);
-  EXPECT_EQ(PrepareVoiceFile(stream), 0) << file;
-  VoiceDecoder(VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, wav.samples);
-  return wav;
+double Rms(std::span<const std::int16_t> samples) {
+  double sum = 0;
+  for (const std::int16_t v : samples) sum += double(v) * v;
+  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
 std::size_t LinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -53,30 +41,9 @@ std::size_t LinesStartingWith(const std::string& text, const std::string& prefix
   return n;
 }
 
-class IncomingTest : public CliFixture {
+class IncomingTest : public IncomingFixture {
  protected:
-  static sim::Scenario WithCallerId() {
-    sim::Scenario s = FastScenario();
-    s.callerIdOn = true;
-    return s;
-  }
-  static sim::IncomingCall Call(std::string number, std::string name,
-                                sim::CallerIdForm form = sim::CallerIdForm::Compact) {
-    return testing_support::RingingCall(std::move(number), std::move(name), form);
-  }
   void AnswerMachineDay(sim::Dialect dialect);
-  // The calls ring once the program has opened the port, so that it hears every ring.
-  void CallsAfterOpen(const std::vector<sim::IncomingCall>& calls,
-                      sim::Dialect dialect = sim::Dialect::Hash) {
-    // The last command of the open: the init string, or the ITU set's caller-ID switch.
-    ASSERT_TRUE(modem->WaitForCommand(dialect == sim::Dialect::Hash ? "AT&H1" : "AT+VCID=1", 10s));
-    for (const auto& call : calls) modem->QueueCall(call);
-  }
-  fs::path Messages() {
-    const fs::path dir = Dir() / "messages";
-    fs::create_directories(dir);
-    return dir;
-  }
 };
 
 TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
@@ -93,9 +60,14 @@ TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
         cli.Out(), {"step 1 wait-ring: ok, digits \"\", caller \"5551234\", name \"ALICE\"",
                     "step 2 answer: ok", "step 3 play", "step 4 record " + msg.string(),
                     "step 5 hangup: ok"}));
+    // All the caller said, from its first frame: however the machine is loaded, what may
+    // follow it is silence the modem sent while the caller hung up.
     const Wav heard = ReadWav(msg);
-    EXPECT_NEAR(double(heard.length), double(spoken.samples.size()), 320.0) << "within 40 ms";
+    ASSERT_GE(heard.length + 160, spoken.samples.size()) << "no more than a frame short";
     EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.8);
+    const std::span<const std::int16_t> after =
+        std::span(heard.samples).subspan(std::min(heard.samples.size(), spoken.samples.size()));
+    EXPECT_LT(Rms(after), Rms(spoken.samples) / 20) << after.size() << " samples after the speech";
   }
   EXPECT_EQ(FilesIn(Dir()), (std::vector<std::string>{"msg-hash.wav", "msg-v253.wav"}))
       << "nothing else";
@@ -112,21 +84,6 @@ TEST_F(IncomingTest, WaitRingPrintsTheCallerFromEitherForm) {
                      "step 1 wait-ring 5000: ok, digits \"\", caller \"5550000\", name \"BOB "
                      "SMITH\""}));
   }
-}
-
-TEST_F(IncomingTest, RecordIntoAFolderThatCannotTakeItFailsClearly) {
-  StartModem(WithCallerId());
-  sim::IncomingCall call = Call("5551234", "ALICE");
-  call.voice = test::SpeechLike(0.3, 3);
-  const fs::path msg = Dir() / "absent" / "msg.wav";
-  auto cli = Start({"wait-ring", "answer", "record", msg.string(), "5", "hangup"});
-  CallsAfterOpen({call});
-  EXPECT_EQ(cli->Finish(10s), 13) << Printed(*cli);
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 3 record " + msg.string() +
-                                        " 5: failed, digits \"\", error \"Cannot write '" +
-                                        msg.string() + "': No such file or directory\""}));
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"on the way out, hangup: ok"}));
-  EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"COM7"});  // the port's entry only
 }
 
 TEST_F(IncomingTest, AnswerMachineTakesThreeCallsAndKeepsTwoMessages) {

@@ -42,5 +42,19 @@ TEST_F(SimulateTest, FaxReceiveWritesTheCallersPagesAndFaxpageDecodesThem) {
   EXPECT_FALSE(std::filesystem::exists(Dir() / "page-3.png"));
 }
 
+// The simulated caller rings once the port is open and set up, however fast the line runs:
+// a ring in the middle of the set-up would be taken for a command's answer.
+TEST_F(SimulateTest, TheSimulatedCallerRingsOnlyOnceThePortIsSetUp) {
+  for (const std::string dialect : {"hash", "v253"}) {
+    SCOPED_TRACE(dialect);
+    CliProcess cli({"--simulate", "--dialect", dialect, "wait-ring", "close"},
+                   {"ZQV_TIME_SCALE=100"});
+    cli.Finish(15s);
+    const std::string& out = cli.Out();
+    const std::string setUp = out.substr(0, out.find("\nring"));
+    EXPECT_EQ(setUp.find("RING"), std::string::npos) << Printed(cli);
+  }
+}
+
 }  // namespace
 }  // namespace zqv::cli::testing

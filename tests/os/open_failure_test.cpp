@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,29 @@ struct LiveChild {
     }
   }
   ~LiveChild() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid_t pid;
+};
+
+// A live child that has named itself `name` (at most 15 bytes) before the test goes on.
+struct NamedChild {
+  explicit NamedChild(const char* name) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_NAME, name);
+      (void)!write(ready[1], "", 1);
+      for (;;) pause();
+    }
+    char byte;
+    (void)!read(ready[0], &byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~NamedChild() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
@@ -148,6 +173,20 @@ TEST(SerialPortOpenFailure, AHeldTerminalSaysWhoHoldsIt) {
     ioctl(other, TIOCNXCL);
     close(other);
   }
+}
+
+// /run/lock is writable by anyone, so the holder named there may be any process at all.
+TEST(SerialPortOpenFailure, AHolderNamedWithTerminalEscapesIsPrintedEscaped) {
+  sim::PtyPeer peer(PrivatePortsDir(), 65);
+  TSerialPort port(PrivateLockDir());
+  NamedChild holder("\x1b]0;x\x07\x1b[2J\xff");
+  { std::ofstream(LockFileOf(peer)) << "      " << holder.pid << "\n"; }
+  EXPECT_EQ(port.Open("COM65"), TOpenResult::CannotOpen);
+  const std::string why = port.OpenFailure();
+  EXPECT_TRUE(Holds(
+      why, {"locked by process " + std::to_string(holder.pid) + " (<ESC>]0;x<BEL><ESC>[2J<xFF>)"}));
+  EXPECT_EQ(why.find('\x1b'), std::string::npos) << why;
+  fs::remove(LockFileOf(peer));
 }
 
 // Root opens whatever it likes, so the open runs in a child that has become nobody; any other

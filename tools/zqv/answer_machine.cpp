@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "tools/zqv/exit_status.h"
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 
 namespace zqv::cli {
 namespace {
@@ -24,10 +25,15 @@ struct Caller {
 std::string CallLine(int call, const Caller& caller, const std::string& outcome) {
   std::string line = "call " + std::to_string(call) + ": " + CallerText(caller.number);
   if (!caller.name.empty() && caller.name != "P" && caller.name != "O") {
-    line += " \"" + Readable(caller.name) + "\"";
+    line += " \"" + zqv::PrintableText(caller.name) + "\"";
   }
-  if (!caller.time.empty()) line += " at " + caller.time;
+  if (!caller.time.empty()) line += " at " + zqv::PrintableText(caller.time);
   return line + ": " + outcome;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
 }
 
 // A GSM 6.10 WAV holds 1625 bytes a second after its 60-byte header.
@@ -50,11 +56,12 @@ Step MakeStep(StepKind kind) {
 // The fax of a call the answer machine took: its file, pages and caller, and why it ended early.
 std::string FaxOutcome(const zqv::TZQV& modem, const std::string& path, bool ok) {
   const std::int32_t pages = modem.PagesReceived();
-  const std::string error = ok ? std::string() : modem.ErrorText();
-  if (pages <= 0 || !fs::exists(path)) return "no fax" + (error.empty() ? "" : ": " + error);
+  const std::string error = ok ? std::string() : zqv::PrintableText(modem.ErrorText());
+  if (pages <= 0 || !Exists(path)) return "no fax" + (error.empty() ? "" : ": " + error);
   std::string outcome =
       "fax " + path + ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
-  if (!modem.RemoteId().empty()) outcome += " from \"" + Readable(modem.RemoteId()) + "\"";
+  if (!modem.RemoteId().empty())
+    outcome += " from \"" + zqv::PrintableText(modem.RemoteId()) + "\"";
   if (!error.empty()) outcome += ", " + error;
   return outcome;
 }
@@ -65,7 +72,17 @@ std::string CallerText(const std::string& number) {
   if (number.empty()) return "unknown";
   if (number == "P") return "withheld";
   if (number == "O") return "unavailable";
-  return Readable(number);
+  return zqv::PrintableText(number);
+}
+
+std::string NumberInFileName(const std::string& number) {
+  if (number.empty() || number == "P" || number == "O") return CallerText(number);
+  // Only what is safe in a file name: a number's digits and '+'; a caller sends what it likes.
+  std::string part = number.substr(0, kMostNumberInFileName);
+  for (char& c : part) {
+    if ((c < '0' || c > '9') && c != '+') c = '_';
+  }
+  return part;
 }
 
 std::string MessagePath(const std::string& dir, const std::string& number,
@@ -75,29 +92,94 @@ std::string MessagePath(const std::string& dir, const std::string& number,
   const std::tm local = *std::localtime(&now);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string who = CallerText(number);
-  // Only what is safe in a file name: a number's digits and dial characters.
-  for (char& c : who) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+';
-    if (!plain) c = '_';
-  }
-  const fs::path base = fs::path(dir) / (std::string(stamp) + "-" + who);
-  std::string path = base.string() + extension;
-  for (int n = 2; fs::exists(path); ++n) {
-    path = base.string() + "-" + std::to_string(n) + extension;
-  }
-  return path;
+  const fs::path base = fs::path(dir) / (std::string(stamp) + "-" + NumberInFileName(number));
+  return base.string() + extension;
 }
+
+namespace {
+
+using End = CallRunner::Outcome::End;
+
+// How one call ended: what to print for it, or the exit status when a signal ended it (the
+// call was hung up and its line printed then).
+struct CallEnd {
+  std::string outcome;
+  std::optional<int> status;
+};
+
+int SignalStatus(const CallRunner::Outcome& o) {
+  return kExitSignalBase + o.signal;
+}
+
+CallEnd Said(std::string outcome) {
+  return {std::move(outcome), std::nullopt};
+}
+
+CallEnd Interrupted(const CallRunner::Outcome& o) {
+  return {{}, SignalStatus(o)};
+}
+
+// Answers the ringing call, greets the caller and keeps the message or the fax.
+CallEnd TakeCall(const MachineOptions& machine, CallRunner& runner, Console& console, int call,
+                 const Caller& caller) {
+  CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Answer)});
+  if (o.end == End::Interrupted) return Interrupted(o);
+  if (o.end != End::Done) return Said("could not answer");
+  Step greeting = MakeStep(StepKind::Play);
+  greeting.files = machine.greeting;
+  o = runner.Run({greeting});
+  if (o.end == End::Interrupted) return Interrupted(o);
+  if (runner.Modem().FarEndHungUp()) return Said("hung up during the greeting");
+  std::string outcome;
+  bool fax = runner.Modem().FaxCalling();
+  if (!fax && o.end != End::Done) {
+    return Said("the greeting failed" +
+                (o.error.empty() ? "" : ": " + zqv::PrintableText(o.error)));
+  }
+  if (!fax) {
+    Step record = MakeStep(StepKind::Record);
+    record.files = MessagePath(machine.messages, caller.number);
+    record.count = machine.maxSeconds;
+    o = runner.Run({record});
+    // The record ends with what came; it is kept, then the call is hung up.
+    if (o.end == End::Interrupted) runner.Finish();
+    // The component took the first free name: "-2", "-3", ... when that one was taken.
+    const std::string message = runner.Modem().WrittenFile();
+    // A fax machine's calling tone ended the record: what came is no message.
+    fax = runner.Modem().FaxCalling();
+    if (fax && !message.empty()) {
+      std::error_code ec;
+      fs::remove(message, ec);
+    }
+    if (o.end == End::Interrupted) {
+      console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(message)));
+      return Interrupted(o);
+    }
+    outcome = MessageOutcome(message);
+  }
+  if (fax) {
+    Step take = MakeStep(StepKind::FaxAnswer);
+    take.files = MessagePath(machine.messages, caller.number, ".tif");
+    o = runner.Run({take});
+    if (o.end == End::Interrupted) {
+      // The pages that came are written once the request ends; then the call is hung up.
+      runner.Finish();
+      const std::string pages = runner.Modem().WrittenFile();
+      console.Out(
+          CallLine(call, caller, Exists(pages) ? "fax " + pages + ", cut short" : "no fax"));
+      return Interrupted(o);
+    }
+    outcome = FaxOutcome(runner.Modem(), runner.Modem().WrittenFile(), o.end == End::Done);
+  }
+  return Said(outcome);
+}
+
+}  // namespace
 
 int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console& console) {
   runner.SetQuiet(true);
-  using End = CallRunner::Outcome::End;
-  const auto interrupted = [](const CallRunner::Outcome& o) { return o.end == End::Interrupted; };
-  const auto signalStatus = [&](const CallRunner::Outcome& o) {
-    return kExitSignalBase + o.signal;
-  };
   CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Open)});
-  if (interrupted(o)) return signalStatus(o);
+  if (o.end == End::Interrupted) return SignalStatus(o);
   if (o.end != End::Done) {
     console.Note("zqv: answer-machine: the modem could not be opened");
     return StepFailureStatus(1);
@@ -107,7 +189,7 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
     ring.count = machine.rings;
     ring.limitMs = std::numeric_limits<std::int32_t>::max();
     o = runner.Run({ring});
-    if (interrupted(o)) return signalStatus(o);
+    if (o.end == End::Interrupted) return SignalStatus(o);
     if (o.end != End::Done) {
       if (!runner.Modem().IsPortOpen()) return StepFailureStatus(1);
       --call;  // no call came
@@ -115,58 +197,17 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
     }
     const Caller caller{runner.Modem().CallerNumber(), runner.Modem().CallerName(),
                         runner.Modem().CallerTime()};
-    o = runner.Run({MakeStep(StepKind::Answer)});
-    if (interrupted(o)) return signalStatus(o);
-    std::string outcome;
-    if (o.end != End::Done) {
-      outcome = "could not answer";
-    } else {
-      Step greeting = MakeStep(StepKind::Play);
-      greeting.files = machine.greeting;
-      o = runner.Run({greeting});
-      if (interrupted(o)) return signalStatus(o);
-      bool fax = false;
-      if (runner.Modem().FarEndHungUp()) {
-        outcome = "hung up during the greeting";
-      } else if (runner.Modem().FaxCalling()) {
-        fax = true;
-      } else {
-        Step record = MakeStep(StepKind::Record);
-        record.files = MessagePath(machine.messages, caller.number);
-        record.count = machine.maxSeconds;
-        o = runner.Run({record});
-        // A fax machine's calling tone ended the record: what came is no message.
-        fax = runner.Modem().FaxCalling();
-        if (fax) {
-          std::error_code ec;
-          fs::remove(record.files, ec);
-        }
-        if (interrupted(o)) {
-          // The record ends with what came; it is kept, then the call is hung up.
-          runner.Finish();
-          console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(record.files)));
-          return signalStatus(o);
-        }
-        outcome = MessageOutcome(record.files);
-      }
-      if (fax) {
-        Step take = MakeStep(StepKind::FaxAnswer);
-        take.files = MessagePath(machine.messages, caller.number, ".tif");
-        o = runner.Run({take});
-        if (interrupted(o)) {
-          // The pages that came are written once the request ends; then the call is hung up.
-          runner.Finish();
-          console.Out(
-              CallLine(call, caller,
-                       fs::exists(take.files) ? "fax " + take.files + ", cut short" : "no fax"));
-          return signalStatus(o);
-        }
-        outcome = FaxOutcome(runner.Modem(), take.files, o.end == End::Done);
-      }
+    CallEnd end;
+    try {
+      end = TakeCall(machine, runner, console, call, caller);
+    } catch (const std::exception& e) {
+      // Whatever went wrong with this call, the line is hung up and the next call taken.
+      end.outcome = "failed: " + zqv::PrintableText(e.what());
     }
+    if (end.status) return *end.status;
     o = runner.Run({MakeStep(StepKind::HangUp)});
-    console.Out(CallLine(call, caller, outcome));
-    if (interrupted(o)) return signalStatus(o);
+    console.Out(CallLine(call, caller, end.outcome));
+    if (o.end == End::Interrupted) return SignalStatus(o);
   }
 }
 

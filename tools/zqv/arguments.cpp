@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 #include "zqv/zqv.h"
 
 namespace zqv::cli {
@@ -72,7 +72,7 @@ std::string TakeDialNumber(Reader& in, const std::string& what) {
   std::string number = TakeText(in, what, "NUMBER");
   if (!IsDialString(number)) {
     throw Failure{what + ": NUMBER must be a dial string (digits, * # A-D, T P W , @ ! and one " +
-                  "final ;), not '" + Readable(number) + "'"};
+                  "final ;), not '" + zqv::PrintableText(number) + "'"};
   }
   return number;
 }
@@ -200,6 +200,8 @@ Options Parse(const std::vector<std::string>& args) {
     if (arg == "--") break;
     if (arg == "--simulate") {
       options.simulate = true;
+    } else if (arg == "--force") {
+      options.force = true;
     } else if (auto port = TakeOptionValue(in, arg, "--port")) {
       const auto number = ParseCount(*port);
       if (!number || *number < 1) {
@@ -264,7 +266,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
          "[--end-of-input KEY]\n"
-         "           [--dialect hash|v253|auto] STEP...\n"
+         "           [--dialect hash|v253|auto] [--force] STEP...\n"
          "       zqv ports | --help | --version\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
@@ -292,6 +294,8 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --force              record and fax-receive replace a FILE that exists (without\n"
+         "                       it, such a FILE is refused before the call)\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"
@@ -326,10 +330,11 @@ std::string HelpText() {
          "\n"
          "answer-machine: takes calls until Ctrl-C. Each call is answered at ring N (default\n"
          "2), greeted with FILE and recorded for at most SECONDS (default 60) into\n"
-         "DIR/<date>-<time>-<number>.wav; one line per call goes to stdout. Ctrl-C during a\n"
-         "message keeps what was recorded. A fax machine's calling tone during the greeting\n"
-         "or the message turns the call into a fax, received into DIR/<date>-<time>-<number>.tif\n"
-         "(no message is kept for it).\n"
+         "DIR/<date>-<time>-<number>.wav (-2, -3, ... before .wav when that name is taken);\n"
+         "one line per call goes to stdout. Ctrl-C during a message keeps what was\n"
+         "recorded. A fax machine's calling tone during the greeting or the message turns\n"
+         "the call into a fax, received into DIR/<date>-<time>-<number>.tif (no message is\n"
+         "kept for it). A call that fails is hung up and the next one taken.\n"
          "\n"
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"
@@ -349,8 +354,10 @@ std::string HelpText() {
          "  0        every step succeeded\n"
          "  1        an unexpected error in the program\n"
          "  2        bad arguments\n"
-         "  3        a file to play or fax cannot be read, or a file to play is neither\n"
-         "           voice data nor audio (nothing was sent)\n"
+         "  3        a file to play or fax cannot be read, a file to play is neither\n"
+         "           voice data nor audio, or a file to record or receive cannot be\n"
+         "           written: its folder is missing, or it exists and --force is not given\n"
+         "           (nothing was sent)\n"
          "  4        the simulated modem did not start\n"
          "  10+K     step K (counted from 1) failed, e.g. 12 for the second step; 254 for\n"
          "           step 244 and later\n"

@@ -22,6 +22,7 @@ struct MachineOptions {
 struct Options {
   std::optional<std::int32_t> port;  // --port N
   bool simulate = false;             // --simulate
+  bool force = false;                // --force: record and fax-receive replace an existing FILE
   std::optional<std::string> settings;
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;

@@ -1,12 +1,13 @@
 #include "tools/zqv/call_runner.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 #include "zqv/os/clock.h"
 
 namespace zqv::cli {
@@ -37,8 +38,13 @@ milliseconds Real(std::int64_t layerMs) {
   return milliseconds(zqv::RealMs(layerMs));
 }
 
+bool Written(const std::string& file) {
+  std::error_code ec;
+  return !file.empty() && std::filesystem::is_regular_file(file, ec);
+}
+
 std::string Quoted(const std::string& text) {
-  return "\"" + Readable(text) + "\"";
+  return "\"" + zqv::PrintableText(text) + "\"";
 }
 
 std::int32_t PlayLimit(const Step& step, milliseconds expected) {
@@ -72,7 +78,7 @@ void CallRunner::Attach() {
     responded_ = true;
     stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
-    Print("modem: " + Readable(text));
+    Print("modem: " + zqv::PrintableText(text));
   });
   modem_->SetOnRing([this](zqv::TObject*) {
     ++rings_;
@@ -89,18 +95,35 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::size_t number = i + 1;
     if (pump_.TakePendingSignal()) {
-      return {Outcome::End::Interrupted, number, pump_.Signal()};
+      return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
     }
     const Step& step = steps[i];
-    if (farEnd_) farEnd_->StepStarting(step);
+    if (farEnd_) {
+      // A far end that calls in must not ring while the port is still being opened and set
+      // up: the step's own open comes first (WaitRing opens the port when no step has).
+      const bool rings = step.kind == StepKind::WaitRing || step.kind == StepKind::FaxReceive;
+      if (rings && !modem_->IsPortOpen() &&
+          Request([&] { modem_->OpenPort(true); }, kOpenMs) == Await::Interrupted) {
+        return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
+      }
+      farEnd_->StepStarting(step);
+    }
     responded_ = false;
     stepResponses_.clear();
-    const StepResult result = RunStep(step, stopAfterMs);
+    StepResult result;
+    try {
+      result = RunStep(step, stopAfterMs);
+    } catch (const std::exception& e) {
+      // The step failed; Finish still hangs up and closes, as after any failed step.
+      result.ok = false;
+      result.threw = true;
+      result.error = e.what();
+    }
     stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
     Report(number, step, result);
     if (result.end == Await::Interrupted)
-      return {Outcome::End::Interrupted, number, pump_.Signal()};
-    if (!result.ok) return {Outcome::End::StepFailed, number, 0};
+      return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
+    if (!result.ok) return {Outcome::End::StepFailed, number, 0, result.error.value_or("")};
   }
   return {};
 }
@@ -189,7 +212,7 @@ void CallRunner::ReportOpen(StepResult& result) {
   if (!result.ok) return;
   const bool itu = modem_->ActiveDialect() == zqv::TDialect::V253;
   console_.Note(std::string("zqv: voice command set ") + (itu ? "V.253" : "\"#\"") + ", codec " +
-                modem_->VoiceCodec());
+                zqv::PrintableText(modem_->VoiceCodec()));
 }
 
 CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int32_t> stopAfterMs) {
@@ -249,9 +272,10 @@ CallRunner::StepResult CallRunner::FaxReceive(const Step& step) {
   StepResult result = WaitRing(ring);
   if (!result.ok) return result;
   result = AnswerFax(step);
-  if (result.end == Await::Completed && modem_->PagesReceived() > 0) {
+  if (result.end == Await::Completed && modem_->PagesReceived() > 0 &&
+      Written(modem_->WrittenFile())) {
     console_.Out("zqv: " + std::to_string(modem_->PagesReceived()) + " page(s) from " +
-                 Quoted(modem_->RemoteId()) + " in " + step.files);
+                 Quoted(modem_->RemoteId()) + " in " + modem_->WrittenFile());
   }
   return result;
 }
@@ -266,6 +290,7 @@ CallRunner::StepResult CallRunner::AnswerFax(const Step& step) {
     result.end =
         Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
     result.ok = Succeeded();
+    NoteUnwritten(step, result);
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
@@ -278,10 +303,18 @@ CallRunner::StepResult CallRunner::Record(const Step& step) {
   result.end =
       Request([&] { modem_->RecordFile(step.files, limit); }, kRecordEndsMs + limit, &transfer);
   result.ok = Succeeded();
+  NoteUnwritten(step, result);
   if (!result.ok && result.end == Await::Completed && !modem_->ErrorText().empty()) {
     result.error = modem_->ErrorText();
   }
   return result;
+}
+
+void CallRunner::NoteUnwritten(const Step& step, StepResult& result) {
+  if (!result.ok || result.end != Await::Completed || Written(modem_->WrittenFile())) return;
+  // What the modem brought never reached the disk: the receive did not succeed.
+  result.ok = false;
+  result.error = "the file '" + step.files + "' was not written";
 }
 
 void CallRunner::Print(const std::string& line) {
@@ -297,7 +330,14 @@ CallRunner::Await CallRunner::Request(const std::function<void()>& post, std::in
   transferStart_.reset();
   transferRunning_ = transfer != nullptr;
   const std::size_t target = ++requested_;
-  post();
+  try {
+    post();
+  } catch (...) {
+    // Nothing was requested: nothing runs that Finish would wait for.
+    --requested_;
+    transferRunning_ = false;
+    throw;
+  }
   const auto deadline = Clock::now() + Real(limitMs) + kCompletionSlack;
   bool stopped = false;
   MessagePump::WakeFn wake;
@@ -346,10 +386,10 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   }
   if (result.error) line += ", error " + Quoted(*result.error);
   Print(line);
-  if (result.ok || result.end == Await::Interrupted) return;
+  if (result.ok || result.end == Await::Interrupted || result.threw) return;
   const int com = modem_->CommPort();
   if (step.kind == StepKind::Open && !modem_->IsPortOpen()) {
-    const std::string why = modem_->ErrorText();
+    const std::string why = zqv::PrintableText(modem_->ErrorText());
     console_.Note("zqv: port COM" + std::to_string(com) +
                   " could not be opened: " + (why.empty() ? OpenFailureReason(com) : why));
   } else if (step.kind == StepKind::Dtmf && result.end == Await::Completed) {

@@ -26,6 +26,7 @@ class CallRunner {
     End end = End::Done;
     std::size_t step = 0;  // the failed or interrupted step, counted from 1
     int signal = 0;
+    std::string error;  // why the failed step failed, when the component or a throw said it
   };
 
   // Makes the component, set up for the port; called again when the way out needs a fresh one.
@@ -56,6 +57,7 @@ class CallRunner {
     bool ok = false;
     Await end = Await::Completed;
     std::optional<std::string> error;  // the component's text for a failed fax or open
+    bool threw = false;                // the step ended in an exception, `error` its text
   };
 
   // Makes a fresh component in place of the current one, which ends with what it still runs.
@@ -67,6 +69,8 @@ class CallRunner {
   // Answers the call as a fax and takes its pages into step.files.
   StepResult AnswerFax(const Step& step);
   StepResult Record(const Step& step);
+  // A receive that succeeded but published no file failed after all.
+  void NoteUnwritten(const Step& step, StepResult& result);
   void Print(const std::string& line);
   // Posts one request and pumps until it completes; limitMs is the longest the operation may
   // take on the layer's time scale.

@@ -21,7 +21,9 @@
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
+#include "tools/zqv/target_checks.h"
 #include "tools/zqv/voice_conversion.h"
+#include "zqv/base/printable_text.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
@@ -88,6 +90,24 @@ void ApplyTimeScale(Console& console) {
   zqv::SetTimeScale(static_cast<std::int32_t>(scale));
 }
 
+// After the way out: how the steps ended, as a note and the exit status.
+int StepsStatus(const std::vector<Step>& steps, const CallRunner::Outcome& outcome,
+                Console& console) {
+  switch (outcome.end) {
+    case CallRunner::Outcome::End::Done:
+      return kExitOk;
+    case CallRunner::Outcome::End::StepFailed:
+      console.Note("zqv: step " + std::to_string(outcome.step) + " (" +
+                   steps[outcome.step - 1].Text() + ") failed");
+      return StepFailureStatus(outcome.step);
+    case CallRunner::Outcome::End::Interrupted:
+      console.Note("zqv: interrupted in step " + std::to_string(outcome.step) + " (" +
+                   steps[outcome.step - 1].Text() + ")");
+      return kExitSignalBase + outcome.signal;
+  }
+  return kExitInternal;
+}
+
 int Main(const std::vector<std::string>& args) {
   // Before any thread starts, so that every thread leaves the signals to the watch.
   SignalWatch signals;
@@ -119,6 +139,7 @@ int Main(const std::vector<std::string>& args) {
   if (const auto problem = OptionProblem(options)) return refuse(*problem);
   if (options.simulate) UseSamples(options.steps, console);
   if (!FilesReadable(options.steps, console)) return kExitFile;
+  if (!TargetsWritable(options.steps, options.force, console)) return kExitFile;
   if (options.machine && !MachineFilesUsable(*options.machine, options.simulate, console)) {
     return kExitFile;
   }
@@ -132,7 +153,8 @@ int Main(const std::vector<std::string>& args) {
     greeting[0].kind = StepKind::Play;
     greeting[0].files = options.machine->greeting;
     if (!PrepareVoiceFiles(greeting, scratchPath, console)) return kExitFile;
-    options.machine->greeting = greeting[0].files;
+    // The converted file when the greeting was other audio.
+    options.machine->greeting = greeting[0].ComponentFiles();
   }
   ApplyTimeScale(console);
 
@@ -158,31 +180,32 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    // The answering machine keeps every message: a name taken already gets the next free one.
+    if (options.machine) {
+      modem->SetFileExisting(zqv::TFileExisting::NextFreeName);
+    } else if (options.force) {
+      modem->SetFileExisting(zqv::TFileExisting::Replace);
+    }
     return modem;
   };
   MessagePump pump(signals);
   CallRunner runner(makeModem, console, pump, line.get());
-  if (options.machine) {
-    const int status = RunAnswerMachine(*options.machine, runner, console);
+  std::optional<CallRunner::Outcome> outcome;
+  int machineStatus = kExitInternal;
+  try {
+    if (options.machine) {
+      machineStatus = RunAnswerMachine(*options.machine, runner, console);
+    } else {
+      outcome = runner.Run(options.steps);
+    }
+  } catch (const std::exception& e) {
+    // A call that may be up is hung up and the port closed, whatever went wrong.
+    console.Note("zqv: " + zqv::PrintableText(e.what()));
     runner.Finish();
-    return status;
+    return kExitInternal;
   }
-  const CallRunner::Outcome outcome = runner.Run(options.steps);
   runner.Finish();
-
-  switch (outcome.end) {
-    case CallRunner::Outcome::End::Done:
-      return kExitOk;
-    case CallRunner::Outcome::End::StepFailed:
-      console.Note("zqv: step " + std::to_string(outcome.step) + " (" +
-                   options.steps[outcome.step - 1].Text() + ") failed");
-      return StepFailureStatus(outcome.step);
-    case CallRunner::Outcome::End::Interrupted:
-      console.Note("zqv: interrupted in step " + std::to_string(outcome.step) + " (" +
-                   options.steps[outcome.step - 1].Text() + ")");
-      return kExitSignalBase + outcome.signal;
-  }
-  return kExitInternal;
+  return outcome ? StepsStatus(options.steps, *outcome, console) : machineStatus;
 }
 
 }  // namespace
@@ -191,7 +214,7 @@ int main(int argc, char** argv) {
   try {
     return Main(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zqv: %s\n", e.what());
+    std::fprintf(stderr, "zqv: %s\n", zqv::PrintableText(e.what()).c_str());
     return zqv::cli::kExitInternal;
   }
 }

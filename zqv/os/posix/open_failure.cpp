@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "zqv/base/printable_text.h"
 #include "zqv/os/port_names.h"
 
 namespace zqv::posix {
@@ -113,7 +114,8 @@ std::string Locked(const fs::path& path, const TUucpLock::THolder& holder) {
   if (holder.pid > 0) {
     text += "locked by process " + std::to_string(holder.pid);
     if (const std::string name = ProcessName(holder.pid); !name.empty()) {
-      text += " (" + name + ")";
+      // Any process may name itself anything: its name is printed escaped.
+      text += " (" + PrintableText(name) + ")";
     }
   } else {
     text += "locked by another program that is taking it now";

@@ -1,18 +1,18 @@
-#include "tools/zqv/readable_text.h"
+#include "zqv/base/printable_text.h"
 
 #include <array>
-#include <cstdio>
 
-namespace zqv::cli {
+namespace zqv {
 
-std::string Readable(std::string_view bytes) {
+std::string PrintableText(std::string_view bytes) {
   static constexpr std::array<const char*, 32> kNames = {
       "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
       "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
       "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (char c : bytes) {
+  for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < kNames.size()) {
       text += '<';
@@ -21,9 +21,10 @@ std::string Readable(std::string_view bytes) {
     } else if (byte == 0x7f) {
       text += "<DEL>";
     } else if (byte > 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<x%02X>", byte);
-      text += hex;
+      text += "<x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xf];
+      text += '>';
     } else {
       text += c;
     }
@@ -31,4 +32,4 @@ std::string Readable(std::string_view bytes) {
   return text;
 }
 
-}  // namespace zqv::cli
+}  // namespace zqv
