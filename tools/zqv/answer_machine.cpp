@@ -1,13 +1,12 @@
 #include "tools/zqv/answer_machine.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
 
+#include "tools/zqv/call_naming.h"
 #include "tools/zqv/exit_status.h"
 #include "zqv/base/printable_text.h"
 
@@ -15,21 +14,6 @@ namespace zqv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Caller {
-  std::string number;
-  std::string name;
-  std::string time;
-};
-
-std::string CallLine(int call, const Caller& caller, const std::string& outcome) {
-  std::string line = "call " + std::to_string(call) + ": " + CallerText(caller.number);
-  if (!caller.name.empty() && caller.name != "P" && caller.name != "O") {
-    line += " \"" + zqv::PrintableText(caller.name) + "\"";
-  }
-  if (!caller.time.empty()) line += " at " + zqv::PrintableText(caller.time);
-  return line + ": " + outcome;
-}
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -67,34 +51,6 @@ std::string FaxOutcome(const zqv::TZQV& modem, const std::string& path, bool ok)
 }
 
 }  // namespace
-
-std::string CallerText(const std::string& number) {
-  if (number.empty()) return "unknown";
-  if (number == "P") return "withheld";
-  if (number == "O") return "unavailable";
-  return zqv::PrintableText(number);
-}
-
-std::string NumberInFileName(const std::string& number) {
-  if (number.empty() || number == "P" || number == "O") return CallerText(number);
-  // Only what is safe in a file name: a number's digits and '+'; a caller sends what it likes.
-  std::string part = number.substr(0, kMostNumberInFileName);
-  for (char& c : part) {
-    if ((c < '0' || c > '9') && c != '+') c = '_';
-  }
-  return part;
-}
-
-std::string MessagePath(const std::string& dir, const std::string& number,
-                        const std::string& extension) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  // Only this thread formats times, so the shared result of std::localtime is safe here.
-  const std::tm local = *std::localtime(&now);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = fs::path(dir) / (std::string(stamp) + "-" + NumberInFileName(number));
-  return base.string() + extension;
-}
 
 namespace {
 
