@@ -2,12 +2,14 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "modemsim/codecs.h"
 #include "modemsim/command_line.h"
 #include "modemsim/deadline.h"
+#include "modemsim/dispatch_table.h"
 #include "modemsim/dle.h"
 #include "modemsim/output_queue.h"
 #include "modemsim/recording.h"
@@ -60,19 +62,29 @@ class ModemSession {
   void Fire(Anchor anchor, Clock::time_point now);
   void RunAction(const Action& action, Clock::time_point now);
 
-  // Commands (session_commands.cpp).
+  // Commands (session_commands.cpp): each set is a table of {command, handler}.
+  struct Turn {
+    const AtCommand& command;
+    std::string& info;  // what the line answers before its final result
+    Clock::time_point now;
+  };
+  using Handler = Outcome (*)(ModemSession&, Turn&);
+  static std::span<const CommandEntry<Handler>> HashCommands();
+  static std::span<const CommandEntry<Handler>> V253Commands();  // session_v253.cpp
+  Outcome Run(std::span<const CommandEntry<Handler>> table, Turn& turn) {
+    return FindCommand(table, turn.command.name)(*this, turn);
+  }
   void ExecuteLine(const std::string& line, Clock::time_point now);
   static bool AnswersForItself(const std::string& name);
   Outcome Execute(const AtCommand& command, std::string& info, Clock::time_point now);
   Outcome SelectClass(const std::string& value, std::string& info);
+  Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
   Outcome Parameter(const AtCommand& command, std::string& info);
   Outcome CallerIdSetting(const std::string& value, std::string& info);
   void Reset();
   bool V253() const { return scenario_.dialect == Dialect::V253; }
 
-  // The V.253 command set (session_v253.cpp): nullopt for commands both sets share.
-  std::optional<Outcome> ExecuteV253(const AtCommand& command, std::string& info,
-                                     Clock::time_point now);
+  // The V.253 command set (session_v253.cpp).
   Outcome SelectCodec(const std::string& value, std::string& info);
   Codec DefaultCodec() const;
   Codec ActiveCodec() const { return V253() ? codec_ : Codec::Gsm; }

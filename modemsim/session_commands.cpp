@@ -10,10 +10,6 @@
 namespace zqv::sim {
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
 // What a query of a parameter never set reports.
 std::string DefaultParameter(const std::string& name) {
   if (name == "+FCC" || name == "+FDCC" || name == "+FIS" || name == "+FDIS")
@@ -54,69 +50,128 @@ void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
 
 ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::string& info,
                                             Clock::time_point now) {
-  const std::string& name = command.name;
-  const std::string& value = command.value;
-  if (V253()) {
-    if (const auto outcome = ExecuteV253(command, info, now)) return *outcome;
-  }
-  if (name == "E") {
-    echo_ = value != "0";
+  Turn turn{command, info, now};
+  return Run(V253() ? V253Commands() : HashCommands(), turn);
+}
+
+// The "#" set, which the V.253 set falls back on for the commands both share. First match wins.
+std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands() {
+  using S = ModemSession;
+  static constexpr Handler ok = [](S&, Turn&) { return Outcome::Ok; };
+  static constexpr Handler echo = [](S& s, Turn& t) {
+    s.echo_ = t.command.value != "0";
     return Outcome::Ok;
-  }
-  if (name == "H") {
-    inVoiceCall_ = inFaxCall_ = ringing_ = false;
-    if (incoming_ && incoming_->answered) EndIncoming();
+  };
+  static constexpr Handler hangUp = [](S& s, Turn&) {
+    s.inVoiceCall_ = s.inFaxCall_ = s.ringing_ = false;
+    if (s.incoming_ && s.incoming_->answered) s.EndIncoming();
     return Outcome::Ok;
-  }
-  if (name == "Z") {
-    Reset();
+  };
+  static constexpr Handler reset = [](S& s, Turn&) {
+    s.Reset();
     return Outcome::Ok;
-  }
-  if (name == "A" || name == "D") {
-    PlaceCall(name == "D", now);
+  };
+  static constexpr Handler answer = [](S& s, Turn& t) {
+    s.PlaceCall(false, t.now);
     return Outcome::Done;
-  }
-  if (name == "I") {
-    info += "\r\nZQV simulated voice/fax modem\r\n";
+  };
+  static constexpr Handler dial = [](S& s, Turn& t) {
+    s.PlaceCall(true, t.now);
+    return Outcome::Done;
+  };
+  static constexpr Handler identify = [](S&, Turn& t) {
+    t.info += "\r\nZQV simulated voice/fax modem\r\n";
     return Outcome::Ok;
-  }
-  if (name == "S") {
-    const auto mark = value.find_first_of("=?");
-    const std::string reg = "S" + value.substr(0, mark);
-    if (mark != std::string::npos && value[mark] == '=') {
-      parameters_[reg] = value.substr(mark + 1);
-    } else if (mark != std::string::npos) {
-      const auto it = parameters_.find(reg);
-      char text[16];
-      std::snprintf(text, sizeof text, "%03d",
-                    it == parameters_.end() ? 0 : std::atoi(it->second.c_str()));
-      info += std::string("\r\n") + text + "\r\n";
-    }
+  };
+  static constexpr Handler registers = [](S& s, Turn& t) {
+    return s.Register(t.command.value, t.info);
+  };
+  static constexpr Handler prefixedBasic = [](S&, Turn& t) {
+    return t.command.name.size() == 2 ? Outcome::Ok : Outcome::Error;
+  };
+  static constexpr Handler selectClass = [](S& s, Turn& t) {
+    return s.SelectClass(t.command.value, t.info);
+  };
+  static constexpr Handler transmit = [](S& s, Turn& t) { return s.StartTransmit(t.now); };
+  static constexpr Handler receive = [](S& s, Turn& t) { return s.StartReceive(t.now); };
+  static constexpr Handler page = [](S& s, Turn& t) { return s.StartPage(t.now); };
+  static constexpr Handler pageEnd = [](S& s, Turn& t) {
+    return s.PageEnd(t.command.value, t.info);
+  };
+  static constexpr Handler faxHangUp = [](S& s, Turn&) {
+    s.inFaxCall_ = false;
     return Outcome::Ok;
-  }
-  if (name.size() == 1 && std::strchr("BCFLMNOPQTVWXY", name[0]) != nullptr) return Outcome::Ok;
-  if (name[0] == '&' || name[0] == '\\' || name[0] == '%')
-    return name.size() == 2 ? Outcome::Ok : Outcome::Error;
-  if (name == "#CLS" || name == "+FCLASS") return SelectClass(value, info);
-  if (name == "#VTX" || name == "+VTX") return StartTransmit(now);
-  if (name == "#VRX" || name == "+VRX") return StartReceive(now);
-  if (name == "+FDT") return StartPage(now);
-  if (name == "+FET") return PageEnd(value, info);
-  if (name == "+FKS" || name == "+FK") {
-    inFaxCall_ = false;
+  };
+  static constexpr Handler faxReceive = [](S& s, Turn& t) { return s.StartFaxReceive(t.now); };
+  static constexpr Handler product = [](S&, Turn& t) {
+    t.info += "\r\nZQV modemsim\r\n";
     return Outcome::Ok;
-  }
-  if (name == "+FDR") return StartFaxReceive(now);
-  if (name == "+GMI" || name == "+GMM" || name == "+GMR" || name == "+GCAP") {
-    info += name == "+GCAP" ? "\r\n+GCAP: +FCLASS, +V\r\n" : "\r\nZQV modemsim\r\n";
+  };
+  static constexpr Handler capabilities = [](S&, Turn& t) {
+    t.info += "\r\n+GCAP: +FCLASS, +V\r\n";
     return Outcome::Ok;
+  };
+  static constexpr Handler callerId = [](S& s, Turn& t) {
+    return s.CallerIdSetting(t.command.value, t.info);
+  };
+  static constexpr Handler parameter = [](S& s, Turn& t) { return s.Parameter(t.command, t.info); };
+  // A family name alone ("+F") is no parameter.
+  static constexpr Handler familyParameter = [](S& s, Turn& t) {
+    return t.command.name.size() > 2 ? s.Parameter(t.command, t.info) : Outcome::Error;
+  };
+  static constexpr Handler error = [](S&, Turn&) { return Outcome::Error; };
+
+  static const CommandEntry<Handler> table[] = {
+      {Match::Name, "E", echo},
+      {Match::Name, "H", hangUp},
+      {Match::Name, "Z", reset},
+      {Match::Name, "A", answer},
+      {Match::Name, "D", dial},
+      {Match::Name, "I", identify},
+      {Match::Name, "S", registers},
+      {Match::Letter, "BCFLMNOPQTVWXY", ok},
+      {Match::Prefix, "&", prefixedBasic},
+      {Match::Prefix, "\\", prefixedBasic},
+      {Match::Prefix, "%", prefixedBasic},
+      {Match::Name, "#CLS", selectClass},
+      {Match::Name, "+FCLASS", selectClass},
+      {Match::Name, "#VTX", transmit},
+      {Match::Name, "+VTX", transmit},
+      {Match::Name, "#VRX", receive},
+      {Match::Name, "+VRX", receive},
+      {Match::Name, "+FDT", page},
+      {Match::Name, "+FET", pageEnd},
+      {Match::Name, "+FKS", faxHangUp},
+      {Match::Name, "+FK", faxHangUp},
+      {Match::Name, "+FDR", faxReceive},
+      {Match::Name, "+GMI", product},
+      {Match::Name, "+GMM", product},
+      {Match::Name, "+GMR", product},
+      {Match::Name, "+GCAP", capabilities},
+      {Match::Name, "#CID", callerId},
+      {Match::Name, "+VCID", callerId},
+      {Match::Prefix, "+F", familyParameter},
+      {Match::Prefix, "+V", familyParameter},
+      {Match::Prefix, "#V", familyParameter},
+      {Match::Name, "#BDR", parameter},
+      {Match::Any, "", error},
+  };
+  return table;
+}
+
+ModemSession::Outcome ModemSession::Register(const std::string& value, std::string& info) {
+  const auto mark = value.find_first_of("=?");
+  const std::string reg = "S" + value.substr(0, mark);
+  if (mark != std::string::npos && value[mark] == '=') {
+    parameters_[reg] = value.substr(mark + 1);
+  } else if (mark != std::string::npos) {
+    const auto it = parameters_.find(reg);
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d",
+                  it == parameters_.end() ? 0 : std::atoi(it->second.c_str()));
+    info += std::string("\r\n") + text + "\r\n";
   }
-  if (name == "#CID" || name == "+VCID") return CallerIdSetting(value, info);
-  if ((StartsWith(name, "+F") || StartsWith(name, "+V") || StartsWith(name, "#V")) &&
-      name.size() > 2)
-    return Parameter(command, info);
-  if (name == "#BDR") return Parameter(command, info);
-  return Outcome::Error;
+  return Outcome::Ok;
 }
 
 ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::string& info) {

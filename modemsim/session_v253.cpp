@@ -14,50 +14,73 @@ bool OnOff(const std::string& value) {
   return value.empty() || value == "0" || value == "1";
 }
 
-// The +V commands it knows; all but +VCID need voice class.
-const std::set<std::string>& VoiceCommands() {
-  static const std::set<std::string> names = {"+VCID", "+VDR", "+VEM", "+VGR", "+VGT", "+VIP",
-                                              "+VIT",  "+VLS", "+VNH", "+VRA", "+VRN", "+VRX",
-                                              "+VSD",  "+VSM", "+VTS", "+VTX"};
-  return names;
-}
-
 }  // namespace
 
-std::optional<ModemSession::Outcome> ModemSession::ExecuteV253(const AtCommand& command,
-                                                               std::string& info,
-                                                               Clock::time_point now) {
-  const std::string& name = command.name;
-  const std::string& value = command.value;
-  if (name[0] == '#') return Outcome::Error;
-  if (name == "E" || name == "V" || name == "Q") {
+// First match wins; what it does not take falls back on the "#" set.
+std::span<const CommandEntry<ModemSession::Handler>> ModemSession::V253Commands() {
+  using S = ModemSession;
+  static constexpr Handler ok = [](S&, Turn&) { return Outcome::Ok; };
+  static constexpr Handler error = [](S&, Turn&) { return Outcome::Error; };
+  static constexpr Handler shared = [](S& s, Turn& t) { return s.Run(HashCommands(), t); };
+  static constexpr Handler flag = [](S& s, Turn& t) {
+    const std::string& name = t.command.name;
+    const std::string& value = t.command.value;
     if (!OnOff(value)) return Outcome::Error;
-    (name == "E" ? echo_ : name == "V" ? verbose_ : quiet_) = value == "1";
+    (name == "E" ? s.echo_ : name == "V" ? s.verbose_ : s.quiet_) = value == "1";
     return Outcome::Ok;
-  }
-  if (name == "H") {
+  };
+  static constexpr Handler hook = [](S& s, Turn& t) {
+    const std::string& value = t.command.value;
     if (value == "1") return Outcome::Ok;  // off hook
-    if (value.empty() || value == "0") return std::nullopt;
+    if (value.empty() || value == "0") return s.Run(HashCommands(), t);
     return Outcome::Error;
-  }
-  if (name[0] == '&') {
+  };
+  static constexpr Handler ampersand = [](S&, Turn& t) {
     static const std::set<std::string> known = {"&C", "&D", "&F", "&K", "&V", "&W", "&Y"};
-    return known.count(name) ? Outcome::Ok : Outcome::Error;
-  }
-  if (name[0] == '\\' || name[0] == '%') return Outcome::Error;
-  if (name.size() == 1 && std::strchr("ADISZ", name[0]) == nullptr)
-    return std::strchr("BLMPTWX", name[0]) != nullptr ? Outcome::Ok : Outcome::Error;
-  if (name.size() < 2 || name[1] != 'V' || name[0] != '+') return std::nullopt;
+    return known.count(t.command.name) ? Outcome::Ok : Outcome::Error;
+  };
+  static constexpr Handler callerId = [](S& s, Turn& t) {
+    return s.CallerIdSetting(t.command.value, t.info);
+  };
+  // The other +V commands need voice class.
+  static constexpr Handler codec = [](S& s, Turn& t) {
+    return s.class_ != "8" ? Outcome::Error : s.SelectCodec(t.command.value, t.info);
+  };
+  static constexpr Handler transmit = [](S& s, Turn& t) {
+    return s.class_ != "8" ? Outcome::Error : s.StartTransmit(t.now);
+  };
+  static constexpr Handler receive = [](S& s, Turn& t) {
+    return s.class_ != "8" ? Outcome::Error : s.StartReceive(t.now);
+  };
+  static constexpr Handler tones = [](S& s, Turn& t) {
+    const std::string& value = t.command.value;
+    return s.class_ == "8" && value.size() > 1 && value[0] == '=' ? Outcome::Ok : Outcome::Error;
+  };
+  static constexpr Handler initialize = [](S& s, Turn& t) {
+    return s.class_ == "8" && t.command.value.empty() ? Outcome::Ok : Outcome::Error;
+  };
+  static constexpr Handler parameter = [](S& s, Turn& t) {
+    return s.class_ != "8" ? Outcome::Error : s.Parameter(t.command, t.info);
+  };
 
-  if (VoiceCommands().count(name) == 0) return Outcome::Error;
-  if (name == "+VCID") return CallerIdSetting(value, info);
-  if (class_ != "8") return Outcome::Error;
-  if (name == "+VSM") return SelectCodec(value, info);
-  if (name == "+VTX") return StartTransmit(now);
-  if (name == "+VRX") return StartReceive(now);
-  if (name == "+VTS") return value.size() > 1 && value[0] == '=' ? Outcome::Ok : Outcome::Error;
-  if (name == "+VIP") return value.empty() ? Outcome::Ok : Outcome::Error;
-  return Parameter(command, info);
+  static const CommandEntry<Handler> table[] = {
+      {Match::Prefix, "#", error},       {Match::Name, "E", flag},
+      {Match::Name, "V", flag},          {Match::Name, "Q", flag},
+      {Match::Name, "H", hook},          {Match::Prefix, "&", ampersand},
+      {Match::Prefix, "\\", error},      {Match::Prefix, "%", error},
+      {Match::Letter, "ADISZ", shared},  {Match::Letter, "BLMPTWX", ok},
+      {Match::AnyLetter, "", error},     {Match::Name, "+VCID", callerId},
+      {Match::Name, "+VSM", codec},      {Match::Name, "+VTX", transmit},
+      {Match::Name, "+VRX", receive},    {Match::Name, "+VTS", tones},
+      {Match::Name, "+VIP", initialize}, {Match::Name, "+VDR", parameter},
+      {Match::Name, "+VEM", parameter},  {Match::Name, "+VGR", parameter},
+      {Match::Name, "+VGT", parameter},  {Match::Name, "+VIT", parameter},
+      {Match::Name, "+VLS", parameter},  {Match::Name, "+VNH", parameter},
+      {Match::Name, "+VRA", parameter},  {Match::Name, "+VRN", parameter},
+      {Match::Name, "+VSD", parameter},  {Match::Prefix, "+V", error},
+      {Match::Any, "", shared},
+  };
+  return table;
 }
 
 ModemSession::Outcome ModemSession::SelectCodec(const std::string& value, std::string& info) {
