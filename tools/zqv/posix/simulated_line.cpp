@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/clock.h"
 #include "zqv/voicefile/voice_codec.h"
