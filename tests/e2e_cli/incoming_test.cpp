@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/incoming_fixture.h"
 #include "tests/support/correlation.h"
 #include "tests/support/files_in.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/incoming_fixture.h"
 #include "tests/support/files_in.h"
 #include "tests/voicefile/speech_like.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"

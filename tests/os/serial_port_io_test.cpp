@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/link/port_settings.h"
 #include "zqv/os/serial_port.h"

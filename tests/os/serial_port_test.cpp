@@ -17,8 +17,8 @@
 #include <iterator>
 #include <string>
 
-#include "modemsim/pty_peer.h"
-#include "modemsim/unique_fd.h"
+#include "modemsim/transport/pty_peer.h"
+#include "modemsim/transport/unique_fd.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/link/port_settings.h"
 #include "zqv/os/posix/custom_rate.h"

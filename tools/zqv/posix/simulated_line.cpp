@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "zqv/tool_support.h"
 
 namespace zqv::cli {
