@@ -30,7 +30,12 @@ for item in "$@"; do
     [ -s "$work/err" ] && fail "$name $args wrote to stderr"
   done
   if [ -n "$page" ]; then
-    forms="$(grep -c "^Usage: $name \|^  or:  $name " "$work/help")"
+    # The usage forms: the "Usage:" line and each line below it that starts with the name.
+    forms="$(awk -v name="$name" '
+      tolower($1) == "usage:" && $2 == name { n = 1; on = 1; next }
+      on && ($1 == name || ($1 == "or:" && $2 == name)) { n++; next }
+      { on = 0 }
+      END { print n + 0 }' "$work/help")"
     # help2man writes each synopsis form as a ".B name" line of the SYNOPSIS section.
     lines="$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page" | grep -c "^\.B $name\$")"
     [ "$forms" = "$lines" ] || fail "$page: $lines synopsis lines for $forms usage forms"
