@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -18,9 +19,12 @@ namespace {
 using namespace zqv::faxpage;
 
 constexpr const char* Usage =
-    "usage: zqv-faxpage make [--msb-first] [--font-dir DIR] OUT.fax\n"
-    "       zqv-faxpage decode [--msb-first] IN.fax OUT.png\n"
-    "       zqv-faxpage decode IN.tif OUT.png   (page N of the TIFF to OUT-N.png)\n"
+    "Usage: zqv-faxpage make [--msb-first] [--font-dir DIR] OUT.fax\n"
+    "  or:  zqv-faxpage decode [--msb-first] IN.fax OUT.png\n"
+    "  or:  zqv-faxpage decode IN.tif OUT.png\n"
+    "\n"
+    "Makes fax pages and decodes them to pictures: page N of a TIFF goes to OUT-N.png.\n"
+    "\n"
     "Page data is one-dimensional T.4 (MH), fine resolution, 1728 pixels a line, each EOL\n"
     "ending on a byte boundary, RTC at the end; least significant bit first unless\n"
     "--msb-first. The fonts default to " ZQV_FAXPAGE_FONT_DIR
@@ -122,11 +126,22 @@ void Decode(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+  // -h, --help or --version anywhere before "--" answers at once, as in every ZQV tool.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto asked = [&](std::initializer_list<const char*> names) {
+    for (const std::string& arg : args) {
+      if (arg == "--") return false;
+      for (const char* name : names) {
+        if (arg == name) return true;
+      }
+    }
+    return false;
+  };
+  if (asked({"-h", "--help"})) {
     std::fputs(Usage, stdout);
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
+  if (asked({"--version"})) {
     std::fputs("zqv-faxpage (ZQV) " ZQV_VERSION "\n", stdout);
     return 0;
   }
@@ -134,7 +149,7 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "zqv-faxpage: %s\n%s", e.what(), Usage);
+    std::fprintf(stderr, "zqv-faxpage: %s; see zqv-faxpage --help\n", e.what());
     return 2;
   }
   try {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,8 +17,10 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: zqv-voiceprep IN OUT\n"
-    "       zqv-voiceprep --modem IN OUT\n"
-    "       zqv-voiceprep --decode IN OUT\n"
+    "  or:  zqv-voiceprep --modem IN OUT\n"
+    "  or:  zqv-voiceprep --decode IN OUT\n"
+    "\n"
+    "Makes the voice files a voice modem plays, and turns them back into audio.\n"
     "\n"
     "  IN OUT           convert any audio libsndfile reads (WAV, FLAC, Ogg, ...; any rate\n"
     "                   and channel count) to an 8000 Hz mono Microsoft GSM 6.10 WAV file,\n"
@@ -33,8 +36,19 @@ constexpr const char* Usage =
 enum class TMode { Convert, Modem, Decode };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "zqv-voiceprep: %s\n\n%s", message.c_str(), Usage);
+  std::fprintf(stderr, "zqv-voiceprep: %s; see zqv-voiceprep --help\n", message.c_str());
   return 2;
+}
+
+// -h, --help or --version anywhere before "--" answers at once, as in every ZQV tool.
+bool Asked(const std::vector<std::string>& args, std::initializer_list<const char*> names) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    for (const char* name : names) {
+      if (arg == name) return true;
+    }
+  }
+  return false;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -47,11 +61,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   TMode mode = TMode::Convert;
-  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+  if (Asked(args, {"-h", "--help"})) {
     std::fputs(Usage, stdout);
     return 0;
   }
-  if (!args.empty() && args[0] == "--version") {
+  if (Asked(args, {"--version"})) {
     std::fputs("zqv-voiceprep (ZQV) " ZQV_VERSION "\n", stdout);
     return 0;
   }
