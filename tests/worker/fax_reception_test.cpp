@@ -82,7 +82,16 @@ TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
 
   // A modem of the ITU voice set knows no "#" command: the class goes by its +F name.
   commands.clear();
-  worker.FActiveDialect = TDialect::V253;
+  worker.FDialect = TDialect::V253;
+  worker.Queue()->Post(worker_queue::UM_INIT);
+  for (const char* answer :
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n49,\"GSM\",8,0,(8000),(0),(0)\r\n\r\nOK\r\n", "\r\nOK\r\n",
+        "\r\nOK\r\n"}) {
+    NextCommand();
+    peer.Send(answer);
+  }
+  ASSERT_TRUE(AwaitComplete());
+  ASSERT_TRUE(worker.FResult);
   worker.FLocalId.clear();
   EXPECT_TRUE(Answer({"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n", kAnswer},
                      &commands));

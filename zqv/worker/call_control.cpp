@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "zqv/os/clock.h"
-#include "zqv/worker/dial_string.h"
+#include "zqv/protocol/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -69,8 +69,7 @@ bool TFaxModem::HangUp() {
   // cannot tell the next call of a busy or calling tone.
   CollectCodes();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  std::string init = InitString();
-  if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;
+  const std::string init = voiceSet_->InitFor(InitString());
   if (Command(init + "\r", 1000) == TWaitOutcome::Done) {
     FLastResponse = ReadResponse();
     RestoreVoiceSet();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "zqv/os/clock.h"
-#include "zqv/worker/code_meaning.h"
 
 namespace zqv {
 
@@ -38,7 +37,10 @@ TWaitOutcome WaitOutcome(std::int32_t index) {
 
 }  // namespace
 
-TFaxModem::TFaxModem() = default;
+TFaxModem::TFaxModem() : voiceSet_(FirstVoiceSet()) {
+  FActiveDialect = voiceSet_->Dialect();
+  FDialect = voiceSet_->Dialect();
+}
 
 TFaxModem::~TFaxModem() {
   WaitFor();
@@ -265,10 +267,9 @@ std::size_t TFaxModem::ReceivedSize() const {
 void TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
-  const bool keysOnly = VoiceCommandsOf(FActiveDialect).keysOnly;
   sliceEnded_ = false;
   for (const char code : codes) {
-    const CodeMeaning meaning = MeaningOfCode(code, keysOnly);
+    const CodeMeaning meaning = voiceSet_->MeaningOf(code);
     if (meaning.ignored) continue;
     sliceEnded_ = sliceEnded_ || meaning.endsRecordSlice;
     if (meaning.farEndHungUp) FFarEndHungUp = true;
@@ -342,9 +343,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
 }
 
 bool TFaxModem::CodeEndsReceive() const {
-  if (VoiceCommandsOf(FActiveDialect).keysOnly) return sliceEnded_;
-  const std::optional<char> c = FDigits.Last();
-  return c && (*c == 'b' || *c == 'c' || *c == 'e' || *c == 's');
+  return voiceSet_->EndsReceive(FDigits, sliceEnded_);
 }
 
 std::string TFaxModem::TakeDigits() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,12 +16,12 @@
 #include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/response_text.h"
 #include "zqv/protocol/voice_codec_kind.h"
-#include "zqv/worker/after_connect.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/request.h"
-#include "zqv/worker/voice_dialect.h"
+#include "zqv/worker/voice_set.h"
 
 namespace zqv {
 
@@ -31,7 +32,7 @@ using TReceiveSink = std::function<bool(std::string_view data)>;
 // The operation worker: one thread per component that runs one modem request at a time and
 // reports each completion, ring and response to the component's notice window. Its owner makes
 // FModem and FStopEvent and releases them after the thread has ended.
-class TFaxModem final : public TThread {
+class TFaxModem final : public TThread, private TVoiceSetLine {
  public:
   TFaxModem();
   ~TFaxModem() override;
@@ -51,7 +52,7 @@ class TFaxModem final : public TThread {
   std::int32_t FTimeout = 0;
   // What the last open settled on: the command set (Hash or V253) and the coding of the voice
   // data on the line (GSM voice data frames with the "#" set).
-  std::atomic<TDialect> FActiveDialect{TDialect::Hash};
+  std::atomic<TDialect> FActiveDialect;
   std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
   // A busy tone or a broken loop came since the call was answered or dialled: the far end has
   // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
@@ -60,7 +61,7 @@ class TFaxModem final : public TThread {
   // fax machine, which a fax answer on the same call can take.
   std::atomic<bool> FFaxCalling{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
-  TDialect FDialect = TDialect::Hash;
+  TDialect FDialect;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
   // to, and what the call reported: the far end's id, the session, the bit order of the data
   // and the pages kept. A record writes its WAV to FFile as well (none when empty).
@@ -144,13 +145,14 @@ class TFaxModem final : public TThread {
   // kept in the text and the wait starts again, each time with the command's limit.
   TWaitOutcome AnswerPastRings(const std::string& command, std::int64_t limitMs,
                                std::string& response);
-  // Whether the codes CollectCodes took end a voice receive: in the "#" set the last digit is
-  // a busy tone, calling tone, data calling tone or silence; in the ITU set such an event came.
+  // Whether the codes CollectCodes took end a voice receive, by the voice set's rule.
   bool CodeEndsReceive() const;
+  // The voice set's view of the line while it sets the modem up.
+  bool Step(const std::string& command) override;
+  bool Try(const std::string& command) override;
+  const std::string& LastAnswer() const override { return FLastResponse; }
+  void Fail(std::string text) override { FErrorText = std::move(text); }
   void TakeRequest(TRequest& request);
-  // One set-up command that must be answered OK; a refusal or silence names the command in
-  // FErrorText.
-  bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
   void ConvertTransmitData();
   // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
   void Ringing();
@@ -176,16 +178,11 @@ class TFaxModem final : public TThread {
   bool stoppedInTransfer_ = false;
   // Set by CollectCodes when a code of the ITU set that ends a record slice came.
   bool sliceEnded_ = false;
-  // What AT+VSM took at the last open, for the set-up after a hang-up.
-  std::string codecSelect_;
+  // The voice set the last open settled on; the first one until then.
+  std::unique_ptr<TVoiceSet> voiceSet_;
 };
 
 // FErrorText of a request that failed because the modem's port went away.
 inline constexpr const char* kPortGoneText = "The modem's port is gone";
-
-// Whether text holds the given piece anywhere, byte for byte.
-inline bool Holds(std::string_view text, std::string_view piece) {
-  return text.find(piece) != std::string_view::npos;
-}
 
 }  // namespace zqv

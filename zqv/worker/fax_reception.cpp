@@ -76,7 +76,7 @@ bool TFaxModem::FaxAnswer() {
     FErrorText = "Invalid character in local id";
     return false;
   }
-  const std::string select = std::string(VoiceCommandsOf(FActiveDialect).faxClass20) + "\r";
+  const std::string select = std::string(voiceSet_->Texts().faxClass20) + "\r";
   // The caller may ring again while these run: a RING is never taken for a command's answer.
   std::string text;
   if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;

@@ -1,5 +1,5 @@
+#include "zqv/protocol/dial_string.h"
 #include "zqv/protocol/hangup_status.h"
-#include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -14,7 +14,7 @@ bool TFaxModem::FaxDial() {
     FErrorText = kNotADialString;
     return false;
   }
-  const std::string select(VoiceCommandsOf(FActiveDialect).faxClass20);
+  const std::string select(voiceSet_->Texts().faxClass20);
   if (Command(select + "\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {

@@ -26,12 +26,12 @@ std::span<const std::uint8_t> Bytes(std::string_view data) {
 }  // namespace
 
 bool TFaxModem::Play() {
-  const TVoiceCommands commands = VoiceCommandsOf(FActiveDialect);
+  const TVoiceTexts& texts = voiceSet_->Texts();
   FModem->SetTerminator(ETX);
   ConvertTransmitData();
   FModem->FCodeEvent.Reset();
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit(std::string(commands.transmit));
+  FModem->StartTransmit(std::string(texts.transmit));
   if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -40,7 +40,7 @@ bool TFaxModem::Play() {
   WaitTransfer(FTimeout);
   FLastResponse = early + ReadResponse();
   // The "#" set ends a play with VCON, the ITU set with OK.
-  if (!Holds(FLastResponse, commands.transmitEnd)) WaitResponse(1000);
+  if (!Holds(FLastResponse, texts.transmitEnd)) WaitResponse(1000);
   FLastResponse = ReadResponse();
   return true;
 }
@@ -74,7 +74,7 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
   Pause(200);
   // Reset before the receive starts: a code that comes with the CONNECT is kept.
   FModem->FResponseEvent.Reset();
-  FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
+  FModem->StartReceive(std::string(voiceSet_->Texts().receive));
   if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
