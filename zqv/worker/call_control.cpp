@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "zqv/os/clock.h"
+#include "zqv/os/wait_outcome.h"
 #include "zqv/protocol/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -8,7 +9,9 @@ namespace zqv {
 
 namespace {
 constexpr std::int64_t kDigitSliceMs = 60000;
-}
+// What woke a digit wait.
+enum class TDigitWake { Stop, Code, PortGone, TimedOut };
+}  // namespace
 
 bool TFaxModem::InitModem() {
   try {
@@ -87,15 +90,18 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
-    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
-                                          std::min(remaining, kDigitSliceMs));
+    const TDigitWake wake =
+        WaitForOutcome<TDigitWake>({{FStopEvent, TDigitWake::Stop},
+                                    {&FModem->FCodeEvent, TDigitWake::Code},
+                                    {&FModem->FGoneEvent, TDigitWake::PortGone}},
+                                   std::min(remaining, kDigitSliceMs), TDigitWake::TimedOut);
     const std::int64_t now = MonotonicMs();
     remaining -= now - before;
     before = now;
-    if (r == 0) break;
-    if (r == 2) break;  // the port went away: no digit can come, as at the limit
+    if (wake == TDigitWake::Stop) break;
+    if (wake == TDigitWake::PortGone) break;  // no digit can come, as at the limit
     const std::size_t kept = FDigits.Size();
-    if (r == 1) CollectCodes();
+    if (wake == TDigitWake::Code) CollectCodes();
     // A full store takes no more digits: the wait ends as at its count. Only the codes that
     // came now are searched for the end of input, so a flood of codes costs no rescans.
     if (static_cast<std::int64_t>(FDigits.Size()) >= FMaxDigits || FDigits.Full()) break;

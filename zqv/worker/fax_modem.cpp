@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zqv/os/clock.h"
+#include "zqv/os/wait_outcome.h"
 
 namespace zqv {
 
@@ -29,11 +30,12 @@ bool HangUpAnswered(std::string_view text) {
 // Longest wait for a receive's end once its taker has asked for it.
 constexpr std::int64_t kEndAfterAbortMs = 2000;
 
-TWaitOutcome WaitOutcome(std::int32_t index) {
-  if (index == 0) return TWaitOutcome::Stopped;
-  if (index == 1) return TWaitOutcome::Done;
-  return TWaitOutcome::TimedOut;
-}
+// What woke the idle worker.
+enum class TIdleWake { Stop, Ring, Request, PortGone };
+// What woke a wait for the end of a data phase.
+enum class TTransferWake { Stop, CommandMode, Code, PortGone, Data, TimedOut };
+// What woke a wait on the way out.
+enum class TExitWake { Answer, Code, PortGone, TimedOut };
 
 }  // namespace
 
@@ -50,15 +52,17 @@ void TFaxModem::Execute() {
   for (;;) {
     // The gone event stays set until the port opens again, so it is looked at only while the
     // port counts as open: once handled, the worker sleeps until the next request.
-    std::vector<const TWaitable*> objects{FStopEvent, &FModem->FRingEvent, &OwnQueue()};
-    if (FPortOpen) objects.push_back(&FModem->FGoneEvent);
-    const std::int32_t r = WaitForObjects(objects, kInfinite);
-    if (r == 1) {
+    std::vector<TWaitCase<TIdleWake>> cases{{FStopEvent, TIdleWake::Stop},
+                                            {&FModem->FRingEvent, TIdleWake::Ring},
+                                            {&OwnQueue(), TIdleWake::Request}};
+    if (FPortOpen) cases.push_back({&FModem->FGoneEvent, TIdleWake::PortGone});
+    const TIdleWake wake = WaitForOutcome(cases, kInfinite, TIdleWake::Stop);
+    if (wake == TIdleWake::Ring) {
       Ringing();
-    } else if (r == 2) {
+    } else if (wake == TIdleWake::Request) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
       if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
-    } else if (r == 3) {
+    } else if (wake == TIdleWake::PortGone) {
       PortWentAway();
     } else {
       break;
@@ -93,9 +97,12 @@ void TFaxModem::EndDataPhase() {
       if (LinkMode() == kModeCommand) return true;
       const std::int64_t left = until - MonotonicMs();
       if (left <= 0) return false;
-      const std::int32_t r =
-          WaitForObjects({&FModem->FResponseEvent, &FModem->FCodeEvent, &FModem->FGoneEvent}, left);
-      if (r != 0 && r != 1) return false;
+      const TExitWake wake =
+          WaitForOutcome<TExitWake>({{&FModem->FResponseEvent, TExitWake::Answer},
+                                     {&FModem->FCodeEvent, TExitWake::Code},
+                                     {&FModem->FGoneEvent, TExitWake::PortGone}},
+                                    left, TExitWake::TimedOut);
+      if (wake != TExitWake::Answer && wake != TExitWake::Code) return false;
     }
   };
   if (mode == kModeReceive) {
@@ -119,7 +126,10 @@ void TFaxModem::EndDataPhase() {
     if (HangUpAnswered(text)) return;
     const std::int64_t left = until - MonotonicMs();
     if (left <= 0) return;
-    if (WaitForObjects({&FModem->FResponseEvent, &FModem->FGoneEvent}, left) != 0) return;
+    const TExitWake wake = WaitForOutcome<TExitWake>(
+        {{&FModem->FResponseEvent, TExitWake::Answer}, {&FModem->FGoneEvent, TExitWake::PortGone}},
+        left, TExitWake::TimedOut);
+    if (wake != TExitWake::Answer) return;
   }
 }
 
@@ -244,16 +254,20 @@ TWaitOutcome TFaxModem::WaitResponse(std::int64_t limitMs) {
 }
 
 TWaitOutcome TFaxModem::AwaitResponse(std::int64_t limitMs) {
-  // A vanished port (index 2) ends the wait as its limit would.
-  const std::int32_t index =
-      WaitForObjects({FStopEvent, &FModem->FResponseEvent, &FModem->FGoneEvent},
-                     std::max<std::int64_t>(limitMs, 0));
+  // A vanished port ends the wait as its limit would.
+  const TWaitOutcome outcome =
+      WaitForOutcome<TWaitOutcome>({{FStopEvent, TWaitOutcome::Stopped},
+                                    {&FModem->FResponseEvent, TWaitOutcome::Done},
+                                    {&FModem->FGoneEvent, TWaitOutcome::TimedOut}},
+                                   std::max<std::int64_t>(limitMs, 0), TWaitOutcome::TimedOut);
   FModem->FResponseEvent.Set();
-  return WaitOutcome(index);
+  return outcome;
 }
 
 bool TFaxModem::Pause(std::int64_t limitMs) {
-  return WaitForObjects({FStopEvent, &FModem->FGoneEvent}, limitMs) == 0;
+  return WaitForOutcome<TWaitOutcome>(
+             {{FStopEvent, TWaitOutcome::Stopped}, {&FModem->FGoneEvent, TWaitOutcome::TimedOut}},
+             limitMs, TWaitOutcome::TimedOut) == TWaitOutcome::Stopped;
 }
 
 std::uint8_t TFaxModem::LinkMode() const {
@@ -292,9 +306,12 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
   TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
-  std::vector<const TWaitable*> waits = {FStopEvent, &FModem->FCommandModeEvent,
-                                         &FModem->FCodeEvent, &FModem->FGoneEvent};
-  if (sink) waits.push_back(&FModem->FDataEvent);
+  std::vector<TWaitCase<TTransferWake>> waits = {
+      {FStopEvent, TTransferWake::Stop},
+      {&FModem->FCommandModeEvent, TTransferWake::CommandMode},
+      {&FModem->FCodeEvent, TTransferWake::Code},
+      {&FModem->FGoneEvent, TTransferWake::PortGone}};
+  if (sink) waits.push_back({&FModem->FDataEvent, TTransferWake::Data});
   bool taking = true;
   const auto drain = [&] {
     if (!sink) return;
@@ -307,24 +324,25 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
   };
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r = WaitForObjects(waits, std::min(remaining, kTransferSliceMs));
+    const TTransferWake wake =
+        WaitForOutcome(waits, std::min(remaining, kTransferSliceMs), TTransferWake::TimedOut);
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
     bool last = ReceivedSize() == size0 && LinkMode() == kModeReceive && elapsed >= kNoDataMs;
     remaining -= elapsed;
-    if (r == 0) {
+    if (wake == TTransferWake::Stop) {
       result = TWaitOutcome::Stopped;
       stoppedInTransfer_ = true;
       last = true;
-    } else if (r == 1) {
+    } else if (wake == TTransferWake::CommandMode) {
       result = TWaitOutcome::Done;
       last = true;
-    } else if (r == 4) {
+    } else if (wake == TTransferWake::Data) {
       drain();
       result = TWaitOutcome::TimedOut;  // should the limit come before the end
       continue;
-    } else if (r == 2) {
+    } else if (wake == TTransferWake::Code) {
       CollectCodes();
       if (voiceEvents && LinkMode() == kModeReceive && CodeEndsReceive()) {
         result = TWaitOutcome::Done;
@@ -333,7 +351,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
     } else {
       result = TWaitOutcome::TimedOut;
       // The port went away: nothing more can end the phase, so this is its limit.
-      if (r == 3) last = true;
+      if (wake == TTransferWake::PortGone) last = true;
     }
     if (last) break;
   }
