@@ -226,6 +226,11 @@ bool TZQV::IsReady() const {
   return FFaxModem->FReady;
 }
 
+bool TZQV::PortGone() const {
+  owner_.Check();
+  return modem_->PortGone();
+}
+
 bool TZQV::IsPortOpen() const {
   owner_.Check();
   return FFaxModem->FPortOpen;
