@@ -61,8 +61,8 @@ class VoiceDialect : public WorkerFixture {
 
 TEST_F(VoiceDialect, V253OpenSetsVoiceClassAndTheBestListedCodec) {
   OpenV253();
-  EXPECT_EQ(worker.FActiveDialect, TDialect::V253);
-  EXPECT_EQ(worker.FVoiceCodec, VoiceCodecKind::ImaAdpcm);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::V253);
+  EXPECT_EQ(worker.VoiceCodec(), VoiceCodecKind::ImaAdpcm);
   EXPECT_EQ(peer.ReadFor(50ms), "") << "nothing after the caller-ID setting";
 }
 
@@ -115,7 +115,7 @@ TEST_F(VoiceDialect, AutoProbesTheHashSetFirstThenTheItuSet) {
   worker.SetInitString("ATZ");
   // A "#" modem: one probe, then the open as the "#" set has it.
   ASSERT_TRUE(Open(TDialect::Auto, {{"AT#CLS=?", "\r\n0,2,2.0,8\r\n\r\nOK\r\n"}, {"ATZ", kOk}}));
-  EXPECT_EQ(worker.FActiveDialect, TDialect::Hash);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::Hash);
   EXPECT_EQ(peer.ReadFor(30ms), "");
 
   worker.SetInitString("ATE1Q0V1");
@@ -126,7 +126,7 @@ TEST_F(VoiceDialect, AutoProbesTheHashSetFirstThenTheItuSet) {
                                     {"AT+VSM=?", kListing},
                                     {"AT+VSM=132,8000", kOk},
                                     {"AT+VCID=1", kOk}}));
-  EXPECT_EQ(worker.FActiveDialect, TDialect::V253);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::V253);
 }
 
 TEST_F(VoiceDialect, AutoFailsOnAModemWithoutVoiceClass) {

@@ -40,7 +40,7 @@ enum class TExitWake { Answer, Code, PortGone, TimedOut };
 }  // namespace
 
 TFaxModem::TFaxModem() : voiceSet_(FirstVoiceSet()) {
-  FActiveDialect = voiceSet_->Dialect();
+  activeDialect_ = voiceSet_->Dialect();
   FDialect = voiceSet_->Dialect();
 }
 
@@ -150,7 +150,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.dialect) FDialect = *request.dialect;
   if (request.file) FFile = std::move(*request.file);
   if (request.localId) FLocalId = std::move(*request.localId);
-  if (request.fileExisting) FFileExisting = *request.fileExisting;
+  if (request.fileExisting) fileExisting_ = *request.fileExisting;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
@@ -175,23 +175,23 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = Play();
         break;
       case worker_queue::UM_ANSWER:
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         result = Answer();
         break;
       case worker_queue::UM_HANGUP:
         ForgetCaller();
         result = HangUp();
         // Cleared once the call's last codes are in (HangUp collects them).
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         break;
       case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
       case worker_queue::UM_DIAL:
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         result = Dial();
         break;
       case worker_queue::UM_FAXDIAL:
@@ -286,8 +286,8 @@ void TFaxModem::CollectCodes() {
     const CodeMeaning meaning = voiceSet_->MeaningOf(code);
     if (meaning.ignored) continue;
     sliceEnded_ = sliceEnded_ || meaning.endsRecordSlice;
-    if (meaning.farEndHungUp) FFarEndHungUp = true;
-    if (meaning.faxCalling) FFaxCalling = true;
+    if (meaning.farEndHungUp) farEndHungUp_ = true;
+    if (meaning.faxCalling) faxCalling_ = true;
     // A busy tone cuts the data phase short; the code is kept after that, so whoever sees it
     // knows the data phase is already ending.
     if (meaning.endsTransfer) {

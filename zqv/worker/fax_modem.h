@@ -50,16 +50,6 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::atomic<bool> FResult{false};
   std::int32_t FMaxDigits = 4;
   std::int32_t FTimeout = 0;
-  // What the last open settled on: the command set (Hash or V253) and the coding of the voice
-  // data on the line (GSM voice data frames with the "#" set).
-  std::atomic<TDialect> FActiveDialect;
-  std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
-  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
-  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
-  std::atomic<bool> FFarEndHungUp{false};
-  // A fax machine's calling tone came since the call was answered or dialled: the caller is a
-  // fax machine, which a fax answer on the same call can take.
-  std::atomic<bool> FFaxCalling{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
@@ -67,33 +57,18 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // and the pages kept. A record writes its WAV to FFile as well (none when empty).
   std::string FLocalId;
   std::string FFile;
-  // What a record or a fax receive does when FFile exists, and the name it published under.
-  TFileExisting FFileExisting = TFileExisting::Refuse;
+  // The name a record or a fax receive published under.
   std::optional<std::string> FWrittenFile;
   std::string FRemoteId;
-  FaxSession FSession;
   bool FPagesMsbFirst = false;
   std::int32_t FPagesReceived = 0;
 
-  // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
-  void DoOperation(std::uint32_t number);
-  // Takes over the values a request message carries, then runs it.
-  void DoOperation(TMessage& message);
-
-  // Shared routines.
-  std::string ReadResponse();
-  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
   TWaitOutcome WaitResponse(std::int64_t limitMs);
-  void CollectCodes();
   // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
   // ends a receive as well (the end of a record); without, only the data's end, a stop or the
   // limit (a fax page). A sink takes the received data as it comes.
   TWaitOutcome WaitTransfer(std::int64_t limitMs, bool voiceEvents = true,
                             const TReceiveSink& sink = {});
-  // Ends a receive that is still running once its wait is over: asks the modem to end it and
-  // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
-  // in command mode all the same; false then, with FErrorText saying so.
-  bool EndReceive(std::int64_t limitMs);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -107,6 +82,34 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   void SetInitString(const std::string& text);
   std::string InitString() const;
 
+  // What the last open settled on: the command set and the coding of the voice data on the
+  // line (GSM voice data frames with the "#" set).
+  TDialect ActiveDialect() const { return activeDialect_; }
+  VoiceCodecKind VoiceCodec() const { return voiceCodec_; }
+  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
+  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
+  bool FarEndHungUp() const { return farEndHungUp_; }
+  // A fax machine's calling tone came since the call was answered or dialled: the caller is a
+  // fax machine, which a fax answer on the same call can take.
+  bool FaxCalling() const { return faxCalling_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
+  void DoOperation(std::uint32_t number);
+  // Takes over the values a request message carries, then runs it.
+  void DoOperation(TMessage& message);
+
+  // Shared routines.
+  std::string ReadResponse();
+  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
+  void CollectCodes();
+  // Ends a receive that is still running once its wait is over: asks the modem to end it and
+  // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
+  // in command mode all the same; false then, with FErrorText saying so.
+  bool EndReceive(std::int64_t limitMs);
   // Operations.
   bool InitModem();
   void ClosePort();
@@ -124,16 +127,12 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxAnswer();
   bool FaxReceive();
 
-  // The ITU set's part of an open (voice_setup.cpp).
+  // The voice set's part of an open and a hang-up (voice_setup.cpp).
   bool SettleDialect();
   bool SendInitString();
   bool SetUpVoiceSet();
   void RestoreVoiceSet();
 
- protected:
-  void Execute() override;
-
- private:
   // Waits for a result code without resetting FResponseEvent first: callers reset it before
   // they hand their command to the link, so that an answer can never come before the reset.
   TWaitOutcome AwaitResponse(std::int64_t limitMs);
@@ -178,6 +177,15 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool stoppedInTransfer_ = false;
   // Set by CollectCodes when a code of the ITU set that ends a record slice came.
   bool sliceEnded_ = false;
+  // See the queries of the same names.
+  std::atomic<TDialect> activeDialect_;
+  std::atomic<VoiceCodecKind> voiceCodec_{VoiceCodecKind::Gsm};
+  std::atomic<bool> farEndHungUp_{false};
+  std::atomic<bool> faxCalling_{false};
+  // What a record or a fax receive does when FFile exists.
+  TFileExisting fileExisting_ = TFileExisting::Refuse;
+  // The fax call's session as it reported it.
+  FaxSession session_;
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };

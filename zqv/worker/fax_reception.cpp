@@ -65,13 +65,13 @@ TWaitOutcome TFaxModem::AnswerPastRings(const std::string& command, std::int64_t
 
 void TFaxModem::NoteFaxReports(const std::string& text) {
   if (auto id = RemoteIdReport(text)) FRemoteId = std::move(*id);
-  if (const auto session = SessionReport(text)) FSession = *session;
+  if (const auto session = SessionReport(text)) session_ = *session;
 }
 
 bool TFaxModem::FaxAnswer() {
   FRemoteId.clear();
   FPagesReceived = 0;
-  FSession = {};
+  session_ = {};
   if (!IsStationId(FLocalId)) {
     FErrorText = "Invalid character in local id";
     return false;
@@ -110,7 +110,7 @@ bool TFaxModem::FaxAnswer() {
 bool TFaxModem::FaxReceive() {
   FPagesReceived = 0;
   FWrittenFile = std::string();
-  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
     FErrorText = *refused;  // before a page is asked for
     return false;
   }
@@ -150,9 +150,9 @@ bool TFaxModem::FaxReceive() {
     const std::string early = AfterConnect(text);
     FaxTiffPage layout;
     layout.msbFirst = FPagesMsbFirst;
-    layout.twoDimensional = FSession.TwoDimensional();
-    layout.fine = FSession.Fine();
-    if (FSession.Pixels() > 0) layout.width = FSession.Pixels();
+    layout.twoDimensional = session_.TwoDimensional();
+    layout.fine = session_.Fine();
+    if (session_.Pixels() > 0) layout.width = session_.Pixels();
     tiff->BeginPage(layout);
     // The page goes to the file as it comes.
     std::optional<std::string> failed;
@@ -218,7 +218,7 @@ bool TFaxModem::FaxReceive() {
     return false;
   }
   try {
-    FWrittenFile = tiff->Publish(FFileExisting);
+    FWrittenFile = tiff->Publish(fileExisting_);
   } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;

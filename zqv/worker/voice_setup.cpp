@@ -18,7 +18,7 @@ constexpr std::int64_t kSetupMs = 1000;
 bool TFaxModem::SettleDialect() {
   const auto adopt = [&](std::unique_ptr<TVoiceSet> set) {
     voiceSet_ = std::move(set);
-    FActiveDialect = voiceSet_->Dialect();
+    activeDialect_ = voiceSet_->Dialect();
   };
   if (std::unique_ptr<TVoiceSet> named = NamedVoiceSet(FDialect)) {
     adopt(std::move(named));
@@ -68,7 +68,7 @@ bool TFaxModem::SetUpVoiceSet() {
   FModem->SetReceiveAbort(std::string(voiceSet_->Texts().abortReceive));
   const std::optional<VoiceCodecKind> codec = voiceSet_->SetUp(*this);
   if (!codec) return false;
-  FVoiceCodec = *codec;
+  voiceCodec_ = *codec;
   return true;
 }
 
@@ -77,7 +77,7 @@ void TFaxModem::RestoreVoiceSet() {
 }
 
 void TFaxModem::ConvertTransmitData() {
-  const VoiceCodecKind kind = FVoiceCodec;
+  const VoiceCodecKind kind = voiceCodec_;
   if (kind == VoiceCodecKind::Gsm) return;
   TMemoryStream& data = FModem->FTransmitData;
   const std::vector<std::uint8_t> line =

@@ -91,18 +91,18 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
 bool TFaxModem::RecordFile() {
   FWrittenFile = std::string();
   if (FFile.empty()) return Record();
-  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
     FErrorText = *refused;  // before the call's voice is taken
     return false;
   }
   std::optional<TRecordFile> file;
   try {
-    file.emplace(FFile, FVoiceCodec);
+    file.emplace(FFile, voiceCodec_);
   } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;
   }
-  const std::uint64_t bound = RecordBound(FVoiceCodec, FTimeout);
+  const std::uint64_t bound = RecordBound(voiceCodec_, FTimeout);
   std::uint64_t taken = 0;
   std::optional<std::string> cut;  // why the record took no more
   const TReceiveSink sink = [&](std::string_view data) {
@@ -132,7 +132,7 @@ bool TFaxModem::RecordFile() {
   // is kept.
   if (!recorded && taken == 0) return false;
   try {
-    FWrittenFile = file->Publish(FFileExisting);
+    FWrittenFile = file->Publish(fileExisting_);
   } catch (const EWriteError& e) {
     FErrorText = e.what();
     return false;
