@@ -28,7 +28,7 @@ bool TFaxModem::InitModem() {
   } catch (const ECommsError& e) {
     // The user learns why the port did not open; the fixed message only when there is no more.
     openFailed_ = true;
-    FErrorText = e.Detail().empty() ? e.what() : e.Detail();
+    completion_.errorText = e.Detail().empty() ? e.what() : e.Detail();
     return false;
   } catch (...) {
     return false;
@@ -57,7 +57,7 @@ bool TFaxModem::Answer() {
 bool TFaxModem::Dial() {
   // Anything but a dial string could end the dial command and run another one.
   if (!IsDialString(FNumber)) {
-    FErrorText = kNotADialString;
+    completion_.errorText = kNotADialString;
     return false;
   }
   if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;

@@ -136,7 +136,8 @@ void TFaxModem::EndDataPhase() {
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
   if (message.Message == worker_queue::UM_RECORD) FFile.clear();
-  FWrittenFile.reset();
+  // The outcome starts empty: it says what this request did, never an earlier one.
+  completion_ = {};
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -155,9 +156,6 @@ void TFaxModem::TakeRequest(TRequest& request) {
 
 void TFaxModem::DoOperation(std::uint32_t number) {
   FReady = false;
-  FResult = false;
-  // The text says why this request failed, never an earlier one.
-  FErrorText.clear();
   bool result = false;
   try {
     switch (number) {
@@ -217,20 +215,18 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   // until the port is opened again; the text says why. An open that failed has said why itself.
   const bool openSaidWhy = number == worker_queue::UM_INIT && openFailed_;
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone() && !openSaidWhy) {
-    FErrorText = kPortGoneText;
+    completion_.errorText = kPortGoneText;
   }
   // A port that went away is closed before the completion, which then finds it closed.
   if (FPortOpen && FModem->PortGone()) {
     ForgetCaller();
     ClosePort();
   }
-  FResult = result;
+  completion_.result = result;
+  completion_.remoteId = remoteId_;
+  completion_.pagesReceived = pagesReceived_;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
-                        0,
-                        0,
-                        {},
-                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived, FWrittenFile}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, completion_});
 }
 
 std::string TFaxModem::ReadResponse() {

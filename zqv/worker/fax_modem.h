@@ -46,22 +46,16 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::string FEndOfInput = "#";
   std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
   std::atomic<bool> FReady{true};
-  std::string FErrorText;
-  std::atomic<bool> FResult{false};
   std::int32_t FMaxDigits = 4;
   std::int32_t FTimeout = 0;
   // The command set the open request asked for; Auto leaves the choice to the modem.
   TDialect FDialect;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
-  // to, and what the call reported: the far end's id, the session, the bit order of the data
-  // and the pages kept. A record writes its WAV to FFile as well (none when empty).
+  // to, and the bit order of the data the call reported. A record writes its WAV to FFile as
+  // well (none when empty).
   std::string FLocalId;
   std::string FFile;
-  // The name a record or a fax receive published under.
-  std::optional<std::string> FWrittenFile;
-  std::string FRemoteId;
   bool FPagesMsbFirst = false;
-  std::int32_t FPagesReceived = 0;
 
   TWaitOutcome WaitResponse(std::int64_t limitMs);
   // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
@@ -97,7 +91,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   void Execute() override;
 
  private:
-  // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
+  // Runs one request: its outcome goes out with UM_COMPLETE.
   void DoOperation(std::uint32_t number);
   // Takes over the values a request message carries, then runs it.
   void DoOperation(TMessage& message);
@@ -108,7 +102,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   void CollectCodes();
   // Ends a receive that is still running once its wait is over: asks the modem to end it and
   // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
-  // in command mode all the same; false then, with FErrorText saying so.
+  // in command mode all the same; false then, with completion_.errorText saying so.
   bool EndReceive(std::int64_t limitMs);
   // Operations.
   bool InitModem();
@@ -150,7 +144,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool Step(const std::string& command) override;
   bool Try(const std::string& command) override;
   const std::string& LastAnswer() const override { return FLastResponse; }
-  void Fail(std::string text) override { FErrorText = std::move(text); }
+  void Fail(std::string text) override { completion_.errorText = std::move(text); }
   void TakeRequest(TRequest& request);
   void ConvertTransmitData();
   // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
@@ -168,7 +162,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   CallerId callerId_;
   std::optional<std::int64_t> lastRingMs_;
 
-  // The last open failed and FErrorText says why.
+  // The last open failed and completion_.errorText says why.
   bool openFailed_ = false;
   DigitStore FDigits;
   mutable std::mutex initLock_;
@@ -184,13 +178,17 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::atomic<bool> faxCalling_{false};
   // What a record or a fax receive does when FFile exists.
   TFileExisting fileExisting_ = TFileExisting::Refuse;
-  // The fax call's session as it reported it.
+  // What the fax call reported: the far end's id, the session and the pages kept.
+  std::string remoteId_;
   FaxSession session_;
+  std::int32_t pagesReceived_ = 0;
+  // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
+  TCompletion completion_;
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };
 
-// FErrorText of a request that failed because the modem's port went away.
+// completion_.errorText of a request that failed because the modem's port went away.
 inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 }  // namespace zqv

@@ -35,7 +35,7 @@ bool TFaxModem::SettleDialect() {
       return true;
     }
   }
-  FErrorText = kNoVoiceSetText;
+  completion_.errorText = kNoVoiceSetText;
   return false;
 }
 
@@ -51,9 +51,9 @@ bool TFaxModem::Step(const std::string& command) {
   FLastResponse = ReadResponse();
   if (Holds(FLastResponse, "\r\nOK\r\n")) return true;
   if (Holds(FLastResponse, "\r\nERROR\r\n")) {
-    FErrorText = "The modem refused " + command + ": ERROR";
+    completion_.errorText = "The modem refused " + command + ": ERROR";
   } else {
-    FErrorText = "The modem did not answer " + command;
+    completion_.errorText = "The modem did not answer " + command;
   }
   return false;
 }

@@ -63,7 +63,7 @@ bool TFaxModem::EndReceive(std::int64_t limitMs) {
   }
   if (LinkMode() == kModeReceive) {
     FModem->ForceCommandMode();
-    FErrorText = "The modem did not end the receive (no DLE ETX)";
+    completion_.errorText = "The modem did not end the receive (no DLE ETX)";
     return false;
   }
   AwaitResponse(limitMs);  // the result code that follows the end
@@ -89,17 +89,17 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
 }
 
 bool TFaxModem::RecordFile() {
-  FWrittenFile = std::string();
+  completion_.writtenFile = std::string();
   if (FFile.empty()) return Record();
   if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
-    FErrorText = *refused;  // before the call's voice is taken
+    completion_.errorText = *refused;  // before the call's voice is taken
     return false;
   }
   std::optional<TRecordFile> file;
   try {
     file.emplace(FFile, voiceCodec_);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
   const std::uint64_t bound = RecordBound(voiceCodec_, FTimeout);
@@ -125,19 +125,19 @@ bool TFaxModem::RecordFile() {
   };
   const bool recorded = Record(sink);
   if (!file) {
-    FErrorText = cut.value_or("");
+    completion_.errorText = cut.value_or("");
     return false;
   }
   // However the receive ended (a stop, silence, a busy tone, the limit, its bound), what came
   // is kept.
   if (!recorded && taken == 0) return false;
   try {
-    FWrittenFile = file->Publish(fileExisting_);
+    completion_.writtenFile = file->Publish(fileExisting_);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
-  if (cut) FErrorText = *cut;
+  if (cut) completion_.errorText = *cut;
   return recorded && !cut;
 }
 
