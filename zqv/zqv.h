@@ -23,7 +23,7 @@
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/hangup_status.h"
 #include "zqv/protocol/result_codes.h"
-#include "zqv/worker/dial_string.h"
+#include "zqv/protocol/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/voice_dialect.h"

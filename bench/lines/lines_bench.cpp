@@ -25,6 +25,7 @@
 #include "bench/lines/process_counts.h"
 #include "bench/support/paired_rounds.h"
 #include "modemsim/session/sim_modem.h"
+#include "zqv/component/tzqv_inside.h"
 #include "zqv/link/control_thread.h"
 #include "zqv/zqv.h"
 
@@ -81,7 +82,7 @@ void RunLines(int lines, int seconds, const fs::path& dir, const std::string& vo
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
     modem->SetCommPort(100 + i);
     // The component has no such property; the bench sets its link's before the port opens.
-    auto& link = const_cast<zqv::TModem&>(modem->Link());
+    auto& link = zqv::TZQVInside::Link(*modem);
     if (spinUs > 0) link.SetSpinMicroseconds(spinUs);
     if (options.chunksAhead) link.SetChunksAhead(*options.chunksAhead);
     modem->SetOnComplete([&done, i](zqv::TObject*) { ++done[static_cast<std::size_t>(i)]; });

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected.clear();
       continue;
     }
-    const zqv::CodeMeaning meaning = zqv::MeaningOfCode(code, keysOnly);
+    const zqv::CodeMeaning meaning =
+        keysOnly ? zqv::MeaningOfItuCode(code) : zqv::MeaningOfHashCode(code);
     Require(meaning.ignored == (static_cast<std::uint8_t>(code) <= 31));
     if (meaning.ignored) {
       Require(!meaning.key && !meaning.endsTransfer && !meaning.farEndHungUp);

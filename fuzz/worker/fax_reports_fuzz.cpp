@@ -8,7 +8,7 @@
 
 #include "fuzz/require.h"
 #include "zqv/protocol/hangup_status.h"
-#include "zqv/worker/after_connect.h"
+#include "zqv/protocol/response_text.h"
 
 namespace {
 

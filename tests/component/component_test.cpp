@@ -12,6 +12,7 @@
 #include "tests/support/component_fixture.h"
 #include "tests/support/link_lock.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/component/tzqv_inside.h"
 #include "zqv/os/clock.h"
 
 namespace zqv {
@@ -29,13 +30,13 @@ TEST(Component, StateRightAfterCreate) {
   EXPECT_EQ(zqv.GetResponse(), "");
   EXPECT_EQ(zqv.EndOfInput(), "");
   EXPECT_EQ(zqv.Settings(), "38400,n,8,1");
-  EXPECT_EQ(zqv.Link().FSettings, "57600,n,8,1");
-  EXPECT_EQ(zqv.Link().PortName(), "COM1");
+  EXPECT_EQ(TZQVInside::Link(zqv).FSettings, "57600,n,8,1");
+  EXPECT_EQ(TZQVInside::Link(zqv).PortName(), "COM1");
   EXPECT_EQ(zqv.InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
-  EXPECT_EQ(zqv.Worker().InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
-  EXPECT_EQ(zqv.Worker().FEndOfInput, "#");
-  EXPECT_EQ(zqv.Worker().FFaxSetup, "AT+FCC=1,3,0,2,0");
-  EXPECT_EQ(zqv.Worker().FMaxDigits, 4);
+  EXPECT_EQ(TZQVInside::Worker(zqv).InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
+  EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, "#");
+  EXPECT_EQ(TZQVInside::Worker(zqv).FFaxSetup, "AT+FCC=1,3,0,2,0");
+  EXPECT_EQ(TZQVInside::Worker(zqv).FMaxDigits, 4);
   EXPECT_EQ(zqv.CommPort(), 1);
   EXPECT_FALSE(zqv.OnComplete());
   EXPECT_EQ(zqv.Width(), 28);
@@ -49,13 +50,13 @@ TEST(Component, StateRightAfterCreate) {
 TEST(Component, PropertiesReachTheWorkerAndTheLink) {
   TZQV zqv(nullptr);
   zqv.SetSettings("9600,n,8,1");
-  EXPECT_EQ(zqv.Link().FSettings, "9600,n,8,1");
+  EXPECT_EQ(TZQVInside::Link(zqv).FSettings, "9600,n,8,1");
   zqv.SetCommPort(12);
-  EXPECT_EQ(zqv.Link().PortName(), "COM12");
+  EXPECT_EQ(TZQVInside::Link(zqv).PortName(), "COM12");
   zqv.SetInitString("ATM0");
-  EXPECT_EQ(zqv.Worker().InitString(), "ATM0");
+  EXPECT_EQ(TZQVInside::Worker(zqv).InitString(), "ATM0");
   zqv.SetEndOfInput("*");
-  EXPECT_EQ(zqv.Worker().FEndOfInput, "#") << "the worker gets it at the next WaitDTMF";
+  EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, "#") << "the worker gets it at the next WaitDTMF";
 }
 
 TEST(Component, PaintDrawsTheBuiltInPicture) {
@@ -151,7 +152,7 @@ TEST_F(Requests, DtmfDigitsLoseOneTrailingEndOfInputCharacter) {
     std::this_thread::sleep_for(20ms);
     Press(c.pressed);
     ASSERT_TRUE(AwaitCompletions(before + 1));
-    EXPECT_EQ(zqv.Worker().FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
+    EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
     EXPECT_EQ(zqv.GetDTMF(), c.digits) << c.pressed << " with " << c.endOfInput;
     EXPECT_EQ(zqv.GetDTMF(), "");
   }
@@ -315,7 +316,7 @@ TEST_F(Requests, AWorkerThatDoesNotEndInASecondIsReleasedBeforeItsLinkAndStopEve
   std::mutex ready;
   std::condition_variable cv;
   bool locked = false;
-  std::thread holder([&, link = &other->Link()] {
+  std::thread holder([&, link = &TZQVInside::Link(*other)] {
     auto lock = TModemTestAccess::LockLink(*link);
     {
       std::lock_guard g(ready);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/component_fixture.h"
-#include "zqv/worker/dial_string.h"
+#include "zqv/protocol/dial_string.h"
 
 namespace zqv {
 namespace {

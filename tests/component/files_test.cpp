@@ -6,6 +6,7 @@
 
 #include "tests/support/blocking_fifo.h"
 #include "tests/support/component_fixture.h"
+#include "zqv/component/tzqv_inside.h"
 #include "zqv/os/clock.h"
 
 namespace zqv {
@@ -28,7 +29,7 @@ class Files : public ComponentFixture {
   }
   std::string Prepared() {
     EXPECT_TRUE(AwaitCompletions(completions.size() + 1, std::chrono::seconds(20)));
-    const TMemoryStream& data = zqv.Link().FTransmitData;
+    const TMemoryStream& data = TZQVInside::Link(zqv).FTransmitData;
     return std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
   }
   static std::string Framed(const std::string& frame) {

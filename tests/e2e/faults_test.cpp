@@ -9,6 +9,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/component/tzqv_inside.h"
 #include "zqv/link/read_thread.h"
 
 namespace zqv {
@@ -77,8 +78,8 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
        [&] { zqv.PlayFiles(file, 3000); }, std::nullopt, true},
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
        [&] {
-         const_cast<TFaxModem&>(zqv.Worker()).FTimeout = 3000;
-         zqv.Worker().Queue()->Post(worker_queue::UM_RECORD);
+         TZQVInside::Worker(zqv).FTimeout = 3000;
+         TZQVInside::Worker(zqv).Queue()->Post(worker_queue::UM_RECORD);
        },
        std::nullopt, true},
       {"fax dial", sim::Anchor::Now,

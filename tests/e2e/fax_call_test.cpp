@@ -6,6 +6,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/component/tzqv_inside.h"
 
 namespace zqv {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(FaxCall, AnErrorToTheSetUpDoesNotStopTheCall) {
   sim->Update([](sim::Scenario& s) { s.faxClass2 = true; });
   zqv.SetInitString("ATZ");
   // A modem that knows no +FCC answers it ERROR; the call still goes on.
-  const_cast<TFaxModem&>(zqv.Worker()).FFaxSetup = "AT+FDR";
+  TZQVInside::Worker(zqv).FFaxSetup = "AT+FDR";
   EXPECT_TRUE(Dial("5551234"));
   EXPECT_NE(responses.find("\r\nERROR\r\n"), std::string::npos) << responses;
 }

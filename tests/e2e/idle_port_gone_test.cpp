@@ -8,6 +8,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/component/tzqv_inside.h"
 
 namespace zqv {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(IdlePortGone, TheHostIsWokenAndThePortIsClosed) {
   ASSERT_TRUE(WaitMessage(10000)) << "no notice came";
   ProcessMessages();
   EXPECT_FALSE(zqv.IsPortOpen());
-  EXPECT_FALSE(zqv.Link().IsOpen()) << "the link is closed";
+  EXPECT_FALSE(TZQVInside::Link(zqv).IsOpen()) << "the link is closed";
   EXPECT_TRUE(zqv.IsReady());
   EXPECT_EQ(completions.size(), 1u) << "the open's completion only";
 

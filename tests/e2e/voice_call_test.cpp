@@ -9,6 +9,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/component/tzqv_inside.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -160,8 +161,8 @@ class Recording : public CallFixture {
   // Runs a record request directly on the worker: no component method asks for one.
   bool RunRecord(std::int32_t timeout) {
     return Run([&] {
-      const_cast<TFaxModem&>(zqv.Worker()).FTimeout = timeout;
-      zqv.Worker().Queue()->Post(worker_queue::UM_RECORD);
+      TZQVInside::Worker(zqv).FTimeout = timeout;
+      TZQVInside::Worker(zqv).Queue()->Post(worker_queue::UM_RECORD);
     });
   }
 };
@@ -171,7 +172,7 @@ TEST_F(Recording, TheModemsVoiceIsKeptByteForByte) {
   EXPECT_TRUE(RunRecord(30000));
   const sim::Recording rec = sim->Snapshot();
   ASSERT_EQ(rec.receives.size(), 1u);
-  const std::string received = zqv.Link().ReceivedData();
+  const std::string received = TZQVInside::Link(zqv).ReceivedData();
   ASSERT_GE(received.size(), 7u);
   EXPECT_EQ(received.substr(0, 7), std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7));
   // "AT\r" asked the modem once to end the receive.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,11 @@ namespace zqv::testing_support {
 
 struct Notice {
   std::uint32_t message;
-  std::string text;  // the block of a UM_RESPONSE
-  bool operator==(const Notice&) const = default;
+  std::string text;                         // the block of a UM_RESPONSE
+  std::optional<TCompletion> outcome = {};  // the outcome a UM_COMPLETE carried
+  bool operator==(const Notice& other) const {
+    return message == other.message && text == other.text;
+  }
 };
 
 // A worker wired as the component wires it, its link on a scripted pseudo-terminal peer, its
@@ -33,7 +37,10 @@ class WorkerFixture : public testing::Test {
 
   WorkerFixture()
       : peer(PrivatePortsDir(), kCom), modem(PrivateLockDir()), window([this](TMessage& m) {
-          notices.push_back({m.Message, std::string(m.Block.begin(), m.Block.end())});
+          const auto* outcome = std::any_cast<TCompletion>(&m.Payload);
+          notices.push_back({m.Message, std::string(m.Block.begin(), m.Block.end()),
+                             outcome ? std::optional(*outcome) : std::nullopt});
+          if (outcome) completion = *outcome;
         }) {
     modem.SetPortName("COM" + std::to_string(kCom));
     modem.SetSettings("38400,n,8,1");
@@ -55,6 +62,7 @@ class WorkerFixture : public testing::Test {
     const auto completed = [&] {
       for (; pumped < notices.size(); ++pumped) {
         if (notices[pumped].message == notice_queue::UM_COMPLETE) {
+          completion = notices[pumped].outcome.value_or(TCompletion{});
           ++pumped;
           return true;
         }
@@ -68,7 +76,7 @@ class WorkerFixture : public testing::Test {
   bool Run(std::uint32_t request) {
     worker.Queue()->Post(request);
     EXPECT_TRUE(AwaitComplete()) << "request " << request << " did not complete";
-    return worker.FResult;
+    return completion.result;
   }
 
   // Reads one command line from the peer (up to its CR).
@@ -82,7 +90,7 @@ class WorkerFixture : public testing::Test {
     ASSERT_EQ(NextCommand(), worker.InitString() + "\r");
     peer.Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
-    ASSERT_TRUE(worker.FResult);
+    ASSERT_TRUE(completion.result);
     ASSERT_TRUE(worker.FPortOpen);
   }
 
@@ -98,6 +106,8 @@ class WorkerFixture : public testing::Test {
   TNoticeWindow window;
   TFaxModem worker;
   std::vector<Notice> notices;
+  // The outcome of the completion AwaitComplete took last, or of the last one pumped since.
+  TCompletion completion;
   std::size_t pumped = 0;
 };
 

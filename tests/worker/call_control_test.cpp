@@ -35,14 +35,14 @@ TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
     EXPECT_EQ(NextCommand(), "ATZ\r");
     peer.Send(answer);
     ASSERT_TRUE(AwaitComplete());
-    EXPECT_TRUE(worker.FResult) << answer;
+    EXPECT_TRUE(completion.result) << answer;
   }
   worker.SetInitString("");
   worker.Queue()->Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(CallControl, InitWithoutAnyAnswerFailsButKeepsThePortOpen) {
@@ -50,7 +50,7 @@ TEST_F(CallControl, InitWithoutAnyAnswerFailsButKeepsThePortOpen) {
   worker.Queue()->Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "ATZ\r");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   EXPECT_TRUE(worker.FPortOpen);
 }
 
@@ -69,25 +69,25 @@ TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
     EXPECT_EQ(NextCommand(), "ATD5551234\r");
     peer.Send(c.answer);
     ASSERT_TRUE(AwaitComplete());
-    EXPECT_EQ(worker.FResult, c.result) << c.answer;
+    EXPECT_EQ(completion.result, c.result) << c.answer;
   }
   worker.FNumber = "";
   worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATD\r");
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
   for (const char* number :
        {"123\rATH", "1\n2", "12\x7f", "\x01", "123;ATH", "5+1", "12H", "hangup", "*31#\xe9"}) {
-    worker.FErrorText.clear();
+    completion.errorText.clear();
     worker.FNumber = number;
     worker.Queue()->Post(worker_queue::UM_DIAL);
     ASSERT_TRUE(AwaitComplete(2s));
-    EXPECT_FALSE(worker.FResult) << number;
-    EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
+    EXPECT_FALSE(completion.result) << number;
+    EXPECT_EQ(completion.errorText, "Invalid character in number") << number;
   }
   EXPECT_EQ(peer.ReadFor(100ms), "");
   // A dial string goes out as it was given, the characters a modem skips included.
@@ -96,7 +96,7 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
   EXPECT_EQ(NextCommand(), "ATDT*31# (555) 12-34,W@!;\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
@@ -106,7 +106,7 @@ TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
   std::this_thread::sleep_for(50ms);
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
@@ -115,7 +115,7 @@ TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
 }
 
 TEST_F(CallControl, HangUpSendsAthThenTheInitString) {
@@ -125,12 +125,12 @@ TEST_F(CallControl, HangUpSendsAthThenTheInitString) {
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");  // left unanswered: the hang-up still succeeds
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 
   worker.Queue()->Post(worker_queue::UM_HANGUP);
   EXPECT_EQ(NextCommand(), "ATH\r");  // unanswered: nothing more is sent
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   EXPECT_EQ(peer.ReadFor(100ms), "");
 }
 
@@ -156,7 +156,7 @@ TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
     std::this_thread::sleep_for(20ms);
     Press(c.codes);
     ASSERT_TRUE(AwaitComplete());
-    EXPECT_EQ(worker.FResult, c.result) << c.codes;
+    EXPECT_EQ(completion.result, c.result) << c.codes;
     EXPECT_EQ(worker.TakeDigits(), c.digits) << c.codes;
   }
 }

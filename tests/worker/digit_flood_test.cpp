@@ -37,7 +37,7 @@ TEST_F(DigitFlood, ADigitWaitEndsOnceTheStoreIsFull) {
   worker.Queue()->Post(worker_queue::UM_GETDTMF);
   peer.Send(Flood(kFlood));
   ASSERT_TRUE(AwaitComplete()) << "the wait ended before its limit";
-  EXPECT_FALSE(worker.FResult) << "fewer digits than asked for";
+  EXPECT_FALSE(completion.result) << "fewer digits than asked for";
   const std::string digits = worker.TakeDigits();
   EXPECT_EQ(digits.size(), DigitStore::kMaxDigits);
   EXPECT_EQ(digits.substr(0, 10), "0123456789") << "the first ones are kept";
@@ -52,7 +52,7 @@ TEST_F(DigitFlood, ARecordStillEndsOnSilenceAfterAFlood) {
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r") << "silence ends it";
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(worker.Digits().size(), DigitStore::kMaxDigits);
   EXPECT_EQ(modem.ReceivedData().substr(0, 5), "voice");
 }

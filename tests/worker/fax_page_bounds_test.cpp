@@ -88,10 +88,10 @@ TEST_F(FaxPageBounds, APageThatNeverEndsStopsAtItsBoundAndIsKeptMarked) {
   ASSERT_TRUE(abort);
   peer.Send("\x10\x03" + std::string(kStatus));
   ASSERT_TRUE(AwaitComplete(120s));
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Page 1 passed 8 MiB, the most a page may hold: cut short");
-  EXPECT_EQ(worker.FPagesReceived, 1);
-  ASSERT_EQ(worker.FWrittenFile, file.string());
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Page 1 passed 8 MiB, the most a page may hold: cut short");
+  EXPECT_EQ(completion.pagesReceived, 1);
+  ASSERT_EQ(completion.writtenFile, file.string());
   EXPECT_LE(fs::file_size(file), TFaxTiffWriter::kPageLimit + 512);
   EXPECT_GE(fs::file_size(file), TFaxTiffWriter::kPageLimit);
   testing_support::TiffHandle tif(TIFFOpen(file.c_str(), "r"));
@@ -112,10 +112,10 @@ TEST_F(FaxPageBounds, APageWithoutACodedLineIsNotKept) {
   ASSERT_EQ(NextCommand(), "AT+FDR\r");
   peer.Send("\r\n+FHS:00\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Page 1 held no coded line (no EOL): not kept");
-  EXPECT_EQ(worker.FPagesReceived, 0);
-  EXPECT_EQ(worker.FWrittenFile, "");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Page 1 held no coded line (no EOL): not kept");
+  EXPECT_EQ(completion.pagesReceived, 0);
+  EXPECT_EQ(completion.writtenFile, "");
   EXPECT_TRUE(Names().empty());
 }
 
@@ -140,9 +140,9 @@ TEST_F(FaxPageBounds, AFileThatCannotBeWrittenFailsTheReceiveWithTheReason) {
   std::signal(SIGXFSZ, oldSignal);
   ASSERT_TRUE(abort);
   ASSERT_TRUE(completed);
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Cannot write '" + file.string() + "': File too large");
-  EXPECT_EQ(worker.FWrittenFile, "");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': File too large");
+  EXPECT_EQ(completion.writtenFile, "");
   EXPECT_TRUE(Names().empty());
   EXPECT_EQ(modem.LinkMode(), kModeCommand);
 }

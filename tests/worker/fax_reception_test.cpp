@@ -47,7 +47,7 @@ class FaxReception : public WorkerFixture {
       peer.Send(answer);
     }
     EXPECT_TRUE(AwaitComplete());
-    return worker.FResult;
+    return completion.result;
   }
 
   // The far end of one AT+FDR: the page goes only after the terminal's DC2.
@@ -77,12 +77,21 @@ TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
       "AT#CLS=2.0\r",       "AT+FCR=1\r", "AT+FLI=\"+1 555 0199\"\r",
       "AT+FCC=1,3,0,2,0\r", "AT+FBO?\r",  "ATA\r"};
   EXPECT_EQ(commands, expected);
-  EXPECT_EQ(worker.FRemoteId, "+1 555 0100");
+  EXPECT_EQ(completion.remoteId, "+1 555 0100");
   EXPECT_TRUE(worker.FPagesMsbFirst);
 
   // A modem of the ITU voice set knows no "#" command: the class goes by its +F name.
   commands.clear();
-  worker.FActiveDialect = TDialect::V253;
+  worker.FDialect = TDialect::V253;
+  worker.Queue()->Post(worker_queue::UM_INIT);
+  for (const char* answer :
+       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n49,\"GSM\",8,0,(8000),(0),(0)\r\n\r\nOK\r\n", "\r\nOK\r\n",
+        "\r\nOK\r\n"}) {
+    NextCommand();
+    peer.Send(answer);
+  }
+  ASSERT_TRUE(AwaitComplete());
+  ASSERT_TRUE(completion.result);
   worker.FLocalId.clear();
   EXPECT_TRUE(Answer({"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n", kAnswer},
                      &commands));
@@ -103,11 +112,11 @@ TEST_F(FaxReception, RingsDuringTheAnswerAreNotTakenForAnswers) {
     peer.Send(answer);
   }
   EXPECT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   const std::vector<std::string> expected = {"AT#CLS=2.0\r", "AT+FCR=1\r", "AT+FCC=1,3,0,2,0\r",
                                              "AT+FBO?\r", "ATA\r"};
   EXPECT_EQ(commands, expected);
-  EXPECT_EQ(worker.FRemoteId, "+1 555 0100");
+  EXPECT_EQ(completion.remoteId, "+1 555 0100");
   EXPECT_TRUE(worker.FPagesMsbFirst);
 }
 
@@ -134,7 +143,7 @@ TEST_F(FaxReception, AnswerFailuresNameTheirCause) {
     std::vector<std::string> commands;
     worker.FLocalId = c.localId;
     EXPECT_FALSE(Answer(c.answers, &commands)) << c.name;
-    EXPECT_EQ(worker.FErrorText, c.errorText) << c.name;
+    EXPECT_EQ(completion.errorText, c.errorText) << c.name;
   }
   EXPECT_EQ(peer.ReadFor(50ms), "");
 }
@@ -149,8 +158,8 @@ TEST_F(FaxReception, PagesGoToTheFileWithTheBadOneMarked) {
   ASSERT_EQ(NextCommand(), "AT+FDR\r");
   peer.Send("\r\n+FHS:00\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult) << worker.FErrorText;
-  EXPECT_EQ(worker.FPagesReceived, 2);
+  EXPECT_TRUE(completion.result) << completion.errorText;
+  EXPECT_EQ(completion.pagesReceived, 2);
   EXPECT_EQ(testing_support::RawPages(file), data);
   EXPECT_EQ(DecodeTiff(file), bitmaps);
   testing_support::TiffHandle tif(TIFFOpen(file.c_str(), "r"));
@@ -166,9 +175,9 @@ TEST_F(FaxReception, ACallerWhoHangsUpLeavesThePagesThatCame) {
   ASSERT_EQ(NextCommand(), "AT+FDR\r");
   peer.Send("\r\n+FHS:73\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "T.30 T2 timeout, expected page not received");
-  EXPECT_EQ(worker.FPagesReceived, 1);
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "T.30 T2 timeout, expected page not received");
+  EXPECT_EQ(completion.pagesReceived, 1);
   EXPECT_EQ(DecodeTiff(file), std::vector<Bitmap>{PatternPage(2, 12)});
 }
 
@@ -177,8 +186,8 @@ TEST_F(FaxReception, NoPageNoFile) {
   ASSERT_EQ(NextCommand(), "AT+FDR\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Call failed");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Call failed");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

@@ -30,7 +30,7 @@ class FaxTransmission : public WorkerFixture {
       if (!answer.empty()) peer.Send(answer);
     }
     EXPECT_TRUE(AwaitComplete());
-    return worker.FResult;
+    return completion.result;
   }
 };
 
@@ -66,31 +66,31 @@ TEST_F(FaxTransmission, DialFailuresLeaveTheirDescriptions) {
       {"connect", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nCONNECT\r\n"}, "Call failed"},
   };
   for (const Case& c : cases) {
-    worker.FErrorText = "before";
+    completion.errorText = "before";
     EXPECT_FALSE(FaxDial("1", c.answers)) << c.name;
-    EXPECT_EQ(worker.FErrorText, c.errorText) << c.name;
+    EXPECT_EQ(completion.errorText, c.errorText) << c.name;
   }
 }
 
 TEST_F(FaxTransmission, DialTimeoutsLeaveNoEarlierText) {
-  worker.FErrorText = "earlier";
+  completion.errorText = "earlier";
   EXPECT_FALSE(FaxDial("1", {""}));  // the class selection goes unanswered
-  EXPECT_EQ(worker.FErrorText, "");
-  worker.FErrorText = "earlier";
+  EXPECT_EQ(completion.errorText, "");
+  completion.errorText = "earlier";
   EXPECT_FALSE(FaxDial("1", {"\r\nOK\r\n", ""}));  // the set-up goes unanswered
-  EXPECT_EQ(worker.FErrorText, "");
-  worker.FErrorText = "earlier";
+  EXPECT_EQ(completion.errorText, "");
+  completion.errorText = "earlier";
   // A report line no result code has followed is not yet part of the response.
   EXPECT_FALSE(FaxDial("1", {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n+FHS:23\r\n"}));
-  EXPECT_EQ(worker.FErrorText, "");
+  EXPECT_EQ(completion.errorText, "");
   peer.Send("\r\nOK\r\n");
 }
 
 TEST_F(FaxTransmission, ANumberThatIsNoDialStringSendsNothing) {
   for (const char* number : {"1\r2", "123;ATH", "+15551234"}) {
-    worker.FErrorText.clear();
+    completion.errorText.clear();
     EXPECT_FALSE(FaxDial(number, {})) << number;
-    EXPECT_EQ(worker.FErrorText, "Invalid character in number") << number;
+    EXPECT_EQ(completion.errorText, "Invalid character in number") << number;
   }
   EXPECT_EQ(peer.ReadFor(100ms), "");
 }
@@ -112,17 +112,17 @@ class FaxPage : public FaxTransmission {
       peer.Send(finalAnswer);
     }
     EXPECT_TRUE(AwaitComplete());
-    return worker.FResult;
+    return completion.result;
   }
 };
 
 TEST_F(FaxPage, PageDataGoesOutStuffedAndEndsWithDleDot) {
   std::string wire;
-  worker.FErrorText = "earlier";
+  completion.errorText = "earlier";
   EXPECT_TRUE(Send(std::string("\x00\x10\x80", 3), "\r\nCONNECT\r\n",
                    "\r\n+FPS:1,0,0,0,0\r\n+FHS:00\r\n\r\nOK\r\n", &wire));
   EXPECT_EQ(wire, std::string("\x00\x10\x10\x80\x10.", 6));
-  EXPECT_EQ(worker.FErrorText, "");
+  EXPECT_EQ(completion.errorText, "");
 }
 
 TEST_F(FaxPage, PageFailuresAndTheirTexts) {
@@ -144,28 +144,28 @@ TEST_F(FaxPage, PageFailuresAndTheirTexts) {
        "No Answer (T.30 T1 timeout)"},
   };
   for (const Case& c : cases) {
-    worker.FErrorText = "before";
+    completion.errorText = "before";
     EXPECT_FALSE(Send("page", c.connect, c.final)) << c.name;
-    EXPECT_EQ(worker.FErrorText, c.errorText) << c.name;
+    EXPECT_EQ(completion.errorText, c.errorText) << c.name;
   }
 }
 
 // A short page on a fast modem: its answer can come before the worker took the CONNECT.
 TEST_F(FaxPage, AnAnswerThatCameWithTheConnectStillCounts) {
   EXPECT_TRUE(Send("page", "\r\nCONNECT\r\n\r\n+FHS:00\r\n\r\nOK\r\n", ""));
-  worker.FErrorText = "";
+  completion.errorText = "";
   EXPECT_FALSE(Send("page", "\r\nCONNECT\r\n\r\n+FHS:54\r\n\r\nOK\r\n", ""));
-  EXPECT_EQ(worker.FErrorText, "No response to EOP repeated 3 times");
+  EXPECT_EQ(completion.errorText, "No response to EOP repeated 3 times");
 }
 
 TEST_F(FaxPage, EmptyPageDataSendsNothingAndFailsWithAnEmptyText) {
-  worker.FErrorText = "before";
+  completion.errorText = "before";
   TMemoryStream empty;
   worker.SetTransmitData(empty);
   const std::int64_t before = MonotonicMs();
   EXPECT_FALSE(Run(worker_queue::UM_FAXSEND));
   EXPECT_GE(MonotonicMs() - before, 60000);
-  EXPECT_EQ(worker.FErrorText, "");
+  EXPECT_EQ(completion.errorText, "");
   EXPECT_EQ(peer.ReadFor(50ms), "");
 }
 

@@ -87,11 +87,11 @@ TEST_F(ReceiveBounds, AFloodOfVoiceStopsAtWhatTheLimitAllowsAndTheFileIsValid) {
   ASSERT_TRUE(abort);
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete(60s));
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   // 1900 bytes a second of GSM voice data for 1000 ms, a tenth more and two seconds.
-  EXPECT_EQ(worker.FErrorText,
+  EXPECT_EQ(completion.errorText,
             "Record stopped: the modem sent more voice than 1000 ms allow (5890 bytes)");
-  ASSERT_EQ(worker.FWrittenFile, file.string());
+  ASSERT_EQ(completion.writtenFile, file.string());
   const std::string wav = Content(file);
   ASSERT_GE(wav.size(), kGsmWavHeaderSize);
   EXPECT_EQ(Little32(wav, 4), wav.size() - 8);
@@ -112,17 +112,17 @@ TEST_F(ReceiveBounds, AReceiveTheModemNeverEndsIsEndedByTheLinkAndTheNextRequest
   EXPECT_EQ(peer.ReadExactly(3, 10s).value_or("<timeout>"), "AT\r");
   peer.Send("\r\nOK\r\n");  // no DLE ETX
   ASSERT_TRUE(AwaitComplete(20s));
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "The modem did not end the receive (no DLE ETX)");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "The modem did not end the receive (no DLE ETX)");
   EXPECT_EQ(modem.LinkMode(), kModeCommand);
   // What came is kept.
-  EXPECT_EQ(worker.FWrittenFile, file.string());
+  EXPECT_EQ(completion.writtenFile, file.string());
   // The link takes the next request as usual: its command and the modem's answer.
   worker.Queue()->Post(worker_queue::UM_HANGUP);
   ASSERT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(ReceiveBounds, ACodeInTheSameReadAsConnectEndsTheRecord) {
@@ -133,7 +133,7 @@ TEST_F(ReceiveBounds, ACodeInTheSameReadAsConnectEndsTheRecord) {
   EXPECT_EQ(peer.ReadExactly(3, 10s).value_or("<timeout>"), "AT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult) << worker.FErrorText;
+  EXPECT_TRUE(completion.result) << completion.errorText;
   EXPECT_EQ(worker.TakeDigits(), "s");
 }
 
@@ -150,7 +150,7 @@ TEST_F(ReceiveBounds, ALoneNulWithinAReceiveIsData) {
   EXPECT_EQ(peer.ReadExactly(3, 10s).value_or("<timeout>"), "AT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
@@ -159,8 +159,8 @@ TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   TRequest request{.timeout = 1000, .file = file.string()};
   worker.Queue()->Post(TMessage{worker_queue::UM_RECORD, 0, 0, {}, std::move(request)});
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Cannot write '" + file.string() + "': it already exists");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': it already exists");
   EXPECT_EQ(peer.ReadFor(300ms), "") << "no receive was started";
   EXPECT_EQ(Content(file), "older");
 }
@@ -185,9 +185,9 @@ TEST_F(ReceiveBounds, ARecordWhoseFileCannotBeWrittenFailsWithTheReason) {
   std::signal(SIGXFSZ, oldSignal);
   ASSERT_TRUE(abort);
   ASSERT_TRUE(completed);
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "Cannot write '" + file.string() + "': File too large");
-  EXPECT_EQ(worker.FWrittenFile, "");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': File too large");
+  EXPECT_EQ(completion.writtenFile, "");
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -38,7 +38,7 @@ class VanishedPort : public WorkerFixture {
     ASSERT_EQ(Next(), "ATZ\r");
     fresh->Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
-    ASSERT_TRUE(worker.FResult) << "the init opens the port afresh";
+    ASSERT_TRUE(completion.result) << "the init opens the port afresh";
     ASSERT_FALSE(modem.PortGone());
   }
 
@@ -113,13 +113,13 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Prepare(200000);  // far more than the port takes before the modem goes
-    worker.FErrorText = "before";
+    completion.errorText = "before";
     worker.Queue()->Post(c.request);
     c.upToTheWait();
     Line().Vanish();
     ASSERT_TRUE(AwaitComplete(kAtOnce));
-    EXPECT_EQ(worker.FResult, c.result);
-    EXPECT_EQ(worker.FErrorText, c.result ? "" : kPortGoneText);
+    EXPECT_EQ(completion.result, c.result);
+    EXPECT_EQ(completion.errorText, c.result ? "" : kPortGoneText);
     Replug();
     if (HasFatalFailure()) return;
   }
@@ -138,30 +138,30 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
         worker_queue::UM_FAXDIAL, worker_queue::UM_FAXSEND, worker_queue::UM_CLOSE,
         worker_queue::UM_DIAL}) {
     SCOPED_TRACE(request);
-    worker.FErrorText = "before";
+    completion.errorText = "before";
     worker.Queue()->Post(request);
     ASSERT_TRUE(AwaitComplete(kAtOnce));
-    EXPECT_FALSE(worker.FResult);
-    EXPECT_EQ(worker.FErrorText, request == worker_queue::UM_CLOSE ? "" : kPortGoneText);
+    EXPECT_FALSE(completion.result);
+    EXPECT_EQ(completion.errorText, request == worker_queue::UM_CLOSE ? "" : kPortGoneText);
   }
   EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
 
   // With no modem on the name, the open fails, says why, and the port stays gone.
-  worker.FErrorText = "before";
+  completion.errorText = "before";
   worker.Queue()->Post(worker_queue::UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   const std::string noDevice = "/dev/ttyS" + std::to_string(kCom - 1) + ": No such file";
-  EXPECT_EQ(worker.FErrorText.rfind(noDevice, 0), 0u) << worker.FErrorText;
+  EXPECT_EQ(completion.errorText.rfind(noDevice, 0), 0u) << completion.errorText;
   EXPECT_TRUE(modem.PortGone());
 
   Replug();
-  EXPECT_EQ(worker.FErrorText, "") << "the failed open's reason goes once the port opens";
+  EXPECT_EQ(completion.errorText, "") << "the failed open's reason goes once the port opens";
   worker.Queue()->Post(worker_queue::UM_DIAL);
   EXPECT_EQ(Next(), "ATD1\r");
   fresh->Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 }  // namespace

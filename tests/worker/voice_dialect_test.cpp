@@ -46,7 +46,7 @@ class VoiceDialect : public WorkerFixture {
     worker.Queue()->Post(worker_queue::UM_INIT);
     Exchange(script);
     EXPECT_TRUE(AwaitComplete());
-    return worker.FResult;
+    return completion.result;
   }
 
   void OpenV253() {
@@ -61,8 +61,8 @@ class VoiceDialect : public WorkerFixture {
 
 TEST_F(VoiceDialect, V253OpenSetsVoiceClassAndTheBestListedCodec) {
   OpenV253();
-  EXPECT_EQ(worker.FActiveDialect, TDialect::V253);
-  EXPECT_EQ(worker.FVoiceCodec, VoiceCodecKind::ImaAdpcm);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::V253);
+  EXPECT_EQ(worker.VoiceCodec(), VoiceCodecKind::ImaAdpcm);
   EXPECT_EQ(peer.ReadFor(50ms), "") << "nothing after the caller-ID setting";
 }
 
@@ -97,7 +97,7 @@ TEST_F(VoiceDialect, V253OpenFailsOnAStepTheModemRefusesAndNamesIt) {
   for (const Case& c : cases) {
     worker.SetInitString(c.script.front().first);
     EXPECT_FALSE(Open(TDialect::V253, c.script)) << c.errorText;
-    EXPECT_EQ(worker.FErrorText, c.errorText);
+    EXPECT_EQ(completion.errorText, c.errorText);
     EXPECT_EQ(peer.ReadFor(30ms), "") << "nothing after the failed step";
   }
 }
@@ -115,7 +115,7 @@ TEST_F(VoiceDialect, AutoProbesTheHashSetFirstThenTheItuSet) {
   worker.SetInitString("ATZ");
   // A "#" modem: one probe, then the open as the "#" set has it.
   ASSERT_TRUE(Open(TDialect::Auto, {{"AT#CLS=?", "\r\n0,2,2.0,8\r\n\r\nOK\r\n"}, {"ATZ", kOk}}));
-  EXPECT_EQ(worker.FActiveDialect, TDialect::Hash);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::Hash);
   EXPECT_EQ(peer.ReadFor(30ms), "");
 
   worker.SetInitString("ATE1Q0V1");
@@ -126,14 +126,14 @@ TEST_F(VoiceDialect, AutoProbesTheHashSetFirstThenTheItuSet) {
                                     {"AT+VSM=?", kListing},
                                     {"AT+VSM=132,8000", kOk},
                                     {"AT+VCID=1", kOk}}));
-  EXPECT_EQ(worker.FActiveDialect, TDialect::V253);
+  EXPECT_EQ(worker.ActiveDialect(), TDialect::V253);
 }
 
 TEST_F(VoiceDialect, AutoFailsOnAModemWithoutVoiceClass) {
   worker.SetInitString("ATZ");
   EXPECT_FALSE(
       Open(TDialect::Auto, {{"AT#CLS=?", kError}, {"AT+FCLASS=?", "\r\n0,1,2\r\n\r\nOK\r\n"}}));
-  EXPECT_EQ(worker.FErrorText,
+  EXPECT_EQ(completion.errorText,
             "The modem has no voice class (AT#CLS=? and AT+FCLASS=? list no class 8)");
   EXPECT_EQ(peer.ReadFor(30ms), "") << "no init string is sent";
 }
@@ -141,7 +141,7 @@ TEST_F(VoiceDialect, AutoFailsOnAModemWithoutVoiceClass) {
 TEST_F(VoiceDialect, AutoOnAHashModemFailsOnARefusedInitStringAsHashDoesNot) {
   worker.SetInitString("ATQ9");
   EXPECT_FALSE(Open(TDialect::Auto, {{"AT#CLS=?", "\r\n0,8\r\n\r\nOK\r\n"}, {"ATQ9", kError}}));
-  EXPECT_EQ(worker.FErrorText, "The modem refused ATQ9: ERROR");
+  EXPECT_EQ(completion.errorText, "The modem refused ATQ9: ERROR");
   EXPECT_TRUE(Open(TDialect::Hash, {{"ATQ9", kError}})) << "the seed's rule: any answer counts";
 }
 
@@ -162,7 +162,7 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   EXPECT_LE(wire->size(), 2 * 80u + 2) << "80 bytes, a DLE doubled at most";
   peer.Send(kOk);
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(worker.FLastResponse, "") << "OK ended the play: no second wait read anything";
 
   worker.FTimeout = 0;
@@ -172,7 +172,7 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   EXPECT_EQ(peer.ReadExactly(2, 5s).value_or("<timeout>"), "\x10!");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
@@ -186,7 +186,7 @@ TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
     for (char c : codes) wire += std::string("\x10") + c;
     peer.Send(wire);
     ASSERT_TRUE(AwaitComplete());
-    EXPECT_TRUE(worker.FResult) << codes;
+    EXPECT_TRUE(completion.result) << codes;
     EXPECT_EQ(worker.TakeDigits(), "12#") << codes;
   }
 

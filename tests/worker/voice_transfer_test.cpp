@@ -46,7 +46,7 @@ TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
   EXPECT_EQ(peer.ReadExactly(wire.size(), 5s).value_or("<timeout>"), wire);
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(worker.FLastResponse, "") << "VCON was read in step 6; nothing came after";
 }
 
@@ -57,7 +57,7 @@ TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing is streamed";
 
   Prepare("");
@@ -92,7 +92,7 @@ TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
   EXPECT_EQ(peer.ReadFor(100ms), "") << "nothing after the terminator";
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(worker.TakeDigits(), "b");
 }
 
@@ -104,7 +104,7 @@ TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(AwaitComplete());  // the peer reads nothing: the stream is stuck
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
@@ -121,7 +121,7 @@ TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(modem.ReceivedData(), std::string("\xfe\xfe\x10\x01\x10\x10\x02", 7) + "\r\nOK\r\n");
   EXPECT_EQ(worker.TakeDigits(), "1s");
   EXPECT_EQ(peer.ReadFor(100ms), "") << "the receive is asked to end once";
@@ -139,7 +139,7 @@ TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
   EXPECT_EQ(peer.ReadExactly(6, 5s).value_or("<timeout>"), "AT\rAT\r");
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
@@ -150,8 +150,8 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
   ASSERT_TRUE(AwaitComplete());  // the modem never ends it: 2000 ms, then the link ends it
-  EXPECT_FALSE(worker.FResult);
-  EXPECT_EQ(worker.FErrorText, "The modem did not end the receive (no DLE ETX)");
+  EXPECT_FALSE(completion.result);
+  EXPECT_EQ(completion.errorText, "The modem did not end the receive (no DLE ETX)");
   EXPECT_EQ(modem.LinkMode(), kModeCommand);
 }
 
@@ -168,7 +168,7 @@ TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
   EXPECT_LT(waited, 400000);
   peer.Send("\x10\x03\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
 }
 
 TEST_F(VoiceTransfer, RecordFailsWithoutConnect) {
@@ -177,12 +177,12 @@ TEST_F(VoiceTransfer, RecordFailsWithoutConnect) {
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   Prepare("data");
   worker.Queue()->Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
   EXPECT_EQ(modem.FTransmitData.Size(), 0u) << "a receive empties the data to play";
 }
 

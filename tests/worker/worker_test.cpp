@@ -33,9 +33,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);  // the unknown request
+  EXPECT_FALSE(completion.result);  // the unknown request
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_FALSE(worker.FResult);  // the close, although it closed
+  EXPECT_FALSE(completion.result);  // the close, although it closed
   EXPECT_FALSE(worker.FPortOpen);
   EXPECT_FALSE(modem.IsOpen());
   const std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
@@ -55,7 +55,7 @@ TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
   EXPECT_EQ(NextCommand(), "ATD5551234\r");
   peer.Send("ATD5551234\r\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   EXPECT_EQ(notices.back(), (testing_support::Notice{notice_queue::UM_COMPLETE, ""}));
   EXPECT_EQ(notices[notices.size() - 2],
             (testing_support::Notice{notice_queue::UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
@@ -90,7 +90,7 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
   while (notices.empty() && WaitMessage(2000)) ProcessMessages();  // the RING was read
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
-  EXPECT_TRUE(worker.FResult);
+  EXPECT_TRUE(completion.result);
   std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
                                          notice_queue::UM_COMPLETE, notice_queue::UM_RING};
   while (WaitMessage(100)) ProcessMessages();
@@ -120,7 +120,7 @@ TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   EXPECT_FALSE(modem.IsOpen());
   ProcessMessages();
   EXPECT_EQ(notices.back().message, notice_queue::UM_COMPLETE);
-  EXPECT_FALSE(worker.FResult);
+  EXPECT_FALSE(completion.result);
 }
 
 TEST_F(Protocol, WaitResponseAfterAStopGivesStoppedAndWithNoTimeGivesTimedOut) {
@@ -175,7 +175,7 @@ TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
   // The first lost answer ends the run: each costs a whole time limit.
   while (answered < kCommands) {
     worker.Queue()->Post(worker_queue::UM_DIAL);
-    if (!AwaitComplete(30s) || !worker.FResult) break;
+    if (!AwaitComplete(30s) || !completion.result) break;
     ++answered;
   }
   done = true;

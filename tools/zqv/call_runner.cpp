@@ -234,7 +234,7 @@ CallRunner::StepResult CallRunner::WaitRing(const Step& step) {
   StepResult result;
   // A modem that goes away closes the port, and the notice of it wakes the pump: nothing can
   // ring any more.
-  const auto gone = [&] { return !modem_->IsPortOpen() && modem_->Link().PortGone(); };
+  const auto gone = [&] { return !modem_->IsPortOpen() && modem_->PortGone(); };
   const auto portGone = [&](MessagePump::End end) {
     result.error = zqv::kPortGoneText;
     result.end = end == MessagePump::End::Interrupted ? Await::Interrupted : Await::Completed;

@@ -223,6 +223,11 @@ bool TZQV::IsReady() const {
   return FFaxModem->FReady;
 }
 
+bool TZQV::PortGone() const {
+  owner_.Check();
+  return modem_->PortGone();
+}
+
 bool TZQV::IsPortOpen() const {
   owner_.Check();
   return FFaxModem->FPortOpen;
@@ -242,12 +247,12 @@ std::string TZQV::ErrorText() const {
 
 TDialect TZQV::ActiveDialect() const {
   owner_.Check();
-  return FFaxModem->FActiveDialect;
+  return FFaxModem->ActiveDialect();
 }
 
 std::string TZQV::VoiceCodec() const {
   owner_.Check();
-  return std::string(VoiceCodecName(FFaxModem->FVoiceCodec));
+  return std::string(VoiceCodecName(FFaxModem->VoiceCodec()));
 }
 
 std::string TZQV::RemoteId() const {
@@ -262,12 +267,12 @@ std::int32_t TZQV::PagesReceived() const {
 
 bool TZQV::FarEndHungUp() const {
   owner_.Check();
-  return FFaxModem->FFarEndHungUp;
+  return FFaxModem->FarEndHungUp();
 }
 
 bool TZQV::FaxCalling() const {
   owner_.Check();
-  return FFaxModem->FFaxCalling;
+  return FFaxModem->FaxCalling();
 }
 
 std::string TZQV::CallerTime() const {

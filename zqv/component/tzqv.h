@@ -30,8 +30,8 @@ inline constexpr std::int32_t opFaxReceive = 12;
 
 // The control a host places to drive the modem. Every request is posted to the component's
 // worker and returns at once; the outcome comes back as OnComplete, on the thread that created
-// the component, when that thread pumps its notices. Every method but the destructor and the
-// look-inside accessors throws std::logic_error when called from another thread.
+// the component, when that thread pumps its notices. Every method but the destructor throws
+// std::logic_error when called from another thread.
 class TZQV : public TCustomControl {
  public:
   explicit TZQV(TComponent* owner);
@@ -190,11 +190,12 @@ class TZQV : public TCustomControl {
   // again from HangUp on.
   bool FaxCalling() const;
 
-  // The worker and its link, for hosts and tests that look inside.
-  const TFaxModem& Worker() const { return *FFaxModem; }
-  const TModem& Link() const { return *modem_; }
+  // The port's modem went away; the port is closed then, until it is opened again.
+  bool PortGone() const;
 
  private:
+  friend class TZQVInside;
+
   void CreateWorker();
   void FreeWorker();
   void NoticeProc(TMessage& message);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zqv/link/link_messages.h"
+#include "zqv/os/wait_outcome.h"
 
 namespace zqv {
 
@@ -13,14 +14,24 @@ TControlThread::~TControlThread() {
   WaitFor();
 }
 
+namespace {
+
+enum class TControlWake { Stop, Transmit, Request };
+
+}  // namespace
+
 void TControlThread::Execute() {
   for (;;) {
-    const std::int32_t r = WaitForObjects({FStopEvent, FTransmitEvent, &OwnQueue()}, kInfinite);
-    if (r == 0 || r < 0) break;
-    if (r == 1) {
+    const TControlWake wake =
+        WaitForOutcome<TControlWake>({{FStopEvent, TControlWake::Stop},
+                                      {FTransmitEvent, TControlWake::Transmit},
+                                      {&OwnQueue(), TControlWake::Request}},
+                                     kInfinite, TControlWake::Stop);
+    if (wake == TControlWake::Stop) break;
+    if (wake == TControlWake::Transmit) {
       FTransmitEvent->Reset();
       StartStream();
-    } else if (r == 2) {
+    } else {
       while (std::optional<TMessage> message = OwnQueue().Take()) Handle(*message);
     }
   }

@@ -1,14 +1,17 @@
 #include <algorithm>
 
 #include "zqv/os/clock.h"
-#include "zqv/worker/dial_string.h"
+#include "zqv/os/wait_outcome.h"
+#include "zqv/protocol/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
 
 namespace {
 constexpr std::int64_t kDigitSliceMs = 60000;
-}
+// What woke a digit wait.
+enum class TDigitWake { Stop, Code, PortGone, TimedOut };
+}  // namespace
 
 bool TFaxModem::InitModem() {
   try {
@@ -25,7 +28,7 @@ bool TFaxModem::InitModem() {
   } catch (const ECommsError& e) {
     // The user learns why the port did not open; the fixed message only when there is no more.
     openFailed_ = true;
-    FErrorText = e.Detail().empty() ? e.what() : e.Detail();
+    completion_.errorText = e.Detail().empty() ? e.what() : e.Detail();
     return false;
   } catch (...) {
     return false;
@@ -54,7 +57,7 @@ bool TFaxModem::Answer() {
 bool TFaxModem::Dial() {
   // Anything but a dial string could end the dial command and run another one.
   if (!IsDialString(FNumber)) {
-    FErrorText = kNotADialString;
+    completion_.errorText = kNotADialString;
     return false;
   }
   if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;
@@ -69,8 +72,7 @@ bool TFaxModem::HangUp() {
   // cannot tell the next call of a busy or calling tone.
   CollectCodes();
   const bool ok = Holds(FLastResponse, "\r\nOK\r\n");
-  std::string init = InitString();
-  if (FActiveDialect == TDialect::V253 && init == kHashInitString) init = kV253InitString;
+  const std::string init = voiceSet_->InitFor(InitString());
   if (Command(init + "\r", 1000) == TWaitOutcome::Done) {
     FLastResponse = ReadResponse();
     RestoreVoiceSet();
@@ -88,15 +90,18 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
   while (remaining > 0) {
-    const std::int32_t r = WaitForObjects({FStopEvent, &FModem->FCodeEvent, &FModem->FGoneEvent},
-                                          std::min(remaining, kDigitSliceMs));
+    const TDigitWake wake =
+        WaitForOutcome<TDigitWake>({{FStopEvent, TDigitWake::Stop},
+                                    {&FModem->FCodeEvent, TDigitWake::Code},
+                                    {&FModem->FGoneEvent, TDigitWake::PortGone}},
+                                   std::min(remaining, kDigitSliceMs), TDigitWake::TimedOut);
     const std::int64_t now = MonotonicMs();
     remaining -= now - before;
     before = now;
-    if (r == 0) break;
-    if (r == 2) break;  // the port went away: no digit can come, as at the limit
+    if (wake == TDigitWake::Stop) break;
+    if (wake == TDigitWake::PortGone) break;  // no digit can come, as at the limit
     const std::size_t kept = FDigits.Size();
-    if (r == 1) CollectCodes();
+    if (wake == TDigitWake::Code) CollectCodes();
     // A full store takes no more digits: the wait ends as at its count. Only the codes that
     // came now are searched for the end of input, so a flood of codes costs no rescans.
     if (static_cast<std::int64_t>(FDigits.Size()) >= FMaxDigits || FDigits.Full()) break;

@@ -6,22 +6,35 @@
 
 namespace zqv {
 
-CodeMeaning MeaningOfCode(char code, bool keysOnly) {
+namespace {
+
+bool IsControl(char code) {
+  return static_cast<std::uint8_t>(code) <= 31;
+}
+
+}  // namespace
+
+CodeMeaning MeaningOfHashCode(char code) {
   CodeMeaning meaning;
-  const auto byte = static_cast<std::uint8_t>(code);
-  if (byte <= 31) {
+  if (IsControl(code)) {
     meaning.ignored = true;
     return meaning;
   }
-  if (!keysOnly) {
-    meaning.key = true;
-    meaning.endsTransfer = code == 'b';
-    meaning.farEndHungUp = code == 'b';
-    meaning.faxCalling = code == 'c';
+  meaning.key = true;
+  meaning.endsTransfer = code == 'b';
+  meaning.farEndHungUp = code == 'b';
+  meaning.faxCalling = code == 'c';
+  return meaning;
+}
+
+CodeMeaning MeaningOfItuCode(char code) {
+  CodeMeaning meaning;
+  if (IsControl(code)) {
+    meaning.ignored = true;
     return meaning;
   }
   // The key markers frame a key and events report the line: neither is a pressed key.
-  const VoiceCode voice = ClassifyVoiceCode(byte);
+  const VoiceCode voice = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
   meaning.key = voice.codeClass == VoiceCodeClass::Key;
   meaning.endsTransfer = EndsTransfer(voice.event);
   meaning.endsRecordSlice = EndsRecordSlice(voice.event);

@@ -13,8 +13,9 @@ struct CodeMeaning {
   bool faxCalling = false;
 };
 
-// keysOnly: the ITU set, where only keys are digits and tones are events; otherwise the "#"
-// set, where every printable code (tone letters included) is kept as a digit.
-CodeMeaning MeaningOfCode(char code, bool keysOnly);
+// The "#" set: every printable code (tone letters included) is kept as a digit.
+CodeMeaning MeaningOfHashCode(char code);
+// The ITU set: only keys are digits; key markers and tones are events.
+CodeMeaning MeaningOfItuCode(char code);
 
 }  // namespace zqv

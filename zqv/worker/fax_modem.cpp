@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zqv/os/clock.h"
-#include "zqv/worker/code_meaning.h"
+#include "zqv/os/wait_outcome.h"
 
 namespace zqv {
 
@@ -30,15 +30,19 @@ bool HangUpAnswered(std::string_view text) {
 // Longest wait for a receive's end once its taker has asked for it.
 constexpr std::int64_t kEndAfterAbortMs = 2000;
 
-TWaitOutcome WaitOutcome(std::int32_t index) {
-  if (index == 0) return TWaitOutcome::Stopped;
-  if (index == 1) return TWaitOutcome::Done;
-  return TWaitOutcome::TimedOut;
-}
+// What woke the idle worker.
+enum class TIdleWake { Stop, Ring, Request, PortGone };
+// What woke a wait for the end of a data phase.
+enum class TTransferWake { Stop, CommandMode, Code, PortGone, Data, TimedOut };
+// What woke a wait on the way out.
+enum class TExitWake { Answer, Code, PortGone, TimedOut };
 
 }  // namespace
 
-TFaxModem::TFaxModem() = default;
+TFaxModem::TFaxModem() : voiceSet_(FirstVoiceSet()) {
+  activeDialect_ = voiceSet_->Dialect();
+  FDialect = voiceSet_->Dialect();
+}
 
 TFaxModem::~TFaxModem() {
   WaitFor();
@@ -48,15 +52,17 @@ void TFaxModem::Execute() {
   for (;;) {
     // The gone event stays set until the port opens again, so it is looked at only while the
     // port counts as open: once handled, the worker sleeps until the next request.
-    std::vector<const TWaitable*> objects{FStopEvent, &FModem->FRingEvent, &OwnQueue()};
-    if (FPortOpen) objects.push_back(&FModem->FGoneEvent);
-    const std::int32_t r = WaitForObjects(objects, kInfinite);
-    if (r == 1) {
+    std::vector<TWaitCase<TIdleWake>> cases{{FStopEvent, TIdleWake::Stop},
+                                            {&FModem->FRingEvent, TIdleWake::Ring},
+                                            {&OwnQueue(), TIdleWake::Request}};
+    if (FPortOpen) cases.push_back({&FModem->FGoneEvent, TIdleWake::PortGone});
+    const TIdleWake wake = WaitForOutcome(cases, kInfinite, TIdleWake::Stop);
+    if (wake == TIdleWake::Ring) {
       Ringing();
-    } else if (r == 2) {
+    } else if (wake == TIdleWake::Request) {
       // One request a pass, so that a stop or a ring is seen between queued requests.
       if (std::optional<TMessage> message = OwnQueue().Take()) DoOperation(*message);
-    } else if (r == 3) {
+    } else if (wake == TIdleWake::PortGone) {
       PortWentAway();
     } else {
       break;
@@ -91,9 +97,12 @@ void TFaxModem::EndDataPhase() {
       if (LinkMode() == kModeCommand) return true;
       const std::int64_t left = until - MonotonicMs();
       if (left <= 0) return false;
-      const std::int32_t r =
-          WaitForObjects({&FModem->FResponseEvent, &FModem->FCodeEvent, &FModem->FGoneEvent}, left);
-      if (r != 0 && r != 1) return false;
+      const TExitWake wake =
+          WaitForOutcome<TExitWake>({{&FModem->FResponseEvent, TExitWake::Answer},
+                                     {&FModem->FCodeEvent, TExitWake::Code},
+                                     {&FModem->FGoneEvent, TExitWake::PortGone}},
+                                    left, TExitWake::TimedOut);
+      if (wake != TExitWake::Answer && wake != TExitWake::Code) return false;
     }
   };
   if (mode == kModeReceive) {
@@ -117,14 +126,18 @@ void TFaxModem::EndDataPhase() {
     if (HangUpAnswered(text)) return;
     const std::int64_t left = until - MonotonicMs();
     if (left <= 0) return;
-    if (WaitForObjects({&FModem->FResponseEvent, &FModem->FGoneEvent}, left) != 0) return;
+    const TExitWake wake = WaitForOutcome<TExitWake>(
+        {{&FModem->FResponseEvent, TExitWake::Answer}, {&FModem->FGoneEvent, TExitWake::PortGone}},
+        left, TExitWake::TimedOut);
+    if (wake != TExitWake::Answer) return;
   }
 }
 
 void TFaxModem::DoOperation(TMessage& message) {
   // A record writes only the file its own request names.
   if (message.Message == worker_queue::UM_RECORD) FFile.clear();
-  FWrittenFile.reset();
+  // The outcome starts empty: it says what this request did, never an earlier one.
+  completion_ = {};
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
   DoOperation(message.Message);
 }
@@ -138,14 +151,11 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.dialect) FDialect = *request.dialect;
   if (request.file) FFile = std::move(*request.file);
   if (request.localId) FLocalId = std::move(*request.localId);
-  if (request.fileExisting) FFileExisting = *request.fileExisting;
+  if (request.fileExisting) fileExisting_ = *request.fileExisting;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {
   FReady = false;
-  FResult = false;
-  // The text says why this request failed, never an earlier one.
-  FErrorText.clear();
   bool result = false;
   try {
     switch (number) {
@@ -163,23 +173,23 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         result = Play();
         break;
       case worker_queue::UM_ANSWER:
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         result = Answer();
         break;
       case worker_queue::UM_HANGUP:
         ForgetCaller();
         result = HangUp();
         // Cleared once the call's last codes are in (HangUp collects them).
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         break;
       case worker_queue::UM_GETDTMF:
         result = WaitDigits();
         break;
       case worker_queue::UM_DIAL:
-        FFarEndHungUp = false;
-        FFaxCalling = false;
+        farEndHungUp_ = false;
+        faxCalling_ = false;
         result = Dial();
         break;
       case worker_queue::UM_FAXDIAL:
@@ -205,20 +215,18 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   // until the port is opened again; the text says why. An open that failed has said why itself.
   const bool openSaidWhy = number == worker_queue::UM_INIT && openFailed_;
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone() && !openSaidWhy) {
-    FErrorText = kPortGoneText;
+    completion_.errorText = kPortGoneText;
   }
   // A port that went away is closed before the completion, which then finds it closed.
   if (FPortOpen && FModem->PortGone()) {
     ForgetCaller();
     ClosePort();
   }
-  FResult = result;
+  completion_.result = result;
+  completion_.remoteId = remoteId_;
+  completion_.pagesReceived = pagesReceived_;
   FReady = true;
-  FWindow.Post(TMessage{notice_queue::UM_COMPLETE,
-                        0,
-                        0,
-                        {},
-                        TCompletion{result, FErrorText, FRemoteId, FPagesReceived, FWrittenFile}});
+  FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, completion_});
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -248,16 +256,20 @@ TWaitOutcome TFaxModem::WaitResponse(std::int64_t limitMs) {
 }
 
 TWaitOutcome TFaxModem::AwaitResponse(std::int64_t limitMs) {
-  // A vanished port (index 2) ends the wait as its limit would.
-  const std::int32_t index =
-      WaitForObjects({FStopEvent, &FModem->FResponseEvent, &FModem->FGoneEvent},
-                     std::max<std::int64_t>(limitMs, 0));
+  // A vanished port ends the wait as its limit would.
+  const TWaitOutcome outcome =
+      WaitForOutcome<TWaitOutcome>({{FStopEvent, TWaitOutcome::Stopped},
+                                    {&FModem->FResponseEvent, TWaitOutcome::Done},
+                                    {&FModem->FGoneEvent, TWaitOutcome::TimedOut}},
+                                   std::max<std::int64_t>(limitMs, 0), TWaitOutcome::TimedOut);
   FModem->FResponseEvent.Set();
-  return WaitOutcome(index);
+  return outcome;
 }
 
 bool TFaxModem::Pause(std::int64_t limitMs) {
-  return WaitForObjects({FStopEvent, &FModem->FGoneEvent}, limitMs) == 0;
+  return WaitForOutcome<TWaitOutcome>(
+             {{FStopEvent, TWaitOutcome::Stopped}, {&FModem->FGoneEvent, TWaitOutcome::TimedOut}},
+             limitMs, TWaitOutcome::TimedOut) == TWaitOutcome::Stopped;
 }
 
 std::uint8_t TFaxModem::LinkMode() const {
@@ -271,14 +283,13 @@ std::size_t TFaxModem::ReceivedSize() const {
 void TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
-  const bool keysOnly = VoiceCommandsOf(FActiveDialect).keysOnly;
   sliceEnded_ = false;
   for (const char code : codes) {
-    const CodeMeaning meaning = MeaningOfCode(code, keysOnly);
+    const CodeMeaning meaning = voiceSet_->MeaningOf(code);
     if (meaning.ignored) continue;
     sliceEnded_ = sliceEnded_ || meaning.endsRecordSlice;
-    if (meaning.farEndHungUp) FFarEndHungUp = true;
-    if (meaning.faxCalling) FFaxCalling = true;
+    if (meaning.farEndHungUp) farEndHungUp_ = true;
+    if (meaning.faxCalling) faxCalling_ = true;
     // A busy tone cuts the data phase short; the code is kept after that, so whoever sees it
     // knows the data phase is already ending.
     if (meaning.endsTransfer) {
@@ -297,9 +308,12 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
   TWaitOutcome result = TWaitOutcome::Done;
   std::int64_t remaining = limitMs;
   std::int64_t before = MonotonicMs();
-  std::vector<const TWaitable*> waits = {FStopEvent, &FModem->FCommandModeEvent,
-                                         &FModem->FCodeEvent, &FModem->FGoneEvent};
-  if (sink) waits.push_back(&FModem->FDataEvent);
+  std::vector<TWaitCase<TTransferWake>> waits = {
+      {FStopEvent, TTransferWake::Stop},
+      {&FModem->FCommandModeEvent, TTransferWake::CommandMode},
+      {&FModem->FCodeEvent, TTransferWake::Code},
+      {&FModem->FGoneEvent, TTransferWake::PortGone}};
+  if (sink) waits.push_back({&FModem->FDataEvent, TTransferWake::Data});
   bool taking = true;
   const auto drain = [&] {
     if (!sink) return;
@@ -312,24 +326,25 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
   };
   while (remaining > 0) {
     const std::size_t size0 = ReceivedSize();
-    const std::int32_t r = WaitForObjects(waits, std::min(remaining, kTransferSliceMs));
+    const TTransferWake wake =
+        WaitForOutcome(waits, std::min(remaining, kTransferSliceMs), TTransferWake::TimedOut);
     const std::int64_t now = MonotonicMs();
     const std::int64_t elapsed = now - before;
     before = now;
     bool last = ReceivedSize() == size0 && LinkMode() == kModeReceive && elapsed >= kNoDataMs;
     remaining -= elapsed;
-    if (r == 0) {
+    if (wake == TTransferWake::Stop) {
       result = TWaitOutcome::Stopped;
       stoppedInTransfer_ = true;
       last = true;
-    } else if (r == 1) {
+    } else if (wake == TTransferWake::CommandMode) {
       result = TWaitOutcome::Done;
       last = true;
-    } else if (r == 4) {
+    } else if (wake == TTransferWake::Data) {
       drain();
       result = TWaitOutcome::TimedOut;  // should the limit come before the end
       continue;
-    } else if (r == 2) {
+    } else if (wake == TTransferWake::Code) {
       CollectCodes();
       if (voiceEvents && LinkMode() == kModeReceive && CodeEndsReceive()) {
         result = TWaitOutcome::Done;
@@ -338,7 +353,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
     } else {
       result = TWaitOutcome::TimedOut;
       // The port went away: nothing more can end the phase, so this is its limit.
-      if (r == 3) last = true;
+      if (wake == TTransferWake::PortGone) last = true;
     }
     if (last) break;
   }
@@ -348,9 +363,7 @@ TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,
 }
 
 bool TFaxModem::CodeEndsReceive() const {
-  if (VoiceCommandsOf(FActiveDialect).keysOnly) return sliceEnded_;
-  const std::optional<char> c = FDigits.Last();
-  return c && (*c == 'b' || *c == 'c' || *c == 'e' || *c == 's');
+  return voiceSet_->EndsReceive(FDigits, sliceEnded_);
 }
 
 std::string TFaxModem::TakeDigits() {

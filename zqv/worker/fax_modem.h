@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,12 +16,12 @@
 #include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/response_text.h"
 #include "zqv/protocol/voice_codec_kind.h"
-#include "zqv/worker/after_connect.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/request.h"
-#include "zqv/worker/voice_dialect.h"
+#include "zqv/worker/voice_set.h"
 
 namespace zqv {
 
@@ -31,7 +32,7 @@ using TReceiveSink = std::function<bool(std::string_view data)>;
 // The operation worker: one thread per component that runs one modem request at a time and
 // reports each completion, ring and response to the component's notice window. Its owner makes
 // FModem and FStopEvent and releases them after the thread has ended.
-class TFaxModem final : public TThread {
+class TFaxModem final : public TThread, private TVoiceSetLine {
  public:
   TFaxModem();
   ~TFaxModem() override;
@@ -45,54 +46,23 @@ class TFaxModem final : public TThread {
   std::string FEndOfInput = "#";
   std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
   std::atomic<bool> FReady{true};
-  std::string FErrorText;
-  std::atomic<bool> FResult{false};
   std::int32_t FMaxDigits = 4;
   std::int32_t FTimeout = 0;
-  // What the last open settled on: the command set (Hash or V253) and the coding of the voice
-  // data on the line (GSM voice data frames with the "#" set).
-  std::atomic<TDialect> FActiveDialect{TDialect::Hash};
-  std::atomic<VoiceCodecKind> FVoiceCodec{VoiceCodecKind::Gsm};
-  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
-  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
-  std::atomic<bool> FFarEndHungUp{false};
-  // A fax machine's calling tone came since the call was answered or dialled: the caller is a
-  // fax machine, which a fax answer on the same call can take.
-  std::atomic<bool> FFaxCalling{false};
   // The command set the open request asked for; Auto leaves the choice to the modem.
-  TDialect FDialect = TDialect::Hash;
+  TDialect FDialect;
   // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
-  // to, and what the call reported: the far end's id, the session, the bit order of the data
-  // and the pages kept. A record writes its WAV to FFile as well (none when empty).
+  // to, and the bit order of the data the call reported. A record writes its WAV to FFile as
+  // well (none when empty).
   std::string FLocalId;
   std::string FFile;
-  // What a record or a fax receive does when FFile exists, and the name it published under.
-  TFileExisting FFileExisting = TFileExisting::Refuse;
-  std::optional<std::string> FWrittenFile;
-  std::string FRemoteId;
-  FaxSession FSession;
   bool FPagesMsbFirst = false;
-  std::int32_t FPagesReceived = 0;
 
-  // Runs one request as if taken from the queue: the result goes to FResult, then UM_COMPLETE.
-  void DoOperation(std::uint32_t number);
-  // Takes over the values a request message carries, then runs it.
-  void DoOperation(TMessage& message);
-
-  // Shared routines.
-  std::string ReadResponse();
-  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
   TWaitOutcome WaitResponse(std::int64_t limitMs);
-  void CollectCodes();
   // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
   // ends a receive as well (the end of a record); without, only the data's end, a stop or the
   // limit (a fax page). A sink takes the received data as it comes.
   TWaitOutcome WaitTransfer(std::int64_t limitMs, bool voiceEvents = true,
                             const TReceiveSink& sink = {});
-  // Ends a receive that is still running once its wait is over: asks the modem to end it and
-  // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
-  // in command mode all the same; false then, with FErrorText saying so.
-  bool EndReceive(std::int64_t limitMs);
 
   // Called on the component's thread.
   std::string TakeDigits();
@@ -106,6 +76,34 @@ class TFaxModem final : public TThread {
   void SetInitString(const std::string& text);
   std::string InitString() const;
 
+  // What the last open settled on: the command set and the coding of the voice data on the
+  // line (GSM voice data frames with the "#" set).
+  TDialect ActiveDialect() const { return activeDialect_; }
+  VoiceCodecKind VoiceCodec() const { return voiceCodec_; }
+  // A busy tone or a broken loop came since the call was answered or dialled: the far end has
+  // hung up. In the ITU set such events are not digits, so this is where a host learns of it.
+  bool FarEndHungUp() const { return farEndHungUp_; }
+  // A fax machine's calling tone came since the call was answered or dialled: the caller is a
+  // fax machine, which a fax answer on the same call can take.
+  bool FaxCalling() const { return faxCalling_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Runs one request: its outcome goes out with UM_COMPLETE.
+  void DoOperation(std::uint32_t number);
+  // Takes over the values a request message carries, then runs it.
+  void DoOperation(TMessage& message);
+
+  // Shared routines.
+  std::string ReadResponse();
+  TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
+  void CollectCodes();
+  // Ends a receive that is still running once its wait is over: asks the modem to end it and
+  // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
+  // in command mode all the same; false then, with completion_.errorText saying so.
+  bool EndReceive(std::int64_t limitMs);
   // Operations.
   bool InitModem();
   void ClosePort();
@@ -123,16 +121,12 @@ class TFaxModem final : public TThread {
   bool FaxAnswer();
   bool FaxReceive();
 
-  // The ITU set's part of an open (voice_setup.cpp).
+  // The voice set's part of an open and a hang-up (voice_setup.cpp).
   bool SettleDialect();
   bool SendInitString();
   bool SetUpVoiceSet();
   void RestoreVoiceSet();
 
- protected:
-  void Execute() override;
-
- private:
   // Waits for a result code without resetting FResponseEvent first: callers reset it before
   // they hand their command to the link, so that an answer can never come before the reset.
   TWaitOutcome AwaitResponse(std::int64_t limitMs);
@@ -144,13 +138,14 @@ class TFaxModem final : public TThread {
   // kept in the text and the wait starts again, each time with the command's limit.
   TWaitOutcome AnswerPastRings(const std::string& command, std::int64_t limitMs,
                                std::string& response);
-  // Whether the codes CollectCodes took end a voice receive: in the "#" set the last digit is
-  // a busy tone, calling tone, data calling tone or silence; in the ITU set such an event came.
+  // Whether the codes CollectCodes took end a voice receive, by the voice set's rule.
   bool CodeEndsReceive() const;
+  // The voice set's view of the line while it sets the modem up.
+  bool Step(const std::string& command) override;
+  bool Try(const std::string& command) override;
+  const std::string& LastAnswer() const override { return FLastResponse; }
+  void Fail(std::string text) override { completion_.errorText = std::move(text); }
   void TakeRequest(TRequest& request);
-  // One set-up command that must be answered OK; a refusal or silence names the command in
-  // FErrorText.
-  bool SetupStep(const std::string& command, std::int64_t limitMs = 1000);
   void ConvertTransmitData();
   // A RING seen while idle: its text read, the caller ID kept, UM_RING and the text posted.
   void Ringing();
@@ -171,7 +166,7 @@ class TFaxModem final : public TThread {
   std::string ringText_;
   std::optional<std::int64_t> lastRingMs_;
 
-  // The last open failed and FErrorText says why.
+  // The last open failed and completion_.errorText says why.
   bool openFailed_ = false;
   DigitStore FDigits;
   mutable std::mutex initLock_;
@@ -180,16 +175,24 @@ class TFaxModem final : public TThread {
   bool stoppedInTransfer_ = false;
   // Set by CollectCodes when a code of the ITU set that ends a record slice came.
   bool sliceEnded_ = false;
-  // What AT+VSM took at the last open, for the set-up after a hang-up.
-  std::string codecSelect_;
+  // See the queries of the same names.
+  std::atomic<TDialect> activeDialect_;
+  std::atomic<VoiceCodecKind> voiceCodec_{VoiceCodecKind::Gsm};
+  std::atomic<bool> farEndHungUp_{false};
+  std::atomic<bool> faxCalling_{false};
+  // What a record or a fax receive does when FFile exists.
+  TFileExisting fileExisting_ = TFileExisting::Refuse;
+  // What the fax call reported: the far end's id, the session and the pages kept.
+  std::string remoteId_;
+  FaxSession session_;
+  std::int32_t pagesReceived_ = 0;
+  // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
+  TCompletion completion_;
+  // The voice set the last open settled on; the first one until then.
+  std::unique_ptr<TVoiceSet> voiceSet_;
 };
 
-// FErrorText of a request that failed because the modem's port went away.
+// completion_.errorText of a request that failed because the modem's port went away.
 inline constexpr const char* kPortGoneText = "The modem's port is gone";
-
-// Whether text holds the given piece anywhere, byte for byte.
-inline bool Holds(std::string_view text, std::string_view piece) {
-  return text.find(piece) != std::string_view::npos;
-}
 
 }  // namespace zqv

@@ -64,24 +64,24 @@ TWaitOutcome TFaxModem::AnswerPastRings(const std::string& command, std::int64_t
 }
 
 void TFaxModem::NoteFaxReports(const std::string& text) {
-  if (auto id = RemoteIdReport(text)) FRemoteId = std::move(*id);
-  if (const auto session = SessionReport(text)) FSession = *session;
+  if (auto id = RemoteIdReport(text)) remoteId_ = std::move(*id);
+  if (const auto session = SessionReport(text)) session_ = *session;
 }
 
 bool TFaxModem::FaxAnswer() {
-  FRemoteId.clear();
-  FPagesReceived = 0;
-  FSession = {};
+  remoteId_.clear();
+  pagesReceived_ = 0;
+  session_ = {};
   if (!IsStationId(FLocalId)) {
-    FErrorText = "Invalid character in local id";
+    completion_.errorText = "Invalid character in local id";
     return false;
   }
-  const std::string select = std::string(VoiceCommandsOf(FActiveDialect).faxClass20) + "\r";
+  const std::string select = std::string(voiceSet_->Texts().faxClass20) + "\r";
   // The caller may ring again while these run: a RING is never taken for a command's answer.
   std::string text;
   if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nERROR\r\n")) {
-    FErrorText = "CLASS 2.0 not supported";
+    completion_.errorText = "CLASS 2.0 not supported";
     return false;
   }
   // The set-up answers are not examined: a modem without one of them still takes the call.
@@ -98,27 +98,27 @@ bool TFaxModem::FaxAnswer() {
   const TWaitOutcome r = AnswerPastRings("ATA\r", 70000, text);
   NoteFaxReports(text);
   if (HangupCode(text) != 0) {
-    FErrorText = HangupText(text);
+    completion_.errorText = HangupText(text);
     return false;
   }
   if (r != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nOK\r\n")) return true;
-  FErrorText = Holds(text, "\r\nNO CARRIER\r\n") ? "No carrier" : "Call failed";
+  completion_.errorText = Holds(text, "\r\nNO CARRIER\r\n") ? "No carrier" : "Call failed";
   return false;
 }
 
 bool TFaxModem::FaxReceive() {
-  FPagesReceived = 0;
-  FWrittenFile = std::string();
-  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
-    FErrorText = *refused;  // before a page is asked for
+  pagesReceived_ = 0;
+  completion_.writtenFile = std::string();
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
+    completion_.errorText = *refused;  // before a page is asked for
     return false;
   }
   std::optional<TFaxTiffWriter> tiff;
   try {
     tiff.emplace(FFile);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
   const std::int64_t deadline = MonotonicMs() + std::max<std::int32_t>(FTimeout, 0);
@@ -137,12 +137,12 @@ bool TFaxModem::FaxReceive() {
     if (!Holds(text, "\r\nCONNECT\r\n")) {
       // No page: the call is over. "+FHS:00" is the end the far end asked for.
       if (HangupCode(text) != 0) {
-        FErrorText = HangupText(text);
+        completion_.errorText = HangupText(text);
       } else if (r == TWaitOutcome::Done && Holds(text, "+FHS:")) {
         result = tiff->Pages() > 0;
-        if (!result) FErrorText = notKept.value_or("No page received");
+        if (!result) completion_.errorText = notKept.value_or("No page received");
       } else if (r == TWaitOutcome::Done) {
-        FErrorText = "Call failed";
+        completion_.errorText = "Call failed";
       }
       break;
     }
@@ -150,9 +150,9 @@ bool TFaxModem::FaxReceive() {
     const std::string early = AfterConnect(text);
     FaxTiffPage layout;
     layout.msbFirst = FPagesMsbFirst;
-    layout.twoDimensional = FSession.TwoDimensional();
-    layout.fine = FSession.Fine();
-    if (FSession.Pixels() > 0) layout.width = FSession.Pixels();
+    layout.twoDimensional = session_.TwoDimensional();
+    layout.fine = session_.Fine();
+    if (session_.Pixels() > 0) layout.width = session_.Pixels();
     tiff->BeginPage(layout);
     // The page goes to the file as it comes.
     std::optional<std::string> failed;
@@ -170,7 +170,7 @@ bool TFaxModem::FaxReceive() {
     const TWaitOutcome t = WaitTransfer(left(), false, sink);
     if (failed) {
       EndReceive(kPageEndMs);
-      FErrorText = *failed;
+      completion_.errorText = *failed;
       return false;  // nothing of the file is published
     }
     if (t != TWaitOutcome::Done || LinkMode() == kModeReceive || tiff->PageFull()) {
@@ -181,12 +181,12 @@ bool TFaxModem::FaxReceive() {
       EndReceive(kPageEndMs);
       if (!tiff->EndPage(true)) notKept = NoLineText(pagesSeen);
       if (fileFull) {
-        FErrorText = "Page " + std::to_string(pagesSeen) +
-                     " reached the largest size a TIFF file holds: cut short";
+        completion_.errorText = "Page " + std::to_string(pagesSeen) +
+                                " reached the largest size a TIFF file holds: cut short";
       } else if (pageFull) {
-        FErrorText = "Page " + std::to_string(pagesSeen) + " passed " +
-                     std::to_string(TFaxTiffWriter::kPageLimit >> 20) +
-                     " MiB, the most a page may hold: cut short";
+        completion_.errorText = "Page " + std::to_string(pagesSeen) + " passed " +
+                                std::to_string(TFaxTiffWriter::kPageLimit >> 20) +
+                                " MiB, the most a page may hold: cut short";
       }
       break;
     }
@@ -202,25 +202,25 @@ bool TFaxModem::FaxReceive() {
     const bool holed = FModem->ReceivedDropped() > 0;
     if (!tiff->EndPage((status && !PageGood(*status)) || holed)) notKept = NoLineText(pagesSeen);
     if (HangupCode(text) != 0) {
-      FErrorText = HangupText(text);
+      completion_.errorText = HangupText(text);
       break;
     }
     if (Holds(text, "+FHS:")) {  // the modem ended the call with the page
       result = tiff->Pages() > 0;
-      if (!result) FErrorText = notKept.value_or("No page received");
+      if (!result) completion_.errorText = notKept.value_or("No page received");
       break;
     }
     if (!HoldsFinalCode(text)) break;  // no status in time: the call is lost
   }
-  FPagesReceived = tiff->Pages();
-  if (FPagesReceived == 0) {
-    if (notKept && FErrorText.empty()) FErrorText = *notKept;
+  pagesReceived_ = tiff->Pages();
+  if (pagesReceived_ == 0) {
+    if (notKept && completion_.errorText.empty()) completion_.errorText = *notKept;
     return false;
   }
   try {
-    FWrittenFile = tiff->Publish(FFileExisting);
+    completion_.writtenFile = tiff->Publish(fileExisting_);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
   return result;

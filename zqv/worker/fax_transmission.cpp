@@ -1,5 +1,5 @@
+#include "zqv/protocol/dial_string.h"
 #include "zqv/protocol/hangup_status.h"
-#include "zqv/worker/dial_string.h"
 #include "zqv/worker/fax_modem.h"
 
 namespace zqv {
@@ -11,14 +11,14 @@ constexpr std::uint8_t kFaxTerminator = '.';
 bool TFaxModem::FaxDial() {
   // Anything but a dial string could end the dial command and run another one.
   if (!IsDialString(FNumber)) {
-    FErrorText = kNotADialString;
+    completion_.errorText = kNotADialString;
     return false;
   }
-  const std::string select(VoiceCommandsOf(FActiveDialect).faxClass20);
+  const std::string select(voiceSet_->Texts().faxClass20);
   if (Command(select + "\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {
-    FErrorText = "CLASS 2.0 not supported";
+    completion_.errorText = "CLASS 2.0 not supported";
     return false;
   }
   if (Command(FFaxSetup + "\r", 500) != TWaitOutcome::Done) return false;
@@ -28,28 +28,28 @@ bool TFaxModem::FaxDial() {
       Command(FNumber.empty() ? std::string("ATX0D\r") : "ATD" + FNumber + "\r", 70000);
   text = ReadResponse();
   if (HangupCode(text) != 0) {
-    FErrorText = HangupText(text);
+    completion_.errorText = HangupText(text);
     return false;
   }
   if (r != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nOK\r\n")) {
     text = ReadResponse();
     if (HangupCode(text) != 0) {
-      FErrorText = HangupText(text);
+      completion_.errorText = HangupText(text);
       return false;
     }
     if (Holds(text, "\r\nNO CARRIER\r\n")) {
-      FErrorText = "No carrier";
+      completion_.errorText = "No carrier";
       return false;
     }
     return true;
   }
   if (Holds(text, "\r\nNO DIALTONE\r\n") || Holds(text, "\r\nNO DIAL TONE\r\n")) {
-    FErrorText = "No dial tone";
+    completion_.errorText = "No dial tone";
   } else if (Holds(text, "\r\nBUSY\r\n")) {
-    FErrorText = "Busy";
+    completion_.errorText = "Busy";
   } else {
-    FErrorText = "Call failed";
+    completion_.errorText = "Call failed";
   }
   return false;
 }
@@ -59,12 +59,12 @@ bool TFaxModem::FaxSend() {
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit("AT+FDT");
   if (AwaitResponse(60000) != TWaitOutcome::Done) {
-    FErrorText = HangupText(ReadResponse());
+    completion_.errorText = HangupText(ReadResponse());
     return false;
   }
   std::string text = ReadResponse();
   if (!Holds(text, "\r\nCONNECT\r\n")) {
-    FErrorText = HangupText(text);
+    completion_.errorText = HangupText(text);
     return false;
   }
   // A short page can be answered before the CONNECT was even taken: the answer then came
@@ -73,10 +73,10 @@ bool TFaxModem::FaxSend() {
   if (WaitTransfer(FTimeout) != TWaitOutcome::Done) return false;
   text = early + ReadResponse();
   const std::int32_t status = HangupCode(text);
-  if (status > 0) FErrorText = HangupText(text);
+  if (status > 0) completion_.errorText = HangupText(text);
   if (!Holds(text, "\r\nOK\r\n")) return false;
   if (status == 0) return true;
-  FErrorText = HangupText(text);
+  completion_.errorText = HangupText(text);
   return false;
 }
 

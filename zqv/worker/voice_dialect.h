@@ -18,27 +18,4 @@ inline constexpr std::string_view kHashInitString = "AT&H1&R2&I0#CLS=8#VLS=0";
 // follows a Z on the same line.
 inline constexpr std::string_view kV253InitString = "ATE1Q0V1";
 
-// The texts of the voice steps of one command set, without the CR, and the rules for their
-// answers. An empty text is a step the set does not have (the "#" init string does it all).
-struct TVoiceCommands {
-  std::string_view transmit;      // start sending voice data
-  std::string_view receive;       // start receiving voice data
-  std::string_view transmitEnd;   // the result that ends a play after DLE ETX
-  std::string_view abortReceive;  // bytes that ask the modem to end a receive
-  std::string_view voiceClass;    // after the init string: voice mode
-  std::string_view codecList;     // ... the codecs the modem takes
-  std::string_view callerId;      // ... caller ID on; not every modem has it
-  bool keysOnly = false;          // only keys are digits; markers and events are not
-  std::string_view faxClass20;    // service class 2.0 for a fax call
-};
-
-// The commands of a settled command set; Auto counts as Hash until an open has settled it.
-constexpr TVoiceCommands VoiceCommandsOf(TDialect dialect) {
-  if (dialect == TDialect::V253) {
-    return {"AT+VTX",   "AT+VRX",    "\r\nOK\r\n", "\x10!",        "AT+FCLASS=8",
-            "AT+VSM=?", "AT+VCID=1", true,         "AT+FCLASS=2.0"};
-  }
-  return {"AT#VTX", "AT#VRX", "\r\nVCON\r\n", "AT\r", "", "", "", false, "AT#CLS=2.0"};
-}
-
 }  // namespace zqv

@@ -26,12 +26,12 @@ std::span<const std::uint8_t> Bytes(std::string_view data) {
 }  // namespace
 
 bool TFaxModem::Play() {
-  const TVoiceCommands commands = VoiceCommandsOf(FActiveDialect);
+  const TVoiceTexts& texts = voiceSet_->Texts();
   FModem->SetTerminator(ETX);
   ConvertTransmitData();
   FModem->FCodeEvent.Reset();
   FModem->FResponseEvent.Reset();
-  FModem->StartTransmit(std::string(commands.transmit));
+  FModem->StartTransmit(std::string(texts.transmit));
   if (AwaitResponse(1000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -40,7 +40,7 @@ bool TFaxModem::Play() {
   WaitTransfer(FTimeout);
   FLastResponse = early + ReadResponse();
   // The "#" set ends a play with VCON, the ITU set with OK.
-  if (!Holds(FLastResponse, commands.transmitEnd)) WaitResponse(1000);
+  if (!Holds(FLastResponse, texts.transmitEnd)) WaitResponse(1000);
   FLastResponse = ReadResponse();
   return true;
 }
@@ -63,7 +63,7 @@ bool TFaxModem::EndReceive(std::int64_t limitMs) {
   }
   if (LinkMode() == kModeReceive) {
     FModem->ForceCommandMode();
-    FErrorText = "The modem did not end the receive (no DLE ETX)";
+    completion_.errorText = "The modem did not end the receive (no DLE ETX)";
     return false;
   }
   AwaitResponse(limitMs);  // the result code that follows the end
@@ -74,7 +74,7 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
   Pause(200);
   // Reset before the receive starts: a code that comes with the CONNECT is kept.
   FModem->FResponseEvent.Reset();
-  FModem->StartReceive(std::string(VoiceCommandsOf(FActiveDialect).receive));
+  FModem->StartReceive(std::string(voiceSet_->Texts().receive));
   if (AwaitResponse(5000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
   if (!Holds(FLastResponse, "\r\nCONNECT\r\n")) return false;
@@ -89,20 +89,20 @@ bool TFaxModem::Record(const TReceiveSink& sink) {
 }
 
 bool TFaxModem::RecordFile() {
-  FWrittenFile = std::string();
+  completion_.writtenFile = std::string();
   if (FFile.empty()) return Record();
-  if (const auto refused = RefusedAtOnce(FFile, FFileExisting)) {
-    FErrorText = *refused;  // before the call's voice is taken
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
+    completion_.errorText = *refused;  // before the call's voice is taken
     return false;
   }
   std::optional<TRecordFile> file;
   try {
-    file.emplace(FFile, FVoiceCodec);
+    file.emplace(FFile, voiceCodec_);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
-  const std::uint64_t bound = RecordBound(FVoiceCodec, FTimeout);
+  const std::uint64_t bound = RecordBound(voiceCodec_, FTimeout);
   std::uint64_t taken = 0;
   std::optional<std::string> cut;  // why the record took no more
   const TReceiveSink sink = [&](std::string_view data) {
@@ -125,19 +125,19 @@ bool TFaxModem::RecordFile() {
   };
   const bool recorded = Record(sink);
   if (!file) {
-    FErrorText = cut.value_or("");
+    completion_.errorText = cut.value_or("");
     return false;
   }
   // However the receive ended (a stop, silence, a busy tone, the limit, its bound), what came
   // is kept.
   if (!recorded && taken == 0) return false;
   try {
-    FWrittenFile = file->Publish(FFileExisting);
+    completion_.writtenFile = file->Publish(fileExisting_);
   } catch (const EWriteError& e) {
-    FErrorText = e.what();
+    completion_.errorText = e.what();
     return false;
   }
-  if (cut) FErrorText = *cut;
+  if (cut) completion_.errorText = *cut;
   return recorded && !cut;
 }
 

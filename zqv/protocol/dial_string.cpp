@@ -1,4 +1,4 @@
-#include "zqv/worker/dial_string.h"
+#include "zqv/protocol/dial_string.h"
 
 namespace zqv {
 

@@ -1,4 +1,4 @@
-#include "zqv/worker/after_connect.h"
+#include "zqv/protocol/response_text.h"
 
 #include <string_view>
 
