@@ -741,8 +741,9 @@ void TDialogTest::ordinaryAudioIsConverted() {
   QVERIFY(!Memo().contains("greeting.wav: converted"));
   const Recording record = Snapshot();
   QCOMPARE(record.transmits.size(), std::size_t{1});
-  // Half a second of 20 ms frames, then the voice file as it was.
+  // Half a second of 20 ms GSM frames, then the voice file as it was.
   QCOMPARE(record.transmits[0].badFrames, 0);
+  QCOMPARE(record.transmits[0].undecodable, 0);
   QVERIFY2(record.transmits[0].goodFrames >= 25 + kVoiceFrames,
            qPrintable(QString::number(record.transmits[0].goodFrames)));
   QCOMPARE(Form().Edit3->text(), QString("tone.wav,greeting.wav"));
