@@ -88,6 +88,22 @@ QByteArray ToneWav(int rate, int milliseconds) {
          le(quint32(pcm.size()), 4) + pcm;
 }
 
+// How much of the samples' power lies at `hertz` (8000 Hz sampling): 1 for a pure tone there,
+// near 0 for noise.
+double ToneShare(const std::vector<std::int16_t>& samples, double hertz) {
+  const double step = 2 * M_PI * hertz / 8000;
+  double re = 0;
+  double im = 0;
+  double power = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    re += samples[i] * std::cos(step * double(i));
+    im += samples[i] * std::sin(step * double(i));
+    power += double(samples[i]) * samples[i];
+  }
+  if (power == 0) return 0;
+  return (re * re + im * im) / (double(samples.size()) / 2 * power);
+}
+
 // Page bytes with DLE (16) among them, so that stuffing on the way is seen.
 QByteArray PageBytes() {
   QByteArray data;
@@ -744,6 +760,11 @@ void TDialogTest::ordinaryAudioIsConverted() {
   // Half a second of 20 ms GSM frames, then the voice file as it was.
   QCOMPARE(record.transmits[0].badFrames, 0);
   QCOMPARE(record.transmits[0].undecodable, 0);
+  // What the far end hears is the tone: 0.1 s to 0.4 s in, clear of the coder's start and end.
+  const std::vector<std::int16_t>& heard = record.transmits[0].samples;
+  QVERIFY(heard.size() >= 3200);
+  const double share = ToneShare({heard.begin() + 800, heard.begin() + 3200}, 440);
+  QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
   QVERIFY2(record.transmits[0].goodFrames >= 25 + kVoiceFrames,
            qPrintable(QString::number(record.transmits[0].goodFrames)));
   QCOMPARE(Form().Edit3->text(), QString("tone.wav,greeting.wav"));
