@@ -498,6 +498,10 @@ void TDialogTest::failedFax() {
   QCOMPARE(form_->ZQV1().LastError(), -1);
   QCOMPARE(int(Snapshot().pages.size()), pages);
   QVERIFY(!Memo().contains("Page sended"));
+  // The failure's reason is in the log.
+  const QString reason = QString::fromStdString(form_->ZQV1().ErrorText());
+  QVERIFY(!reason.isEmpty());
+  QVERIFY2(Memo().endsWith("\nFailed: " + reason + "\n"), qPrintable(Memo()));
 }
 
 void TDialogTest::stopEndsPlay() {
