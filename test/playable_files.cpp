@@ -1,7 +1,6 @@
 #include "test/playable_files.h"
 
-#include <ranges>
-#include <string_view>
+#include <algorithm>
 
 #include "tools/audio/gsm_wav.h"
 #include "tools/audio/temp_folder.h"
@@ -9,8 +8,10 @@
 
 TPlayableFiles::TPlayableFiles(const std::string& files) {
   // The component's list: the text between two commas is one name, blanks included.
-  for (const auto piece : std::views::split(files, ',')) {
-    std::string name(std::string_view(piece.begin(), piece.end()));
+  std::size_t from = 0;
+  while (from <= files.size() && !files.empty()) {
+    const std::size_t comma = std::min(files.find(',', from), files.size());
+    std::string name = files.substr(from, comma - from);
     if (!name.empty() && zqv::audio::ClassifyVoiceFile(name).kind == zqv::audio::VoiceKind::Audio) {
       if (!folder_) folder_ = std::make_unique<zqv::audio::TempFolder>("zqv-dialog-voice");
       const std::string converted =
@@ -19,8 +20,9 @@ TPlayableFiles::TPlayableFiles(const std::string& files) {
       converted_.push_back(name);
       name = converted;
     }
-    if (!list_.empty() || piece.begin() != files.begin()) list_ += ',';
+    if (from > 0) list_ += ',';
     list_ += name;
+    from = comma + 1;
   }
 }
 
