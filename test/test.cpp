@@ -7,8 +7,10 @@
 
 #include "test/dialog_font.h"
 #include "test/memo_text.h"
+#include "test/playable_files.h"
 #include "test/show_exception.h"
 #include "test/str_to_int.h"
+#include "test/voice_set.h"
 #include "ui_test.h"
 
 namespace {
@@ -22,6 +24,8 @@ std::string Bytes(const QLineEdit* edit) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
   ui_->setupUi(this);
+  FillVoiceSets(*ui_->VoiceSetBox);
+  ChooseVoiceSet(*ui_->VoiceSetBox, zqv::TDialect::Hash);
   setFont(DialogFont());
   // Labels size themselves to their captions, whatever face the font falls back to.
   for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5}) {
@@ -77,13 +81,16 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 
 void TForm1::OpenButtonClick() {
   ui_->Memo1->clear();
+  heardSinceOpen_ = false;
   if (ui_->Edit1->text().isEmpty()) ui_->Edit1->setText("2");
   ZQV1_->SetInitString(Bytes(ui_->Edit4));
   ZQV1_->SetCommPort(StrToInt(Bytes(ui_->Edit1)));
+  ZQV1_->SetDialect(ChosenVoiceSet(*ui_->VoiceSetBox));
   ZQV1_->OpenPort(true);
 }
 
 void TForm1::ZQV1Response() {
+  heardSinceOpen_ = true;
   QTextCursor end(ui_->Memo1->document());
   end.movePosition(QTextCursor::End);
   end.insertText(MemoText(ZQV1_->GetResponse()));
@@ -96,14 +103,24 @@ void TForm1::HangUpButtonClick() {
 }
 
 void TForm1::ZQV1Complete() {
-  switch (ZQV1_->TakeOperation()) {
+  const std::int32_t operation = ZQV1_->TakeOperation();
+  switch (operation) {
     case zqv::opOpen:
       if (ZQV1_->LastError() != 0) {
+        // Read before the close below, whose completion replaces it.
+        const QString reason = OpenFailure();
         ZQV1_->OpenPort(false);
+        AddMemoLine(reason.isEmpty() ? QString("Can`t initialize modem")
+                                     : "Can`t initialize modem: " + reason);
         // Modal: the close's completion still reaches this form while the box is up.
         QMessageBox box(QMessageBox::Critical, "Error", "Can`t initialize modem", QMessageBox::Ok,
                         this);
+        box.setInformativeText(reason);
         box.exec();
+      } else {
+        const std::string codec = ZQV1_->VoiceCodec();
+        AddMemoLine("Voice set: " + VoiceSetName(ZQV1_->ActiveDialect()) +
+                    (codec.empty() ? QString() : ", " + QString::fromLocal8Bit(codec)));
       }
       break;
     case zqv::opDTMF:
@@ -120,7 +137,30 @@ void TForm1::ZQV1Complete() {
     default:
       break;
   }
+  // A failed open has said why above; a close has nothing to say.
+  if (operation != zqv::opOpen && operation != zqv::opClose) ReportFailure();
   UpdateButtons();
+}
+
+QString TForm1::OpenFailure() const {
+  if (const std::string text = ZQV1_->ErrorText(); !text.empty()) {
+    return QString::fromLocal8Bit(text);
+  }
+  // The port opened but the setup failed without a reason: where the modem said anything, the
+  // log shows it.
+  if (ZQV1_->IsPortOpen() && !heardSinceOpen_) return "the port opened, but nothing answered";
+  return {};
+}
+
+void TForm1::ReportFailure() {
+  if (ZQV1_->LastError() == 0) return;
+  if (const std::string reason = ZQV1_->ErrorText(); !reason.empty()) {
+    AddMemoLine("Failed: " + QString::fromLocal8Bit(reason));
+  }
+}
+
+void TForm1::ChooseDialect(zqv::TDialect dialect) {
+  ChooseVoiceSet(*ui_->VoiceSetBox, dialect);
 }
 
 void TForm1::CloseButtonClick() {
@@ -128,7 +168,12 @@ void TForm1::CloseButtonClick() {
 }
 
 void TForm1::PlayButtonClick() {
-  ZQV1_->PlayFiles(Bytes(ui_->Edit3), 30000);
+  // The component loads the files before PlayFiles returns: the converted ones may go then.
+  const TPlayableFiles files(Bytes(ui_->Edit3));
+  for (const std::string& name : files.Converted()) {
+    AddMemoLine(QString::fromLocal8Bit(name) + ": converted to GSM 6.10 voice");
+  }
+  ZQV1_->PlayFiles(files.List(), 30000);
   UpdateButtons();
 }
 
@@ -153,16 +198,19 @@ void TForm1::FaxDialButtonClick() {
 }
 
 void TForm1::UpdateButtons() {
-  const auto open = [this] { return ZQV1_->IsPortOpen(); };
-  const auto ready = [this] { return ZQV1_->IsReady(); };
-  ui_->OpenButton->setEnabled(!open());
-  ui_->CloseButton->setEnabled(open());
-  ui_->HangUpButton->setEnabled(open() && ready());
-  ui_->PlayButton->setEnabled(open() && ready());
-  ui_->DialButton->setEnabled(open() && ready());
-  ui_->FaxDialButton->setEnabled(open() && ready());
-  ui_->DTMFButton->setEnabled(open() && ready());
-  ui_->StopButton->setEnabled(open() && !ready());
+  const bool open = ZQV1_->IsPortOpen();
+  const bool idle = open && ZQV1_->IsReady();
+  // Close waits for the running request (Stop ends it): closing under a call or a fax would
+  // drop the port with the line still off hook.
+  focus_.Apply(*ui_->Memo1, {{ui_->OpenButton, !open},
+                             {ui_->CloseButton, idle},
+                             {ui_->HangUpButton, idle},
+                             {ui_->PlayButton, idle},
+                             {ui_->DialButton, idle},
+                             {ui_->FaxDialButton, idle},
+                             {ui_->DTMFButton, idle},
+                             {ui_->StopButton, open && !idle},
+                             {ui_->VoiceSetBox, !open}});
 }
 
 void TForm1::AddMemoLine(const QString& line) {

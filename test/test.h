@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "test/focus_return.h"
 #include "test/host_pump.h"
 #include "zqv/zqv.h"
 
@@ -24,6 +25,8 @@ class TForm1 : public QWidget {
   // The controls of the stored layout (OpenButton, Memo1, Edit1 ... as the layout names them).
   const Ui::TForm1& Controls() const { return *ui_; }
   zqv::TZQV& ZQV1() { return *ZQV1_; }
+  // Sets the voice-set box, which the next open asks for.
+  void ChooseDialect(zqv::TDialect dialect);
 
   // The handlers the layout names.
   void OpenButtonClick();
@@ -43,10 +46,15 @@ class TForm1 : public QWidget {
   void UpdateButtons();
   void AddMemoLine(const QString& line);
   void CaretToEnd();
+  void ReportFailure();
+  // Why the open that just failed did, in words for the user; empty when nothing is known.
+  QString OpenFailure() const;
   // Runs a handler the way the application runs one: an error that escapes it is shown.
   void Guarded(const std::function<void()>& handler);
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<zqv::TZQV> ZQV1_;
   THostPump pump_;
+  TFocusReturn focus_;
+  bool heardSinceOpen_ = false;  // the modem has sent something since Open port
 };

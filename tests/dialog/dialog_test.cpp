@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,7 +55,8 @@ QStringList EnabledButtons(const TForm1& form) {
 const QStringList kClosed{"OpenButton"};
 const QStringList kReady{"CloseButton", "HangUpButton",  "PlayButton",
                          "DialButton",  "FaxDialButton", "DTMFButton"};
-const QStringList kBusy{"CloseButton", "StopButton"};
+// Close waits for the running request too.
+const QStringList kBusy{"StopButton"};
 
 // Raw GSM 06.10 frames (each begins with the 0xD magic nibble); the component takes a voice
 // file by its content, whatever its name.
@@ -65,6 +67,41 @@ QByteArray GsmFrames(int count) {
     for (std::size_t j = 1; j < kGsmFrameSize; ++j) data += char((i * 31 + int(j) * 7) & 0xFF);
   }
   return data;
+}
+
+// A 16-bit PCM WAV of a 440 Hz tone: ordinary audio, no voice data.
+QByteArray ToneWav(int rate, int milliseconds) {
+  const int samples = rate * milliseconds / 1000;
+  QByteArray pcm;
+  for (int i = 0; i < samples; ++i) {
+    const auto value = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    pcm += char(value & 0xFF);
+    pcm += char((value >> 8) & 0xFF);
+  }
+  const auto le = [](quint32 value, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  return "RIFF" + le(36 + quint32(pcm.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+         le(quint32(rate), 4) + le(quint32(rate) * 2, 4) + le(2, 2) + le(16, 2) + "data" +
+         le(quint32(pcm.size()), 4) + pcm;
+}
+
+// How much of the samples' power lies at `hertz` (8000 Hz sampling): 1 for a pure tone there,
+// near 0 for noise.
+double ToneShare(const std::vector<std::int16_t>& samples, double hertz) {
+  const double step = 2 * M_PI * hertz / 8000;
+  double re = 0;
+  double im = 0;
+  double power = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    re += samples[i] * std::cos(step * double(i));
+    im += samples[i] * std::sin(step * double(i));
+    power += double(samples[i]) * samples[i];
+  }
+  if (power == 0) return 0;
+  return (re * re + im * im) / (double(samples.size()) / 2 * power);
 }
 
 // Page bytes with DLE (16) among them, so that stuffing on the way is seen.
@@ -103,6 +140,7 @@ class DanglingPort {
 struct SeenBox {
   QString title;
   QString text;
+  QString informativeText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   bool ownedByForm = false;
   QStringList buttonsWhileOpen;
@@ -132,7 +170,7 @@ class BoxCloser {
       since_.start();
     }
     if (!closeWhen_() && since_.elapsed() < kLimitMs) return;
-    seen.push_back(SeenBox{box->windowTitle(), box->text(), box->icon(),
+    seen.push_back(SeenBox{box->windowTitle(), box->text(), box->informativeText(), box->icon(),
                            box->parentWidget() == &form_, EnabledButtons(form_), watch_.Count()});
     open_ = nullptr;
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -172,6 +210,10 @@ class TDialogTest : public QObject {
   void portTextNotANumber();
   void portTextConversion_data();
   void portTextConversion();
+  void focusStaysWithTheUser();
+  void voiceSet_data();
+  void voiceSet();
+  void ordinaryAudioIsConverted();
 
  private:
   static Scenario QuickModem();
@@ -278,11 +320,21 @@ void TDialogTest::layoutFitsItsTexts() {
              qPrintable(button->text()));
   }
   QVERIFY(metrics.horizontalAdvance(Form().Edit4->text()) + 6 <= Form().Edit4->width());
+  // The voice-set box: each entry fits beside the box's arrow, and it stays inside the form.
+  QCOMPARE(Form().VoiceSetBox->count(), 3);
+  for (int i = 0; i < Form().VoiceSetBox->count(); ++i) {
+    const QString entry = Form().VoiceSetBox->itemText(i);
+    QVERIFY2(metrics.horizontalAdvance(entry) + 24 <= Form().VoiceSetBox->width(),
+             qPrintable(entry));
+  }
+  QVERIFY(form_->rect().contains(Form().VoiceSetBox->geometry()));
+  QCOMPARE(Form().VoiceSetBox->currentText(), QString("#"));
 
   // The tab order of the stored layout; disabled buttons keep their places in it.
-  const QStringList expected{"OpenButton", "Memo1", "HangUpButton",  "CloseButton", "Edit1",
-                             "Edit2",      "Edit3", "PlayButton",    "DialButton",  "DTMFButton",
-                             "StopButton", "Edit4", "FaxDialButton", "Edit5"};
+  const QStringList expected{"OpenButton",  "Memo1",         "HangUpButton", "CloseButton",
+                             "Edit1",       "Edit2",         "Edit3",        "PlayButton",
+                             "VoiceSetBox", "DialButton",    "DTMFButton",   "StopButton",
+                             "Edit4",       "FaxDialButton", "Edit5"};
   QStringList chain;
   QWidget* widget = Form().OpenButton;
   do {
@@ -383,7 +435,7 @@ void TDialogTest::dtmfLine_data() {
   QTest::newRow("tones and stars") << "*9#"
                                    << "\nDTMF: *9\n";
   QTest::newRow("no digits, no line") << "#"
-                                      << "\nOK\n";
+                                      << "\nVoice set: #, GSM 06.10\n";
 }
 
 void TDialogTest::dtmfLine() {
@@ -446,6 +498,10 @@ void TDialogTest::failedFax() {
   QCOMPARE(form_->ZQV1().LastError(), -1);
   QCOMPARE(int(Snapshot().pages.size()), pages);
   QVERIFY(!Memo().contains("Page sended"));
+  // The failure's reason is in the log.
+  const QString reason = QString::fromStdString(form_->ZQV1().ErrorText());
+  QVERIFY(!reason.isEmpty());
+  QVERIFY2(Memo().endsWith("\nFailed: " + reason + "\n"), qPrintable(Memo()));
 }
 
 void TDialogTest::stopEndsPlay() {
@@ -494,22 +550,39 @@ void TDialogTest::emptyPortTextBecomesTwo() {
   QVERIFY(sim_->WaitForCommand("ATM0&H1&R2&I0#CLS=8#VLS=0\r", 0ms).has_value());
 }
 
+enum class FailingModem { None, Silent, WrongSet };
+Q_DECLARE_METATYPE(FailingModem)
+
 void TDialogTest::failedOpen_data() {
-  QTest::addColumn<bool>("portOpens");
-  QTest::newRow("no device behind COM2") << false;
-  QTest::newRow("modem that never answers") << true;
+  QTest::addColumn<FailingModem>("modem");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no device behind COM2")
+      << FailingModem::None << "^/nonexistent/zqv-no-modem: .*COM2.*is the modem plugged in\\?\\)$";
+  // The component has no words for this one: the dialog knows that nothing came.
+  QTest::newRow("modem that never answers")
+      << FailingModem::Silent << "^the port opened, but nothing answered$";
+  // A "#" modem asked for the V.253 set.
+  QTest::newRow("modem without the voice set asked for")
+      << FailingModem::WrongSet
+      << "^The modem offers no voice codec the host can code at 8000 Hz \\(none listed\\)$";
 }
 
 void TDialogTest::failedOpen() {
-  QFETCH(bool, portOpens);
+  QFETCH(FailingModem, modem);
+  QFETCH(QString, reason);
+  const bool portOpens = modem != FailingModem::None;
   std::optional<DanglingPort> noDevice;
+  Scenario scenario = QuickModem();
+  scenario.silent = modem == FailingModem::Silent;
   if (portOpens) {
-    Scenario silent = QuickModem();
-    silent.silent = true;
-    StartModem(silent);
+    StartModem(scenario);
   } else {
     noDevice.emplace(zqv::testing_support::PrivatePortsDir() / "COM2");
     MakeForm();
+  }
+  if (modem == FailingModem::WrongSet) {
+    Form().Edit4->setText("ATE0");
+    form_->ChooseDialect(zqv::TDialect::V253);
   }
   // The box stays up until the close that the failed open asked for has reached the form.
   boxes_->CloseWhen([this] { return watch_->Count() >= 1; });
@@ -519,13 +592,23 @@ void TDialogTest::failedOpen() {
   const SeenBox box = TakeBox();
   QCOMPARE(box.title, QString("Error"));
   QCOMPARE(box.text, QString("Can`t initialize modem"));
+  // The reason stands under the fixed text, and in the log.
+  QVERIFY2(QRegularExpression(reason).match(box.informativeText).hasMatch(),
+           qPrintable(box.informativeText));
+  QVERIFY2(Memo().endsWith("Can`t initialize modem: " + box.informativeText + "\n"),
+           qPrintable(Memo()));
+  if (modem != FailingModem::WrongSet) {
+    QCOMPARE(Memo(), "Can`t initialize modem: " + box.informativeText + "\n");
+  }
   QCOMPARE(box.icon, QMessageBox::Critical);
   QVERIFY(box.ownedByForm);
   QCOMPARE(box.completionsWhileOpen, 1);
   QCOMPARE(box.buttonsWhileOpen, kClosed);
   QCOMPARE(EnabledButtons(*form_), kClosed);
   QVERIFY(!form_->ZQV1().IsPortOpen());
-  if (portOpens) QVERIFY(sim_->WaitForCommand("ATM0&H1&R2&I0#CLS=8#VLS=0\r", 0ms).has_value());
+  if (portOpens) {
+    QVERIFY(sim_->WaitForCommand(Form().Edit4->text().toStdString() + "\r", 0ms).has_value());
+  }
 }
 
 void TDialogTest::portTextNotANumber_data() {
@@ -592,6 +675,103 @@ void TDialogTest::portTextConversion() {
   if (!valid) {
     QVERIFY_THROWS_EXCEPTION(EConvertError, StrToInt(text.toStdString()));
   }
+}
+
+void TDialogTest::focusStaysWithTheUser() {
+  StartModem();
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&*form_));
+  Click(Form().OpenButton);
+  QVERIFY(AwaitCompletions(1));
+  Form().Edit2->setText("5551234");
+
+  // The button goes grey under the request: the focus waits in the log, not in a field whose
+  // text would be selected and typed over, and comes back to the button afterwards.
+  Form().DialButton->setFocus();
+  ClickHeld(Form().DialButton);
+  QCOMPARE(EnabledButtons(*form_), kBusy);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form().Memo1));
+  for (const QLineEdit* edit : form_->findChildren<QLineEdit*>()) {
+    QVERIFY2(!edit->hasSelectedText(), qPrintable(edit->objectName()));
+  }
+  QVERIFY(AwaitCompletions(2));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form().DialButton));
+
+  // Where the user moves the focus during a request, it stays.
+  ClickHeld(Form().DTMFButton);
+  QCOMPARE(EnabledButtons(*form_), kBusy);
+  QTest::mouseClick(Form().Edit2, Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form().Edit2));
+  sim_->SendCodes("1#");
+  QVERIFY(AwaitCompletions(3));
+  QCOMPARE(EnabledButtons(*form_), kReady);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form().Edit2));
+}
+
+void TDialogTest::voiceSet_data() {
+  QTest::addColumn<bool>("modemV253");
+  QTest::addColumn<QString>("choice");
+  QTest::addColumn<QString>("settled");
+  QTest::newRow("auto finds V.253") << true << "auto"
+                                    << "V.253";
+  QTest::newRow("auto finds #") << false << "auto"
+                                << "#";
+  QTest::newRow("V.253 asked for") << true << "V.253"
+                                   << "V.253";
+  QTest::newRow("# by default") << false << "#"
+                                << "#";
+}
+
+void TDialogTest::voiceSet() {
+  QFETCH(bool, modemV253);
+  QFETCH(QString, choice);
+  QFETCH(QString, settled);
+  Scenario scenario = QuickModem();
+  if (modemV253) scenario.dialect = zqv::sim::Dialect::V253;
+  StartModem(scenario);
+  // A V.253 modem refuses every "#" command: the init string is the plain one.
+  Form().Edit4->setText("ATE0");
+  Form().VoiceSetBox->setCurrentText(choice);
+  QCOMPARE(Form().VoiceSetBox->currentText(), choice);
+  Click(Form().OpenButton);
+  QVERIFY(AwaitCompletions(1));
+  QCOMPARE(EnabledButtons(*form_), kReady);
+  const QString line =
+      "Voice set: " + settled + ", " + QString::fromStdString(form_->ZQV1().VoiceCodec()) + "\n";
+  QVERIFY2(Memo().endsWith(line), qPrintable(Memo()));
+  QCOMPARE(form_->ZQV1().ActiveDialect(), modemV253 ? zqv::TDialect::V253 : zqv::TDialect::Hash);
+  // The choice is the next open's: it stays as chosen, and cannot change while the port is open.
+  QCOMPARE(Form().VoiceSetBox->currentText(), choice);
+  QVERIFY(!Form().VoiceSetBox->isEnabled());
+  Click(Form().CloseButton);
+  QVERIFY(AwaitCompletions(2));
+  QVERIFY(Form().VoiceSetBox->isEnabled());
+}
+
+void TDialogTest::ordinaryAudioIsConverted() {
+  WriteFile("tone.wav", ToneWav(22050, 500));
+  StartModem();
+  Click(Form().OpenButton);
+  QVERIFY(AwaitCompletions(1));
+  Form().Edit3->setText("tone.wav,greeting.wav");
+  Click(Form().PlayButton);
+  QVERIFY(AwaitCompletions(2));
+  QCOMPARE(form_->ZQV1().LastError(), 0);
+  QVERIFY2(Memo().contains("tone.wav: converted to GSM 6.10 voice\n"), qPrintable(Memo()));
+  QVERIFY(!Memo().contains("greeting.wav: converted"));
+  const Recording record = Snapshot();
+  QCOMPARE(record.transmits.size(), std::size_t{1});
+  // Half a second of 20 ms GSM frames, then the voice file as it was.
+  QCOMPARE(record.transmits[0].badFrames, 0);
+  QCOMPARE(record.transmits[0].undecodable, 0);
+  // What the far end hears is the tone: 0.1 s to 0.4 s in, clear of the coder's start and end.
+  const std::vector<std::int16_t>& heard = record.transmits[0].samples;
+  QVERIFY(heard.size() >= 3200);
+  const double share = ToneShare({heard.begin() + 800, heard.begin() + 3200}, 440);
+  QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
+  QVERIFY2(record.transmits[0].goodFrames >= 25 + kVoiceFrames,
+           qPrintable(QString::number(record.transmits[0].goodFrames)));
+  QCOMPARE(Form().Edit3->text(), QString("tone.wav,greeting.wav"));
 }
 
 QTEST_MAIN(TDialogTest)
