@@ -30,6 +30,7 @@ TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
       {{"fax", "()", "page.fax"}, "fax: NUMBER has no digits to dial"},
       {{"dial", ""}, "dial: NUMBER has no digits to dial"},
       {{"dial", "-"}, "dial: NUMBER has no digits to dial"},
+      {{"dial", "W,;"}, "dial: NUMBER has no digits to dial"},
       {{"dial", "555+1234"}, "dial: NUMBER must be a phone number"},
       {{"--intl-prefix", "+", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
       {{"--intl-prefix", "", "open"}, "--intl-prefix needs the digits dialled for a leading +"},

@@ -78,7 +78,9 @@ std::string TakeDialNumber(Reader& in, const std::string& what, const std::strin
                   "final ;, a leading + and blanks - ( ) . as people write them), not '" +
                   zqv::PrintableText(written) + "'"};
   }
-  if (number->empty() && (what == "dial" || !written.empty())) {
+  // Modifiers alone (",", "W", ";") would send a dial that calls no one.
+  const bool noKeys = number->find_first_of("0123456789*#ABCDabcd") == std::string::npos;
+  if (noKeys && (what == "dial" || !written.empty())) {
     throw Failure{what + ": NUMBER has no digits to dial"};
   }
   return *number;
