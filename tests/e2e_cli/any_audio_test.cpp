@@ -116,7 +116,7 @@ TEST_F(AnyAudioTest, TheAnsweringMachinePlaysAnAudioGreetingConverted) {
     ASSERT_TRUE(cli->WaitForOut("call 1:", 20s)) << Printed(*cli);
     cli->Signal(SIGINT);
     EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
-    EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message "}));
+    EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 12-22 10:15: message "}));
     const sim::Recording played = modem->Snapshot();
     ASSERT_EQ(played.transmits.size(), 1u);
     EXPECT_EQ(played.transmits[0].badFrames, 0);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,14 +19,21 @@ struct BadArguments {
 
 using ArgumentsTest = CliFixture;
 
-TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
+TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
   const std::vector<BadArguments> cases = {
       {{}, "no steps given"},
       {{"dial"}, "dial needs NUMBER"},
-      {{"dial", "12\r3"}, "dial: NUMBER must be a dial string"},
-      {{"dial", "hangup"}, "dial: NUMBER must be a dial string"},
-      {{"dial", "123;ATH"}, "dial: NUMBER must be a dial string"},
-      {{"fax", "+15551234", "page.fax"}, "fax: NUMBER must be a dial string"},
+      {{"dial", "12\r3"}, "dial: NUMBER must be a phone number"},
+      {{"dial", "hangup"}, "dial: NUMBER must be a phone number"},
+      {{"dial", "123;ATH"}, "dial: NUMBER must be a phone number"},
+      {{"fax", "1+5551234", "page.fax"}, "fax: NUMBER must be a phone number"},
+      {{"fax", "()", "page.fax"}, "fax: NUMBER has no digits to dial"},
+      {{"dial", ""}, "dial: NUMBER has no digits to dial"},
+      {{"dial", "-"}, "dial: NUMBER has no digits to dial"},
+      {{"dial", "W,;"}, "dial: NUMBER has no digits to dial"},
+      {{"dial", "555+1234"}, "dial: NUMBER must be a phone number"},
+      {{"--intl-prefix", "+", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
+      {{"--intl-prefix", "", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},
@@ -62,8 +70,9 @@ TEST_F(ArgumentsTest, BadArgumentsGetAMessageAndTheUsage) {
     SCOPED_TRACE(c.message);
     CliProcess cli(c.args, {});
     EXPECT_EQ(cli.Finish(10s), 2) << Printed(cli);
-    EXPECT_NE(cli.Err().find("zqv: " + c.message), std::string::npos) << cli.Err();
-    EXPECT_NE(cli.Err().find("usage: zqv"), std::string::npos) << cli.Err();
+    EXPECT_EQ(cli.Err().rfind("zqv: " + c.message, 0), 0u) << cli.Err();
+    EXPECT_TRUE(cli.Err().ends_with("; see zqv --help\n")) << cli.Err();
+    EXPECT_EQ(std::count(cli.Err().begin(), cli.Err().end(), '\n'), 1) << cli.Err();
     EXPECT_EQ(cli.Out(), "");
   }
 }

@@ -95,22 +95,23 @@ TEST_F(GoodCallTest, CallLeftUpIsHungUpAndClosedOnTheWayOut) {
   EXPECT_TRUE(Sent(*modem, "ATH\r"));
 }
 
-// A line that is busy, for a voice call and for a fax.
-struct BusyCase {
+// A call the modem gives up on, for a voice call and for a fax: the step line names its code.
+struct FailedDialCase {
   const char* name;
   bool fax;
+  std::string answer;     // what the modem answers the ATD
   std::string failedEnd;  // how the dial's step line ends
 };
 
-void PrintTo(const BusyCase& c, std::ostream* os) {
+void PrintTo(const FailedDialCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class BusyLineTest : public CliFixture, public ::testing::WithParamInterface<BusyCase> {};
+class FailedDialTest : public CliFixture, public ::testing::WithParamInterface<FailedDialCase> {};
 
-TEST_P(BusyLineTest, StopsAtTheDialWithItsStepInTheExitStatus) {
+TEST_P(FailedDialTest, StopsAtTheDialWithItsCodeAndItsStepInTheExitStatus) {
   StartModem();
-  modem->QueueDial({5ms, std::string(sim::kBusy)});
+  modem->QueueDial({5ms, GetParam().answer});
   const std::string voice = VoiceFile(5);
   const std::string page = PageFile(100);
   const bool fax = GetParam().fax;
@@ -121,19 +122,48 @@ TEST_P(BusyLineTest, StopsAtTheDialWithItsStepInTheExitStatus) {
   EXPECT_EQ(cli->Finish(10s), 12) << Printed(*cli);
   const std::string failed =
       "step 2 " + (fax ? "fax 5551234 " + page : "dial 5551234") + GetParam().failedEnd;
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"<CR><LF>BUSY<CR><LF>", failed,
-                                        "on the way out, hangup:", "on the way out, close: ok"}));
+  EXPECT_TRUE(
+      LinesInOrder(cli->Out(), {failed, "on the way out, hangup:", "on the way out, close: ok"}));
   EXPECT_EQ(cli->Out().find("step 3"), std::string::npos) << "the call stops at the failed step";
   EXPECT_NE(cli->Err().find("zqv: step 2 ("), std::string::npos) << cli->Err();
+  EXPECT_EQ(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
   EXPECT_FALSE(SentStartingWith(*modem, "AT#VTX"));
   EXPECT_FALSE(SentStartingWith(*modem, "AT+FDT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, BusyLineTest,
-                         ::testing::Values(BusyCase{"Voice", false, ": failed, digits \"\""},
-                                           BusyCase{"Fax", true,
-                                                    ": failed, digits \"\", error \"Busy\""}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedDialTest,
+    ::testing::Values(
+        FailedDialCase{"Busy", false, sim::kBusy, ": failed (BUSY), digits \"\""},
+        FailedDialCase{"NoCarrier", false, sim::kNoCarrier, ": failed (NO CARRIER), digits \"\""},
+        FailedDialCase{"NoDialTone", false, sim::kNoDialTone,
+                       ": failed (NO DIAL TONE), digits \"\""},
+        FailedDialCase{"FaxBusy", true, sim::kBusy, ": failed (BUSY), digits \"\", error \"Busy\""},
+        FailedDialCase{"FaxNoCarrier", true, sim::kNoCarrier, ": failed (NO CARRIER), digits"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Numbers as people write them go out as the digits they hold.
+TEST_F(GoodCallTest, WrittenNumbersAreDialledAsTheirDigits) {
+  const struct {
+    std::vector<std::string> options;
+    std::string written;
+    std::string sent;
+  } cases[] = {
+      {{}, "555-1234", "ATD5551234\r"},
+      {{}, "+1 (555) 123-4567", "ATD01115551234567\r"},
+      {{}, "(555) 123 4567", "ATD5551234567\r"},
+      {{"--intl-prefix", "00"}, "+44 20.7946.0000", "ATD00442079460000\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    StartModem();
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"open", "dial", c.written, "close"});
+    auto cli = Start(args);
+    EXPECT_EQ(cli->Finish(10s), 0) << Printed(*cli);
+    EXPECT_TRUE(Sent(*modem, c.sent)) << ::testing::PrintToString(modem->CommandLines());
+  }
+}
 
 using NoAnswerTest = CliFixture;
 
@@ -158,6 +188,10 @@ TEST_F(NoAnswerTest, UnansweredDialFailsAfterItsLimitAndIsHungUp) {
   EXPECT_EQ(cli->Finish(15s), 12) << Printed(*cli);
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 1 open: ok", "step 2 dial 5551234: failed",
                                         "on the way out, hangup:", "on the way out, close: ok"}));
+  // The modem answered the open: the silence after the dial is the far end's.
+  EXPECT_NE(cli->Err().find("zqv: no answer from the far end in 60 s"), std::string::npos)
+      << cli->Err();
+  EXPECT_EQ(cli->Err().find("no response from the modem"), std::string::npos) << cli->Err();
   // The hang-up's first byte abandons the call still being placed, as on a real modem.
   const std::string wire = modem->Snapshot().wire;
   EXPECT_NE(wire.find("ATH\r", wire.find("ATD5551234\r")), std::string::npos) << wire;

@@ -59,7 +59,7 @@ TEST_F(CallerDataTest, HostileCallerIdsAreTakenLikeAnyOtherCall) {
 
   EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: " + std::string(300, '7') + " \"LONG\"",
                                         "call 2: <SOH><STX><ETX>", "call 3: 5550000 \"CLOCK\" at ",
-                                        "call 4: 5551234 \"ALICE\" at 1222 1015: message "}));
+                                        "call 4: 5551234 \"ALICE\" at 12-22 10:15: message "}));
   EXPECT_NE(cli->Out().find(" at <xFF><xFE><xC0> <ESC>]0;owned<BEL><ESC>[2J: message "),
             std::string::npos)
       << cli->Out();
@@ -122,10 +122,10 @@ TEST_F(CallerDataTest, TheAnsweringMachineHangsUpACallWhoseStepThrowsAndTakesThe
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
 
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message ",
-                                        "call 2: 5551234 \"ALICE\" at 1222 1015: the greeting "
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 12-22 10:15: message ",
+                                        "call 2: 5551234 \"ALICE\" at 12-22 10:15: the greeting "
                                         "failed: File ",
-                                        "call 3: 5551234 \"ALICE\" at 1222 1015: message "}));
+                                        "call 3: 5551234 \"ALICE\" at 12-22 10:15: message "}));
   EXPECT_EQ(HangUps(*modem), 3u) << "every call is hung up";
   EXPECT_EQ(FilesIn(dir).size(), 2u) << ::testing::PrintToString(FilesIn(dir));
 }

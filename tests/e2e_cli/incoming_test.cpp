@@ -122,9 +122,16 @@ void IncomingTest::AnswerMachineDay(sim::Dialect dialect) {
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
 
   EXPECT_EQ(LinesStartingWith(cli->Out(), "call "), 3u) << cli->Out();
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message ",
-                                        "call 2: withheld at 1222 1015: message ",
-                                        "call 3: 5550000 \"BOB\" at 1222 1015: hung up during"}));
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 12-22 10:15: message ",
+                                        "call 2: withheld at 12-22 10:15: message ",
+                                        "call 3: 5550000 \"BOB\" at 12-22 10:15: hung up during"}));
+  // The step lines on stderr are numbered within each call and show no limit of their own.
+  EXPECT_TRUE(LinesInOrder(
+      cli->Err(), {"call 1, step 1 wait for ring 2: ok", "call 1, step 2 answer: ok",
+                   "call 1, step 3 play ", "call 1, step 4 record ", "call 1, step 5 hangup: ok",
+                   "call 2, step 1 wait for ring 2: ok", "call 2, step 2 answer: ok"}))
+      << cli->Err();
+  EXPECT_EQ(cli->Err().find("2147483647"), std::string::npos) << cli->Err();
   const auto files = FilesIn(dir);
   ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
   // <date>-<time>-<number>.wav; the same second sorts by the caller.
@@ -170,11 +177,17 @@ TEST_F(IncomingTest, AnswerMachineKeepsAVoiceMessageThenAFax) {
       cli->Signal(SIGINT);
       EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
 
-      EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message ",
-                                            "call 2: 5550100 at 1222 1015: fax " + dir.string()}))
+      EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 12-22 10:15: message ",
+                                            "call 2: 5550100 at 12-22 10:15: fax " + dir.string()}))
           << cli->Out();
       EXPECT_NE(cli->Out().find(".tif, 2 pages from \"+1 555 0100\"\n"), std::string::npos)
           << cli->Out();
+      // The tone that turned the call into a fax is named, not shown among the keys (the
+      // V.253 set keeps tones apart from keys already).
+      if (dialect == sim::Dialect::Hash) {
+        EXPECT_NE(cli->Err().find(", heard fax calling tone"), std::string::npos) << cli->Err();
+      }
+      EXPECT_EQ(cli->Err().find("digits \"c"), std::string::npos) << cli->Err();
       const auto files = FilesIn(dir);
       ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
       // <date>-<time>-<number>, the fax as a TIFF; the message may fall into the second before.
@@ -230,7 +243,7 @@ TEST_F(IncomingTest, CtrlCDuringAMessageKeepsAWholeWavAndNoTemporaryFile) {
   ASSERT_TRUE(recording()) << Printed(*cli);
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
-  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 1222 1015: message "}));
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"call 1: 5551234 \"ALICE\" at 12-22 10:15: message "}));
   const auto files = FilesIn(dir);
   ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
   EXPECT_TRUE(files[0].ends_with("-5551234.wav")) << files[0];

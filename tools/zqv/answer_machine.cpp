@@ -141,9 +141,11 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
     return StepFailureStatus(1);
   }
   for (int call = 1;; ++call) {
+    runner.SetCall(call);
     Step ring = MakeStep(StepKind::WaitRing);
     ring.count = machine.rings;
     ring.limitMs = std::numeric_limits<std::int32_t>::max();
+    ring.untilCall = true;
     o = runner.Run({ring});
     if (o.end == End::Interrupted) return SignalStatus(o);
     if (o.end != End::Done) {

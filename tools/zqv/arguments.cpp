@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "tools/zqv/dial_number.h"
 #include "zqv/tool_support.h"
 
 namespace zqv::cli {
@@ -67,16 +68,24 @@ std::string TakeFiles(Reader& in, const std::string& what) {
   return files;
 }
 
-std::string TakeDialNumber(Reader& in, const std::string& what) {
-  std::string number = TakeText(in, what, "NUMBER");
-  if (!IsDialString(number)) {
-    throw Failure{what + ": NUMBER must be a dial string (digits, * # A-D, T P W , @ ! and one " +
-                  "final ;), not '" + zqv::PrintableText(number) + "'"};
+// The number as the digits dialled; a voice call needs some, a fax's empty NUMBER dials nothing.
+std::string TakeDialNumber(Reader& in, const std::string& what, const std::string& intlPrefix) {
+  const std::string written = TakeText(in, what, "NUMBER");
+  const auto number = DialedDigits(written, intlPrefix);
+  if (!number || !IsDialString(*number)) {
+    throw Failure{what + ": NUMBER must be a phone number (digits, * # A-D, T P W , @ ! and one " +
+                  "final ;, a leading + and blanks - ( ) . as people write them), not '" +
+                  zqv::PrintableText(written) + "'"};
   }
-  return number;
+  // Modifiers alone (",", "W", ";") would send a dial that calls no one.
+  const bool noKeys = number->find_first_of("0123456789*#ABCDabcd") == std::string::npos;
+  if (noKeys && (what == "dial" || !written.empty())) {
+    throw Failure{what + ": NUMBER has no digits to dial"};
+  }
+  return *number;
 }
 
-Step TakeStep(Reader& in) {
+Step TakeStep(Reader& in, const std::string& intlPrefix) {
   const std::string word = in.Take();
   Step step;
   if (word == "open") {
@@ -85,7 +94,7 @@ Step TakeStep(Reader& in) {
     step.kind = StepKind::Close;
   } else if (word == "dial") {
     step.kind = StepKind::Dial;
-    step.number = TakeDialNumber(in, word);
+    step.number = TakeDialNumber(in, word, intlPrefix);
   } else if (word == "hangup") {
     step.kind = StepKind::HangUp;
   } else if (word == "dtmf") {
@@ -101,7 +110,7 @@ Step TakeStep(Reader& in) {
     step.limitMs = TakeNumber(in, word, "MS", 0);
   } else if (word == "fax") {
     step.kind = StepKind::Fax;
-    step.number = TakeDialNumber(in, word);
+    step.number = TakeDialNumber(in, word, intlPrefix);
     step.files = TakeFiles(in, word);
     step.limitMs = TakeOptionalLimit(in, word);
   } else if (word == "answer") {
@@ -213,6 +222,12 @@ Options Parse(const std::vector<std::string>& args) {
       options.initString = *init;
     } else if (auto end = TakeOptionValue(in, arg, "--end-of-input")) {
       options.endOfInput = *end;
+    } else if (auto prefix = TakeOptionValue(in, arg, "--intl-prefix")) {
+      if (!IsIntlPrefix(*prefix)) {
+        throw Failure{"--intl-prefix needs the digits dialled for a leading +, not '" +
+                      zqv::PrintableText(*prefix) + "'"};
+      }
+      options.intlPrefix = *prefix;
     } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
       if (*dialect == "hash") {
         options.dialect = zqv::TDialect::Hash;
@@ -233,7 +248,7 @@ Options Parse(const std::vector<std::string>& args) {
     options.machine = TakeMachine(in);
     return options;
   }
-  while (!in.Done()) options.steps.push_back(TakeStep(in));
+  while (!in.Done()) options.steps.push_back(TakeStep(in, options.intlPrefix));
   if (options.steps.empty()) throw Failure{"no steps given"};
   for (std::size_t i = 0; i < options.steps.size(); ++i) {
     if (options.steps[i].kind != StepKind::StopAfter) continue;
@@ -265,7 +280,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
          "[--end-of-input KEY]\n"
-         "           [--dialect hash|v253|auto] [--force] STEP...\n"
+         "           [--dialect hash|v253|auto] [--intl-prefix DIGITS] [--force] STEP...\n"
          "       zqv ports | --help | --version\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
@@ -293,13 +308,19 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --intl-prefix DIGITS what a NUMBER's leading + dials (default " +
+         std::string(kDefaultIntlPrefix) +
+         ")\n"
          "  --force              record and fax-receive replace a FILE that exists (without\n"
          "                       it, such a FILE is refused before the call)\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"
          "  close                close the port\n"
-         "  dial NUMBER          place a voice call\n"
+         "  dial NUMBER          place a voice call; NUMBER as people write it\n"
+         "                       (\"555-1234\", \"+1 (555) 123-4567\") is dialled as its\n"
+         "                       digits, blanks - ( ) . left out, a leading + as the\n"
+         "                       --intl-prefix\n"
          "  hangup               hang up\n"
          "  dtmf COUNT [MS]      wait for COUNT digits (default limit " +
          std::to_string(kDefaultDtmfMs) +
@@ -345,7 +366,9 @@ std::string HelpText() {
          "\n"
          "Every modem response is printed as it arrives, control characters by name (<CR>,\n"
          "<LF>, ...). After each step comes one line: step K TEXT: ok|failed, digits \"...\"\n"
-         "(the digits collected), and for a failed fax the component's reason. The call\n"
+         "(the keys collected; tones heard follow by name), for a failed dial or fax the\n"
+         "modem's result code (failed (BUSY)), and for a failed fax the component's reason.\n"
+         "A dial the modem took that nothing answers fails after 60 s. The call\n"
          "stops at the first failed step. On the way out, also after Ctrl-C, a call that\n"
          "may be up is hung up and the port is closed.\n"
          "\n"

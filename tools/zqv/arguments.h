@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "tools/zqv/dial_number.h"
 #include "tools/zqv/steps.h"
 #include "zqv/zqv.h"
 
@@ -27,6 +28,7 @@ struct Options {
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;
   zqv::TDialect dialect = zqv::TDialect::Auto;  // --dialect
+  std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;  // answer-machine in place of steps
 };

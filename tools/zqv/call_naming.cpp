@@ -17,6 +17,18 @@ std::string CallerText(const std::string& number) {
   return zqv::PrintableText(number);
 }
 
+std::string CallerTimeText(const std::string& time) {
+  // "MMDD HHMM", as caller ID sends its date and time.
+  const auto digits = [&](std::size_t from) {
+    return time.find_first_not_of("0123456789", from) >= from + 4;
+  };
+  if (time.size() != 9 || time[4] != ' ' || !digits(0) || !digits(5)) {
+    return zqv::PrintableText(time);
+  }
+  return time.substr(0, 2) + "-" + time.substr(2, 2) + " " + time.substr(5, 2) + ":" +
+         time.substr(7, 2);
+}
+
 std::string NumberInFileName(const std::string& number) {
   if (number.empty() || number == "P" || number == "O") return CallerText(number);
   // Only what is safe in a file name: a number's digits and '+'; a caller sends what it likes.
@@ -44,7 +56,7 @@ std::string CallLine(int call, const Caller& caller, const std::string& outcome)
   if (!caller.name.empty() && caller.name != "P" && caller.name != "O") {
     line += " \"" + zqv::PrintableText(caller.name) + "\"";
   }
-  if (!caller.time.empty()) line += " at " + zqv::PrintableText(caller.time);
+  if (!caller.time.empty()) line += " at " + CallerTimeText(caller.time);
   return line + ": " + outcome;
 }
 

@@ -16,6 +16,10 @@ struct Caller {
 // the modem's markers or nothing.
 std::string CallerText(const std::string& number);
 
+// The caller's date and time as a person reads them: "12-22 10:15" from "1222 1015"; any
+// other text escaped as it came.
+std::string CallerTimeText(const std::string& time);
+
 // The longest part of a file name that a caller's number makes.
 inline constexpr std::size_t kMostNumberInFileName = 32;
 

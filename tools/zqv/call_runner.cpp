@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "tools/zqv/heard_codes.h"
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
+#include "tools/zqv/result_code.h"
 #include "zqv/tool_support.h"
 
 namespace zqv::cli {
@@ -32,6 +34,12 @@ constexpr milliseconds kCompletionSlack{5000};
 constexpr milliseconds kTransferGrace{10000};
 constexpr milliseconds kProgressEvery{200};
 constexpr const char* kConnect = "\r\nCONNECT\r\n";
+
+// The steps whose failure the modem explains with a result code (BUSY, NO CARRIER, ...).
+bool EndsWithResultCode(StepKind kind) {
+  return kind == StepKind::Dial || kind == StepKind::Fax || kind == StepKind::Answer ||
+         kind == StepKind::FaxAnswer || kind == StepKind::FaxReceive;
+}
 
 milliseconds Real(std::int64_t layerMs) {
   return milliseconds(zqv::RealMs(layerMs));
@@ -75,6 +83,7 @@ void CallRunner::Attach() {
     const std::string text = modem_->GetResponse();
     if (text.empty()) return;
     responded_ = true;
+    heardModem_ = true;
     stepResponses_ += text;
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
     Print("modem: " + zqv::PrintableText(text));
@@ -93,6 +102,7 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
   std::optional<std::int32_t> stopAfterMs;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::size_t number = i + 1;
+    ++stepsOfCall_;
     if (pump_.TakePendingSignal()) {
       return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
     }
@@ -119,7 +129,7 @@ CallRunner::Outcome CallRunner::Run(const std::vector<Step>& steps) {
       result.error = e.what();
     }
     stopAfterMs = step.kind == StepKind::StopAfter ? step.limitMs : std::nullopt;
-    Report(number, step, result);
+    Report(call_ > 0 ? stepsOfCall_ : number, step, result);
     if (result.end == Await::Interrupted)
       return {Outcome::End::Interrupted, number, pump_.Signal(), {}};
     if (!result.ok) return {Outcome::End::StepFailed, number, 0, result.error.value_or("")};
@@ -375,11 +385,17 @@ CallRunner::Await CallRunner::Request(const std::function<void()>& post, std::in
 }
 
 void CallRunner::Report(std::size_t number, const Step& step, const StepResult& result) {
-  const char* outcome = result.end == Await::Interrupted ? "interrupted"
+  std::string outcome = result.end == Await::Interrupted ? "interrupted"
                         : result.ok                      ? "ok"
                                                          : "failed";
-  std::string line = "step " + std::to_string(number) + " " + step.Text() + ": " + outcome +
-                     ", digits " + Quoted(modem_->GetDTMF());
+  if (!result.ok && result.end != Await::Interrupted && EndsWithResultCode(step.kind)) {
+    if (const auto code = CallEndingCode(stepResponses_)) outcome += " (" + *code + ")";
+  }
+  const HeardCodes heard = SplitHeardCodes(modem_->GetDTMF());
+  std::string line = (call_ > 0 ? "call " + std::to_string(call_) + ", step " : "step ") +
+                     std::to_string(number) + " " + step.Text() + ": " + outcome + ", digits " +
+                     Quoted(heard.keys);
+  if (!heard.tones.empty()) line += ", heard " + TonesText(heard.tones);
   if (step.kind == StepKind::WaitRing && !modem_->CallerNumber().empty()) {
     line += ", caller " + Quoted(modem_->CallerNumber()) + ", name " + Quoted(modem_->CallerName());
   }
@@ -395,6 +411,9 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
     console_.Note("zqv: fewer than " + std::to_string(step.count) + " digits came in " +
                   std::to_string(step.limitMs.value_or(kDefaultDtmfMs)) + " ms" +
                   (responded_ ? "" : " (and no response from the modem)"));
+  } else if (!responded_ && step.kind == StepKind::Dial && heardModem_) {
+    // The modem answered before and took the dial: the silence is the far end's.
+    console_.Note("zqv: no answer from the far end in " + std::to_string(kDialMs / 1000) + " s");
   } else if (!responded_ && step.kind != StepKind::WaitRing && step.kind != StepKind::FaxReceive) {
     console_.Note("zqv: no response from the modem on " + PortDescription(com) +
                   "; is a modem there? 'zqv ports' lists the ports, --port N picks one");

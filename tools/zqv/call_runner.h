@@ -42,6 +42,11 @@ class CallRunner {
   // Modem responses, rings and step lines go to stderr instead of stdout (answer-machine:
   // stdout holds its own lines).
   void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // From now on, step lines name this call and number its steps from 1 across Run calls.
+  void SetCall(int call) {
+    call_ = call;
+    stepsOfCall_ = 0;
+  }
   // The component, to read what the last step left (the caller, the port).
   const zqv::TZQV& Modem() const { return *modem_; }
 
@@ -92,7 +97,10 @@ class CallRunner {
   std::optional<Clock::time_point> lastRing_;
   int callRings_ = 0;  // rings of the call that rings now
   bool quiet_ = false;
+  int call_ = 0;                  // the call step lines name, 0 for none
+  std::size_t stepsOfCall_ = 0;   // steps run since SetCall
   bool responded_ = false;        // some response text came during the current step
+  bool heardModem_ = false;       // some response text came since the component was made
   std::string stepResponses_;     // what the modem answered during the current step
   bool callUp_ = false;           // a call was placed and not hung up since
   bool transferRunning_ = false;  // the request still running is a play or fax page

@@ -127,9 +127,8 @@ int Main(const std::vector<std::string>& args) {
     return listed ? kExitOk : kExitInternal;
   }
   auto refuse = [&console](const std::string& message) {
-    console.Note("zqv: " + message);
-    std::fputs(UsageText().c_str(), stderr);
-    std::fputs("Try 'zqv --help' for more.\n", stderr);
+    // One line: a usage dump would bury the one thing that is wrong.
+    console.Note("zqv: " + message + "; see zqv --help");
     return kExitUsage;
   };
   if (const auto* error = std::get_if<ArgumentError>(&parsed)) return refuse(error->message);

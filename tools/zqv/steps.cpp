@@ -31,6 +31,7 @@ std::string Step::Text() const {
       text = "fax " + number + " " + files;
       break;
     case StepKind::WaitRing:
+      if (untilCall) return count > 1 ? "wait for ring " + std::to_string(count) : "wait-ring";
       text = "wait-ring";
       break;
     case StepKind::FaxReceive:

@@ -33,7 +33,8 @@ struct Step {
                            // written
   std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
-  std::string converted;  // play: the list the component gets when audio was converted
+  std::string converted;   // play: the list the component gets when audio was converted
+  bool untilCall = false;  // wait-ring: the limit only stands for "until a call comes"
 
   // The file list as the component takes it.
   const std::string& ComponentFiles() const { return converted.empty() ? files : converted; }
