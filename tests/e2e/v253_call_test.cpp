@@ -52,6 +52,10 @@ struct CodecCase {
   double minSnrDb;   // the codec's own loss on speech, with a margin (200: sample for sample)
 };
 
+void PrintTo(const CodecCase& c, std::ostream* os) {
+  *os << sim::InfoOf(c.codec).key;
+}
+
 class V253Call : public CallFixture, public testing::WithParamInterface<CodecCase> {
  protected:
   V253Call() : CallFixture(V253({GetParam().codec})) {
@@ -101,9 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, V253Call,
                                          CodecCase{sim::Codec::Linear8s, "8-bit linear signed", 25},
                                          CodecCase{sim::Codec::Linear8u, "8-bit linear unsigned",
                                                    15}),
-                         [](const testing::TestParamInfo<CodecCase>& param) {
-                           return std::string(sim::InfoOf(param.param.codec).key);
-                         });
+                         testing::PrintToStringParamName());
 
 class AutoDialect : public CallFixture {
  protected:

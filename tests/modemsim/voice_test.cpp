@@ -201,6 +201,11 @@ struct ReceiveCase {
   const char* name;
   bool useSub;
 };
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReceiveTest : public VoiceTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
 TEST_P(ReceiveTest, SendsGivenVoiceThenSilenceUntilTheCallerSendsAnything) {
@@ -244,7 +249,7 @@ TEST_P(ReceiveTest, SendsGivenVoiceThenSilenceUntilTheCallerSendsAnything) {
 INSTANTIATE_TEST_SUITE_P(Coding, ReceiveTest,
                          ::testing::Values(ReceiveCase{"DoubledDle", false},
                                            ReceiveCase{"DleSub", true}),
-                         [](const auto& param) { return param.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(VoiceTest, ScriptedAnswersCanRefuseTheDataPhases) {
   modem_->Update([](Scenario& s) {
