@@ -7,12 +7,12 @@
 #include "modemsim/voice_frames.h"
 #include "modemsim/voice_source.h"
 #include "modemsim/wav_file.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim {
 namespace {
 
-using testing::TempDir;
+using testing_support::TempDir;
 
 struct ParseCase {
   std::string line;

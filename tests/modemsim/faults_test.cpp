@@ -1,10 +1,12 @@
 #include <poll.h>
 
 #include "sim_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim::testing {
 namespace {
+
+using testing_support::TempDir;
 
 // The client's successive reads while an answer comes in pieces.
 std::vector<std::string> Chunks(TestClient& client, std::size_t total) {

@@ -5,15 +5,15 @@
 
 #include <thread>
 
-#include "temp_dir.h"
 #include "test_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
 using testing::TestClient;
+using testing_support::TempDir;
 
 TEST(PtyPeerRegistration, LinksComNameToSlaveAndRemovesItAtTheEnd) {
   TempDir dir;

@@ -7,10 +7,12 @@
 
 #include "modemsim/wav_file.h"
 #include "sim_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim::testing {
 namespace {
+
+using testing_support::TempDir;
 
 struct GsmFree {
   void operator()(gsm_state* g) const { gsm_destroy(g); }
