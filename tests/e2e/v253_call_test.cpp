@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/support/call_fixture.h"
+#include "tests/support/signal_to_noise.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -26,16 +29,6 @@ std::vector<std::int16_t> GreetingSamples(const std::string& file) {
   std::vector<std::int16_t> samples;
   VoiceDecoder(VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, samples);
   return samples;
-}
-
-// Signal to noise in dB of `heard` against `sent`, over the samples both have.
-double SnrDb(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
-  double signal = 0, noise = 0;
-  for (std::size_t i = 0; i < std::min(sent.size(), heard.size()); ++i) {
-    signal += double(sent[i]) * sent[i];
-    noise += (double(sent[i]) - heard[i]) * (double(sent[i]) - heard[i]);
-  }
-  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
 }
 
 sim::Scenario V253(std::vector<sim::Codec> codecs) {
@@ -84,7 +77,9 @@ TEST_P(V253Call, TheWholeCallInTheCodecTheModemOffers) {
   ASSERT_FALSE(sent.empty());
   EXPECT_LE(std::abs(double(played.samples.size()) - double(sent.size())), 160.0)
       << "the same length within a frame";
-  const double snr = SnrDb(sent, played.samples);
+  // Over the samples both have.
+  const std::size_t both = std::min(sent.size(), played.samples.size());
+  const double snr = testing_support::SnrDb(std::span(sent).first(both), played.samples);
   EXPECT_GE(snr, GetParam().minSnrDb) << GetParam().name;
 
   sim->SendCodes("sq12#", sim::Anchor::Now, 20ms);
