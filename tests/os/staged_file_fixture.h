@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files_in.h"
+
 namespace zqv::testing_support {
 
 // A fresh folder of its own for each test, removed with what it holds.
@@ -26,14 +28,7 @@ class StagedFileFixture : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return FilesIn(dir); }
   static std::string Content(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
