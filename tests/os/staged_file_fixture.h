@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_content.h"
 #include "tests/support/files_in.h"
 
 namespace zqv::testing_support {
@@ -29,12 +30,7 @@ class StagedFileFixture : public testing::Test {
     std::filesystem::remove_all(dir, ignored);
   }
   std::vector<std::string> Names() const { return FilesIn(dir); }
-  static std::string Content(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Content(const std::filesystem::path& file) { return FileContent(file); }
   static std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
   }
