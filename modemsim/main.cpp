@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/program_options.h"
-#include "modemsim/sim_modem.h"
+#include "modemsim/scenarios/program_options.h"
+#include "modemsim/session/sim_modem.h"
 
 namespace {
 

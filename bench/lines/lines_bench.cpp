@@ -24,7 +24,7 @@
 
 #include "bench/lines/process_counts.h"
 #include "bench/support/paired_rounds.h"
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "zqv/link/control_thread.h"
 #include "zqv/zqv.h"
 

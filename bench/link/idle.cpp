@@ -6,7 +6,7 @@
 
 #include "bench/link/link_figures.h"
 #include "bench/support/paired_rounds.h"
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "zqv/link/modem.h"
 
 namespace zqv::bench {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "modemsim/unique_fd.h"
+#include "modemsim/transport/unique_fd.h"
 
 namespace zqv::bench {
 

@@ -13,8 +13,8 @@
 #include "bench/link/link_figures.h"
 #include "bench/link/pty_io.h"
 #include "bench/support/paired_rounds.h"
-#include "modemsim/pty_peer.h"
-#include "modemsim/scenario.h"
+#include "modemsim/scenarios/scenario.h"
+#include "modemsim/transport/pty_peer.h"
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 

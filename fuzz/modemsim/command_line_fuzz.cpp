@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/require.h"
-#include "modemsim/command_line.h"
+#include "modemsim/session/command_line.h"
 
 namespace {
 

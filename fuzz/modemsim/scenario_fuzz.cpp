@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/require.h"
-#include "modemsim/program_options.h"
-#include "modemsim/scenario_file.h"
+#include "modemsim/scenarios/program_options.h"
+#include "modemsim/scenarios/scenario_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/require.h"
-#include "modemsim/modem_session.h"
+#include "modemsim/session/modem_session.h"
 
 using zqv::fuzz::Require;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/component_fixture.h"
+#include "tests/support/link_lock.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/os/clock.h"
 
@@ -315,7 +316,7 @@ TEST_F(Requests, AWorkerThatDoesNotEndInASecondIsReleasedBeforeItsLinkAndStopEve
   std::condition_variable cv;
   bool locked = false;
   std::thread holder([&, link = &other->Link()] {
-    auto lock = link->LockLink();
+    auto lock = TModemTestAccess::LockLink(*link);
     {
       std::lock_guard g(ready);
       locked = true;

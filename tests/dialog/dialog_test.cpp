@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "test/completion_watch.h"
 #include "test/str_to_int.h"
 #include "test/test.h"

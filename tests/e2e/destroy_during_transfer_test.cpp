@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "tests/support/ports_dir.h"
 #include "tests/support/pump_until.h"
 #include "zqv/zqv.h"

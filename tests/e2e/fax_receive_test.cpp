@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "modemsim/fax_call_pages.h"
-#include "modemsim/voice_frames.h"
+#include "modemsim/fax/fax_call_pages.h"
+#include "modemsim/voice/voice_frames.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/correlation.h"
 #include "tests/support/files_in.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/support/call_fixture.h"
 #include "tests/support/file_content.h"
 #include "tests/support/g3_pages.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "tests/e2e_cli/cli_process.h"
 #include "tests/support/temp_dir.h"
 

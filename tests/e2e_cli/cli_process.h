@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modemsim/unique_fd.h"
+#include "modemsim/transport/unique_fd.h"
 
 namespace zqv::cli::testing {
 

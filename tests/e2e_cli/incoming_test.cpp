@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/incoming_fixture.h"
 #include "tests/support/correlation.h"
 #include "tests/support/files_in.h"
@@ -28,10 +28,15 @@ namespace fs = std::filesystem;
 using testing_support::Correlation;
 using testing_support::FilesIn;
 
-double Rms(std::span<const std::int16_t> samples) {
+// How much a stretch of sound moves from sample to sample: speech moves a lot, silence and a
+// slow drift of its level (an adaptive codec creeping over silence) hardly at all.
+double ChangeRms(std::span<const std::int16_t> samples) {
   double sum = 0;
-  for (const std::int16_t v : samples) sum += double(v) * v;
-  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const double d = double(samples[i]) - samples[i - 1];
+    sum += d * d;
+  }
+  return samples.size() < 2 ? 0 : std::sqrt(sum / double(samples.size() - 1));
 }
 
 std::size_t LinesStartingWith(const std::string& text, const std::string& prefix) {
@@ -67,7 +72,8 @@ TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
     EXPECT_GT(Correlation(heard.samples, spoken.samples), 0.8);
     const std::span<const std::int16_t> after =
         std::span(heard.samples).subspan(std::min(heard.samples.size(), spoken.samples.size()));
-    EXPECT_LT(Rms(after), Rms(spoken.samples) / 20) << after.size() << " samples after the speech";
+    EXPECT_LT(ChangeRms(after), ChangeRms(spoken.samples) / 20)
+        << after.size() << " samples after the speech";
   }
   EXPECT_EQ(FilesIn(Dir()), (std::vector<std::string>{"msg-hash.wav", "msg-v253.wav"}))
       << "nothing else";

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "modemsim/fax_call_pages.h"
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/incoming_fixture.h"
 #include "tests/support/file_content.h"
 #include "tests/support/files_in.h"

@@ -3,6 +3,7 @@
 #   BUILD_DIR        an already built tree to install (the static library and TOOLS), or
 #   PROJECT_DIR      the source tree, built here with -DBUILD_SHARED_LIBS=ON (SHARED=ON)
 #   TOOLS, MAN_PAGES the programs that must be installed, and whether with manual pages
+#   PUBLIC_HEADERS   the headers under include/zqv the install must hold, no more (commas)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 function(run)
@@ -30,6 +31,17 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component Unspe
 foreach(f include/zqv/zqv.h lib/cmake/zqv/zqvConfig.cmake lib/pkgconfig/zqv.pc)
   require_file(${f})
 endforeach()
+
+# Exactly the public headers: a private one (the futex, a backend's own interface) stays out.
+string(REPLACE "," ";" expected "${PUBLIC_HEADERS}")
+file(GLOB_RECURSE installed RELATIVE ${prefix}/include/zqv ${prefix}/include/zqv/*)
+list(SORT installed)
+list(SORT expected)
+list(FIND installed os/posix/futex.h futex)
+list(FIND installed os/thread_start.h thread_start)
+if(NOT installed STREQUAL expected OR NOT futex EQUAL -1 OR NOT thread_start EQUAL -1)
+  message(FATAL_ERROR "installed headers: ${installed}\nexpected: ${expected}")
+endif()
 
 if(SHARED)
   # libzqv.so -> libzqv.so.MAJOR (the SONAME) -> libzqv.so.VERSION; no archive.

@@ -1,8 +1,8 @@
 #include "zqv/link/modem.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/link/read_thread.h"
 #include "zqv/link/write_thread.h"

@@ -61,7 +61,7 @@ TEST_F(ReceivePath, AFloodKeepsOnlyTheNewestTextNotYetTaken) {
     std::function<std::string()> pending;
   } cases[] = {
       {"text without a result code", "+FLOOD\r", [&] { return reader.FDecoder.FLine; }},
-      {"result codes not taken", "\r\nOK\r\n", [&] { return reader.PeekResponse(); }},
+      {"result codes not taken", "\r\nOK\r\n", [&] { return reader.FDecoder.FResponse; }},
       {"codes not taken", std::string{'\x10', '1'}, [&] { return reader.TakeCodes(); }},
   };
   for (const Case& c : cases) {

@@ -4,11 +4,12 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"
 #include "zqv/link/modem.h"
+#include "zqv/link/port_settings.h"
 #include "zqv/link/write_thread.h"
 
 namespace zqv {
@@ -99,7 +100,7 @@ TEST_P(StreamEnd, EndsAfterTheChunkInProgress) {
   sim::PtyPeer peer(PrivatePortsDir(), 10);
   TSerialPort port(PrivateLockDir());
   ASSERT_EQ(port.Open("COM10"), TSerialPort::TOpenResult::Opened);
-  port.ApplySettings("38400,n,8,1", kFlowXonXoff);
+  ApplySettingsText(port, "38400,n,8,1", kFlowXonXoff);
   TEvent stop, response;
   auto writes = std::make_shared<TMessageQueue>();
   auto reports = std::make_shared<TMessageQueue>();
@@ -159,7 +160,7 @@ TEST(WriteReports, ACompletedBlockIsReportedOnlyWhileAStreamRuns) {
   sim::PtyPeer peer(PrivatePortsDir(), 8);
   TSerialPort port(PrivateLockDir());
   ASSERT_EQ(port.Open("COM8"), TSerialPort::TOpenResult::Opened);
-  port.ApplySettings("38400,n,8,1", kFlowXonXoff);
+  ApplySettingsText(port, "38400,n,8,1", kFlowXonXoff);
   TEvent stop;
   std::atomic<bool> streaming{false};
   auto control = std::make_shared<TMessageQueue>();

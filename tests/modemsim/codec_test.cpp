@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "modemsim/command_line.h"
-#include "modemsim/dle.h"
-#include "modemsim/voice_frames.h"
-#include "modemsim/voice_source.h"
-#include "modemsim/wav_file.h"
+#include "modemsim/session/command_line.h"
+#include "modemsim/transport/dle.h"
+#include "modemsim/voice/voice_frames.h"
+#include "modemsim/voice/voice_source.h"
+#include "modemsim/voice/wav_file.h"
 #include "tests/support/file_content.h"
 #include "tests/support/temp_dir.h"
 

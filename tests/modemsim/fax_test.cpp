@@ -1,7 +1,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "modemsim/fax_lines.h"
+#include "modemsim/fax/fax_lines.h"
 #include "sim_fixture.h"
 #include "tests/support/temp_dir.h"
 

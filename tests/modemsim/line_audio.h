@@ -20,7 +20,7 @@
 #include <spandsp/ima_adpcm.h>
 // clang-format on
 
-#include "modemsim/codecs.h"
+#include "modemsim/voice/codecs.h"
 #include "tests/support/signal_to_noise.h"
 
 namespace zqv::sim::testing {

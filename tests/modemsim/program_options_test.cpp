@@ -1,4 +1,4 @@
-#include "modemsim/program_options.h"
+#include "modemsim/scenarios/program_options.h"
 
 #include <gtest/gtest.h>
 

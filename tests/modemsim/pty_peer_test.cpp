@@ -1,4 +1,4 @@
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

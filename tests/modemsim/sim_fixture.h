@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #include "test_client.h"
 
 namespace zqv::sim::testing {

@@ -1,6 +1,6 @@
 #include "line_audio.h"
-#include "modemsim/program_options.h"
-#include "modemsim/waveform_coder.h"
+#include "modemsim/scenarios/program_options.h"
+#include "modemsim/voice/waveform_coder.h"
 #include "sim_fixture.h"
 #include "tests/support/sim_printers.h"
 

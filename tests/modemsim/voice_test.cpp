@@ -5,7 +5,7 @@
 #include <iterator>
 #include <memory>
 
-#include "modemsim/wav_file.h"
+#include "modemsim/voice/wav_file.h"
 #include "sim_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/os/serial_port.h"
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/link/port_settings.h"
 #include "zqv/os/serial_port.h"
 
 namespace zqv {
@@ -20,7 +21,7 @@ class SerialPortIo : public testing::Test {
  protected:
   SerialPortIo() : peer_(PrivatePortsDir(), 60), port_(PrivateLockDir()) {
     EXPECT_EQ(port_.Open("COM60"), TSerialPort::TOpenResult::Opened);
-    port_.ApplySettings("38400,n,8,1", kFlowXonXoff);
+    ApplySettingsText(port_, "38400,n,8,1", kFlowXonXoff);
   }
 
   std::string ReadAll() {

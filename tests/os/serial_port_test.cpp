@@ -17,9 +17,10 @@
 #include <iterator>
 #include <string>
 
-#include "modemsim/pty_peer.h"
-#include "modemsim/unique_fd.h"
+#include "modemsim/transport/pty_peer.h"
+#include "modemsim/transport/unique_fd.h"
 #include "tests/support/ports_dir.h"
+#include "zqv/link/port_settings.h"
 #include "zqv/os/posix/custom_rate.h"
 
 namespace zqv {
@@ -116,7 +117,7 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
   };
   for (const Case& c : cases) {
     MakeCooked(line.other.fd.Get(), B19200);
-    EXPECT_EQ(line.port.ApplySettings(c.text, kFlowHardware), c.result) << c.text;
+    EXPECT_EQ(ApplySettingsText(line.port, c.text, kFlowHardware), c.result) << c.text;
     const termios tio = line.other.Attributes();
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.text;
     EXPECT_EQ(tio.c_oflag & OPOST, 0u) << c.text;
@@ -126,7 +127,7 @@ TEST(SerialPortSettings, RawModeAndTheLinksFlagsWhateverTheText) {
     EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.text;
   }
   MakeCooked(line.other.fd.Get(), B19200);
-  EXPECT_EQ(line.port.ApplySettings("garbage", kFlowXonXoff), TResult::TextNotUnderstood);
+  EXPECT_EQ(ApplySettingsText(line.port, "garbage", kFlowXonXoff), TResult::TextNotUnderstood);
   const termios tio = line.other.Attributes();
   EXPECT_EQ(tio.c_lflag & ICANON, 0u);
   EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), IXON | IXOFF);
@@ -145,23 +146,46 @@ TEST(SerialPortSettings, RatesOutsideTheTableGoThroughTermios2) {
   const Case cases[] = {{"14400,n,8,1", 14400},  {"garbage", 14400}, {"9600", 9600},
                         {"baud=250000", 250000}, {"230400", 230400}, {"data=7", 230400}};
   for (const Case& c : cases) {
-    line.port.ApplySettings(c.text, kFlowHardware);
+    ApplySettingsText(line.port, c.text, kFlowHardware);
     const auto rates = CurrentRates(line.other.fd.Get());
     ASSERT_TRUE(rates) << c.text;
     EXPECT_EQ(rates->Output, c.rate) << c.text;
     EXPECT_EQ(rates->Input, c.rate) << c.text;
     EXPECT_EQ(line.other.Attributes().c_lflag & ICANON, 0u) << c.text;
   }
-  line.port.ApplySettings("9600", kFlowHardware);
+  ApplySettingsText(line.port, "9600", kFlowHardware);
   const termios tio = line.other.Attributes();
   EXPECT_EQ(cfgetospeed(&tio), B9600);
+}
+
+TEST(SerialPortSettings, WhatIsAppliedIsReadBackAndATextChangesOnlyWhatItNames) {
+  ViewedPort line(57);
+  EXPECT_FALSE(line.port.CurrentSettings());  // closed
+  EXPECT_EQ(line.port.ApplySettings(TLineSettings{}, kFlowHardware), TResult::DeviceRefused);
+  ASSERT_EQ(line.port.Open("COM57"), TSerialPort::TOpenResult::Opened);
+  // A pseudo-terminal keeps the rate and stop bits it is given, and always 8 bits, no parity.
+  const TLineSettings cases[] = {
+      {9600, 'n', 8, 2}, {14400, 'n', 8, 1}, {115200, 'n', 8, 2}, {2400, 'n', 8, 1}};
+  for (const TLineSettings& c : cases) {
+    SCOPED_TRACE(c.Baud);
+    EXPECT_EQ(line.port.ApplySettings(c, kFlowHardware), TResult::Applied);
+    EXPECT_EQ(line.port.CurrentSettings(), c);
+  }
+  // A text is read over what the line has: left-off fields keep the line's own.
+  ASSERT_EQ(line.port.ApplySettings({9600, 'n', 8, 2}, kFlowHardware), TResult::Applied);
+  EXPECT_EQ(ApplySettingsText(line.port, "baud=19200", kFlowHardware), TResult::Applied);
+  EXPECT_EQ(line.port.CurrentSettings(), (TLineSettings{19200, 'n', 8, 2}));
+  EXPECT_EQ(ApplySettingsText(line.port, "4800,n", kFlowHardware), TResult::Applied);
+  EXPECT_EQ(line.port.CurrentSettings(), (TLineSettings{4800, 'n', 8, 2}));
+  EXPECT_EQ(ApplySettingsText(line.port, "garbage", kFlowHardware), TResult::TextNotUnderstood);
+  EXPECT_EQ(line.port.CurrentSettings(), (TLineSettings{4800, 'n', 8, 2}));
 }
 
 TEST(SerialPortSettings, ADeviceWithoutLineSettingsSaysSo) {
   std::filesystem::create_symlink("/dev/null", PrivatePortsDir() / "COM52");
   TSerialPort port(PrivateLockDir());
   ASSERT_EQ(port.Open("COM52"), TSerialPort::TOpenResult::Opened);
-  EXPECT_EQ(port.ApplySettings("9600,n,8,1", kFlowHardware), TResult::DeviceRefused);
+  EXPECT_EQ(ApplySettingsText(port, "9600,n,8,1", kFlowHardware), TResult::DeviceRefused);
   port.Close();
   std::filesystem::remove(PrivatePortsDir() / "COM52");
 }

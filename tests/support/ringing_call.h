@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "modemsim/scenario.h"
+#include "modemsim/scenarios/scenario.h"
 
 namespace zqv::testing_support {
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "modemsim/codecs.h"
-#include "modemsim/scenario.h"
+#include "modemsim/voice/codecs.h"
+#include "modemsim/scenarios/scenario.h"
 
 namespace zqv::sim {
 

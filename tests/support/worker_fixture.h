@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/pty_peer.h"
+#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "tests/support/pump_until.h"
 #include "zqv/link/modem.h"

@@ -127,12 +127,21 @@ std::vector<std::uint8_t> FileBytes(const fs::path& file) {
 TEST(TRecordFile, WrittenInPiecesItIsTheFileOfTheWhole) {
   const TempDir dir;
   const auto speech = SpeechLike(0.9, 17);
-  std::vector<std::uint8_t> ulaw;
-  VoiceEncoder(VoiceCodecKind::MuLaw).Encode(speech, ulaw);
+  const auto line = [&](VoiceCodecKind kind) {
+    std::vector<std::uint8_t> bytes;
+    VoiceEncoder encoder(kind);
+    encoder.Encode(speech, bytes);
+    encoder.Finish(bytes);
+    return bytes;
+  };
+  // Codecs of whole bytes, of half bytes (IMA ADPCM) and of two bytes a sample.
   const struct {
     VoiceCodecKind kind;
     std::vector<std::uint8_t> line;
-  } cases[] = {{VoiceCodecKind::Gsm, VoiceData(speech)}, {VoiceCodecKind::MuLaw, ulaw}};
+  } cases[] = {{VoiceCodecKind::Gsm, VoiceData(speech)},
+               {VoiceCodecKind::MuLaw, line(VoiceCodecKind::MuLaw)},
+               {VoiceCodecKind::ImaAdpcm, line(VoiceCodecKind::ImaAdpcm)},
+               {VoiceCodecKind::Linear16, line(VoiceCodecKind::Linear16)}};
   std::mt19937 random(5);
   for (const auto& c : cases) {
     const fs::path whole = dir.Path() / "whole.wav";

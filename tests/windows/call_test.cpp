@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/pump_until.h"
+#include "zqv/link/port_settings.h"
 #include "zqv/os/serial_port.h"
 #include "zqv/voicefile/wav49_block.h"
 #include "zqv/zqv.h"
@@ -65,9 +66,9 @@ TEST(Win32SerialPort, CommandsGoOutAndAnswersComeBackInPieces) {
   ASSERT_NE(TestCom(), 0) << "run through run-with-simulator";
   TSerialPort port;
   ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
-  EXPECT_EQ(port.ApplySettings("38400,n,8,1", kFlowHardware),
+  EXPECT_EQ(ApplySettingsText(port, "38400,n,8,1", kFlowHardware),
             TSerialPort::TSettingsResult::Applied);
-  EXPECT_EQ(port.ApplySettings("not settings", kFlowHardware),
+  EXPECT_EQ(ApplySettingsText(port, "not settings", kFlowHardware),
             TSerialPort::TSettingsResult::TextNotUnderstood);
   // Many round trips: an answer split over reads, or a wake-up lost, shows within a few.
   for (int i = 0; i < 20; ++i) {
@@ -112,7 +113,7 @@ TEST(Win32SerialPort, AFailedOpenSaysWhichDeviceAndWhy) {
 TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
   TSerialPort port;
   ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
-  port.ApplySettings("38400,n,8,1", kFlowHardware);
+  ApplySettingsText(port, "38400,n,8,1", kFlowHardware);
   TEvent stop;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port.WaitReadable(stop, 100), TPortWait::TimedOut);
@@ -134,7 +135,7 @@ TEST(Win32SerialPort, AnIdleWaitEndsByItsLimitOrTheStopEventAndDataStillComes) {
 TEST(Win32SerialPort, AWriteReportsWhatWasWrittenNotWhatWasQueued) {
   TSerialPort port;
   ASSERT_EQ(port.Open(PortName()), TSerialPort::TOpenResult::Opened);
-  port.ApplySettings("38400,n,8,1", kFlowHardware);
+  ApplySettingsText(port, "38400,n,8,1", kFlowHardware);
   for (const auto& [command, answer] : {std::pair<std::string, std::string>{"AT#CLS=8\r", "OK"},
                                         {"ATD5551234\r", "VCON"},
                                         {"AT#VTX\r", "CONNECT"}}) {

@@ -74,15 +74,13 @@ TEST_F(FaxPageBounds, APageThatNeverEndsStopsAtItsBoundAndIsKeptMarked) {
   Receive();
   StartPage();
   // Page data at the speed of the pseudo-terminal, with no end in it, until the terminal asks
-  // for the end (or far past the bound).
+  // for the end. How much of it the link keeps depends on how often a loaded machine lets the
+  // worker take it, so the flood has no fixed size: only the wait for the ask has a limit.
   std::atomic<bool> asked{false};
   std::thread flood([&] {
     std::string block;
     while (block.size() < 64 * 1024) block += lines;
-    for (std::size_t sent = 0; !asked && sent < 16 * TFaxTiffWriter::kPageLimit;
-         sent += block.size()) {
-      peer.Send(block);
-    }
+    while (!asked) peer.Send(block);
   });
   const auto abort = peer.ReadUntil("AT\r", 120s);
   asked = true;

@@ -13,7 +13,7 @@
 #include "tools/audio/sound_file.h"
 #include "tools/audio/tool_error.h"
 #include "voice_data_framing.h"
-#include "zqv/voicefile/voice_file.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::voiceprep {
 namespace {

@@ -6,8 +6,7 @@
 #include "tools/audio/temp_folder.h"
 #include "tools/audio/tool_error.h"
 #include "tools/audio/voice_kind.h"
-#include "zqv/os/staged_file.h"
-#include "zqv/voicefile/voice_file.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::voiceprep {
 

@@ -5,7 +5,7 @@
 
 #include "tools/audio/temp_folder.h"
 #include "tools/audio/tool_error.h"
-#include "zqv/os/staged_file.h"
+#include "zqv/zqv.h"
 
 namespace zqv::voiceprep {
 

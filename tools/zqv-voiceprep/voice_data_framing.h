@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zqv/voicefile/voice_file.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::voiceprep {
 

@@ -8,7 +8,7 @@
 
 #include "tools/zqv/call_naming.h"
 #include "tools/zqv/exit_status.h"
-#include "zqv/base/printable_text.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
-#include "zqv/base/printable_text.h"
-#include "zqv/zqv.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

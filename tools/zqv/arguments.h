@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/zqv/steps.h"
-#include "zqv/worker/voice_dialect.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 

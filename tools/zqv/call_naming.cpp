@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "zqv/base/printable_text.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 

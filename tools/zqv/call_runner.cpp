@@ -7,8 +7,7 @@
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/ports_folder.h"
 #include "tools/zqv/progress.h"
-#include "zqv/base/printable_text.h"
-#include "zqv/os/clock.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

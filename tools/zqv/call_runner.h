@@ -13,7 +13,7 @@
 #include "tools/zqv/far_end.h"
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/steps.h"
-#include "zqv/component/tzqv.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 

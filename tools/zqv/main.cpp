@@ -23,9 +23,7 @@
 #include "tools/zqv/simulated_line.h"
 #include "tools/zqv/target_checks.h"
 #include "tools/zqv/voice_conversion.h"
-#include "zqv/base/printable_text.h"
-#include "zqv/os/clock.h"
-#include "zqv/zqv.h"
+#include "zqv/tool_support.h"
 
 namespace {
 

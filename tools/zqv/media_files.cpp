@@ -4,8 +4,7 @@
 
 #include "tools/zqv/progress.h"
 #include "tools/zqv/steps.h"
-#include "zqv/base/memory_stream.h"
-#include "zqv/voicefile/voice_file.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 

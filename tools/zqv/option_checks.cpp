@@ -1,6 +1,6 @@
 #include "tools/zqv/option_checks.h"
 
-#include "zqv/protocol/comm_settings.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 

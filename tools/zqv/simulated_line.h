@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "modemsim/scenario.h"
+#include "modemsim/scenarios/scenario.h"
 #include "tools/zqv/far_end.h"
 
 #if !defined(_WIN32)
-#include "modemsim/sim_modem.h"
+#include "modemsim/session/sim_modem.h"
 #endif
 
 namespace zqv::cli {

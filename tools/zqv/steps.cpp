@@ -1,6 +1,6 @@
 #include "tools/zqv/steps.h"
 
-#include "zqv/component/file_list.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 

@@ -56,10 +56,7 @@ void TZQV::FreeWorker() {
   };
   stopEvent_->Set();
   bool ended = true;
-  guarded([&] {
-    ended = FFaxModem->WaitFor(1000);
-    if (!ended) FFaxModem->Terminate();
-  });
+  guarded([&] { ended = FFaxModem->WaitFor(1000); });
   // A worker that has not ended is released first: its release waits for its end, and only
   // then may its stop event and link go.
   if (!ended) guarded([&] { FFaxModem.reset(); });

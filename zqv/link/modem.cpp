@@ -5,6 +5,7 @@
 
 #include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"
+#include "zqv/link/port_settings.h"
 #include "zqv/link/read_thread.h"
 #include "zqv/link/write_thread.h"
 
@@ -163,7 +164,7 @@ void TModem::SetSettings(const std::string& text) {
 }
 
 void TModem::ApplySettingsLocked() {
-  FCommHandle.ApplySettings(FSettings, FFlowControl);
+  ApplySettingsText(FCommHandle, FSettings, FFlowControl);
 }
 
 void TModem::Send(const std::string& text) {

@@ -20,13 +20,9 @@ class TWriteThread;
 class TControlThread;
 
 // Serial timeouts as the link keeps them. The reads return at once with what has arrived
-// (readiness comes from poll); a write waits at most WriteTotalTimeoutConstant ms at a time for
-// the port before it goes on with the rest.
+// (readiness comes from poll, the port's own read limits are the backend's); a write waits at
+// most WriteTotalTimeoutConstant ms at a time for the port before it goes on with the rest.
 struct TCommTimeouts {
-  std::uint32_t ReadIntervalTimeout = 0xFFFFFFFFu;
-  std::uint32_t ReadTotalTimeoutMultiplier = 0xFFFFFFFFu;
-  std::uint32_t ReadTotalTimeoutConstant = 20;
-  std::uint32_t WriteTotalTimeoutMultiplier = 0;
   std::uint32_t WriteTotalTimeoutConstant = 65000;
 };
 
@@ -63,8 +59,6 @@ class TModem {
   // The far end of the port went away (hang-up, error or end of file on the port) since it was
   // last opened; stays so until an Open succeeds. FGoneEvent signals the same for waits.
   bool PortGone() const { return FGoneEvent.IsSet(); }
-  // The link lock, held by each of the steps below; no link thread takes it.
-  std::unique_lock<std::mutex> LockLink() const { return std::unique_lock(linkLock_); }
 
   // What the worker and the component need of the link threads, each one step under the link
   // lock. The data phase: kModeCommand while the link is closed.
@@ -117,11 +111,14 @@ class TModem {
   TMemoryStream FTransmitData;
 
  private:
+  friend struct TModemTestAccess;
+
   void CloseLocked();
   void StopThreads();
   void ApplySettingsLocked();
   void SendLocked(const std::string& text);
 
+  // Held by each step of the link's operations; no link thread takes it.
   mutable std::mutex linkLock_;
   TSerialPort FCommHandle;
   std::string receiveAbort_ = "AT\r";

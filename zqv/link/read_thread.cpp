@@ -96,9 +96,4 @@ std::string TReadThread::ReceivedData() const {
   return FDecoder.FReceived;
 }
 
-std::string TReadThread::PeekResponse() const {
-  std::lock_guard guard(dataLock_);
-  return FDecoder.FResponse;
-}
-
 }  // namespace zqv

@@ -58,8 +58,6 @@ class TReadThread final : public TThread {
   std::uint64_t ReceivedDropped() const;
   // Ends the data phase in the decoder itself, for a modem that ended it without saying so.
   void ForceCommandMode();
-  // What FResponse holds now, without taking it.
-  std::string PeekResponse() const;
 
  protected:
   void Execute() override;

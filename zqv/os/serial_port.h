@@ -15,6 +15,16 @@ namespace zqv {
 inline constexpr std::uint8_t kFlowHardware = 0;  // RTS/CTS handshake
 inline constexpr std::uint8_t kFlowXonXoff = 1;   // XON/XOFF both ways
 
+// The rate and format of a line.
+struct TLineSettings {
+  std::uint32_t Baud = 57600;
+  char Parity = 'n';          // n, e, o, m, s
+  std::uint8_t DataBits = 8;  // 5 to 8
+  std::uint8_t StopBits = 1;  // 1 or 2
+
+  bool operator==(const TLineSettings&) const = default;
+};
+
 // How a wait on the port ended.
 enum class TPortWait {
   Data,      // the port can be read (or written) now
@@ -41,12 +51,16 @@ class TSerialPort {
   void Close();
   bool IsOpen() const;
 
+  // TextNotUnderstood is the link's: it applied the port's own settings for a text it could
+  // not read.
   enum class TSettingsResult { Applied, TextNotUnderstood, RateRefused, DeviceRefused };
-  // Puts the line in raw mode with the flow control and raises DTR, whatever the text; the
-  // text sets the rate and format over the current ones, which a text that does not parse
-  // leaves as they are. A rate outside the termios table goes through termios2; a device that
-  // does not take it keeps its previous rate (RateRefused).
-  TSettingsResult ApplySettings(const std::string& text, std::uint8_t flowControl);
+  // The rate and format the device has now; nothing while closed or when the device keeps
+  // them to itself.
+  std::optional<TLineSettings> CurrentSettings() const;
+  // Puts the line in raw mode with the flow control and raises DTR, at the rate and format
+  // given. A rate outside the termios table goes through termios2; a device that does not take
+  // it keeps its previous rate (RateRefused).
+  TSettingsResult ApplySettings(const TLineSettings& settings, std::uint8_t flowControl);
   void Purge(bool output, bool input) const;
   std::size_t BytesWaiting() const;
 

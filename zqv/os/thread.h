@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,8 +31,6 @@ class TThread {
   // The thread's waits spin this long before they sleep (SetWaitSpinMicroseconds), from its
   // start.
   void SetSpinMicroseconds(std::uint32_t us) { spinUs_ = us; }
-  void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
 
   // Waits for the end of Execute; true when it ended within limitMs (kInfinite: no limit).
   // A thread never resumed counts as ended.
@@ -51,7 +48,6 @@ class TThread {
   void Run();
 
   std::shared_ptr<TMessageQueue> queue_;
-  std::atomic<bool> terminated_{false};
   TThreadPriority priority_ = TThreadPriority::Normal;
   std::string name_;
   std::uint32_t spinUs_ = 0;

@@ -223,6 +223,12 @@ void TFaxModem::DoOperation(std::uint32_t number) {
 
 std::string TFaxModem::ReadResponse() {
   std::string text = FModem->TakeResponse();
+  // A call that rings while a command runs: its RING and caller-ID lines come in the command's
+  // answer, and are the ring's as well.
+  if (Holds(text, "RING") || ParseCallerId(text)) {
+    ringText_ += text;
+    if (ringText_.size() > kRingTextLimit) ringText_.erase(0, ringText_.size() - kRingTextLimit);
+  }
   if (FWindow && !text.empty()) {
     TBlock block(text.begin(), text.end());
     FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, std::move(block)});

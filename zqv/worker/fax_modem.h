@@ -165,6 +165,10 @@ class TFaxModem final : public TThread {
 
   // The caller ID of the call that rings, and when it last rang (layer milliseconds).
   CallerId callerId_;
+  // Ring and caller-ID lines that came in a command's answer, for the ring they belong to; no
+  // more than the newest kRingTextLimit bytes.
+  static constexpr std::size_t kRingTextLimit = 4096;
+  std::string ringText_;
   std::optional<std::int64_t> lastRingMs_;
 
   // The last open failed and FErrorText says why.

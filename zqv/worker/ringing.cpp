@@ -12,7 +12,9 @@ constexpr std::int64_t kNewCallGapMs = 10000;
 void TFaxModem::Ringing() {
   // The caller-ID lines come between the first and second RING, so they arrive in the text
   // that ends with the second one; they are read before UM_RING so that OnRing sees them.
-  const std::string text = FModem->TakeResponse();
+  const std::string taken = FModem->TakeResponse();
+  const std::string text = ringText_ + taken;
+  ringText_.clear();
   const std::int64_t now = MonotonicMs();
   if (const auto id = ParseCallerId(text)) {
     callerId_ = *id;
@@ -21,17 +23,19 @@ void TFaxModem::Ringing() {
   }
   lastRingMs_ = now;
   FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}, callerId_});
-  if (FWindow && !text.empty()) {
+  // What a command's answer held has been posted with it.
+  if (FWindow && !taken.empty()) {
     FWindow.Post(
-        TMessage{notice_queue::UM_RESPONSE, text.size(), 0, TBlock(text.begin(), text.end())});
+        TMessage{notice_queue::UM_RESPONSE, taken.size(), 0, TBlock(taken.begin(), taken.end())});
   }
-  FLastResponse = text;
+  FLastResponse = taken;
   FModem->FRingEvent.Reset();
 }
 
 void TFaxModem::ForgetCaller() {
   callerId_ = {};
   lastRingMs_.reset();
+  ringText_.clear();
 }
 
 }  // namespace zqv

@@ -6,7 +6,7 @@
 #include <climits>
 #include <system_error>
 
-#include "zqv/os/posix/message_queue_fd.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 namespace {

@@ -10,8 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "zqv/os/port_names.h"
-#include "zqv/os/serial_port.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

@@ -6,11 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "modemsim/fax_call_pages.h"
-#include "zqv/base/memory_stream.h"
-#include "zqv/os/clock.h"
-#include "zqv/voicefile/voice_codec.h"
-#include "zqv/voicefile/voice_file.h"
+#include "modemsim/fax/fax_call_pages.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

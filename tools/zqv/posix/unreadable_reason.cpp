@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tools/zqv/media_files.h"
-#include "zqv/base/memory_stream.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "zqv/os/win32/message_queue_handle.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 namespace {

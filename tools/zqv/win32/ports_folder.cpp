@@ -2,8 +2,7 @@
 // the list is of the COM ports the system has, each tried once.
 #include "tools/zqv/ports_folder.h"
 
-#include "zqv/os/port_names.h"
-#include "zqv/os/serial_port.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "tools/zqv/media_files.h"
-#include "zqv/base/memory_stream.h"
+#include "zqv/zqv.h"
 
 namespace zqv::cli {
 

@@ -15,7 +15,6 @@
 #include "zqv/os/posix/unique_fd.h"
 #include "zqv/os/posix/uucp_lock.h"
 #include "zqv/os/posix/wait_fd.h"
-#include "zqv/protocol/comm_settings.h"
 
 namespace zqv {
 namespace {
@@ -73,8 +72,8 @@ std::uint32_t BaudOf(speed_t speed) {
   return 57600;
 }
 
-TCommSettings CurrentSettings(int fd, const termios& tio) {
-  TCommSettings s;
+TLineSettings SettingsOf(int fd, const termios& tio) {
+  TLineSettings s;
   // A hung-up line (rate 0) or an unreadable rate gives the link's default rate.
   const auto rates = CurrentRates(fd);
   const std::uint32_t rate = rates ? rates->Output : BaudOf(cfgetospeed(&tio));
@@ -165,16 +164,21 @@ void TSerialPort::Close() {
   device_.reset();  // the lock goes after the descriptor
 }
 
-TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
+std::optional<TLineSettings> TSerialPort::CurrentSettings() const {
+  if (!device_) return std::nullopt;
+  const int fd = device_->fd.Get();
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return std::nullopt;
+  return SettingsOf(fd, tio);
+}
+
+TSerialPort::TSettingsResult TSerialPort::ApplySettings(const TLineSettings& settings,
                                                         std::uint8_t flowControl) {
   if (!device_) return TSettingsResult::DeviceRefused;
   const int fd = device_->fd.Get();
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return TSettingsResult::DeviceRefused;
-  const TCommSettings current = CurrentSettings(fd, tio);
-  const auto parsed = ParseCommSettings(text, current);
-  // The link needs raw mode whatever the text says: a kernel's cooked line never works.
-  const TCommSettings& settings = parsed ? *parsed : current;
+  // The link needs raw mode whatever it asks: a kernel's cooked line never works.
   cfmakeraw(&tio);
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
@@ -232,7 +236,7 @@ TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
   ioctl(fd, TIOCMBIS, &dtr);
   if (!set) return TSettingsResult::DeviceRefused;
   if (!rateSet) return TSettingsResult::RateRefused;
-  return parsed ? TSettingsResult::Applied : TSettingsResult::TextNotUnderstood;
+  return TSettingsResult::Applied;
 }
 
 void TSerialPort::Purge(bool output, bool input) const {

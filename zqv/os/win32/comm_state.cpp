@@ -4,8 +4,8 @@
 
 namespace zqv::win32 {
 
-TCommSettings SettingsOf(const DCB& dcb) {
-  TCommSettings s;
+TLineSettings SettingsOf(const DCB& dcb) {
+  TLineSettings s;
   s.Baud = dcb.BaudRate != 0 ? dcb.BaudRate : s.Baud;
   s.DataBits = dcb.ByteSize >= 5 && dcb.ByteSize <= 8 ? dcb.ByteSize : 8;
   s.StopBits = dcb.StopBits == ONESTOPBIT ? 1 : 2;
@@ -29,7 +29,7 @@ TCommSettings SettingsOf(const DCB& dcb) {
   return s;
 }
 
-void SetLinkState(DCB& dcb, const TCommSettings& settings, std::uint8_t flowControl) {
+void SetLinkState(DCB& dcb, const TLineSettings& settings, std::uint8_t flowControl) {
   dcb.BaudRate = settings.Baud;
   dcb.ByteSize = settings.DataBits;
   dcb.StopBits = settings.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;

@@ -13,7 +13,6 @@
 #include "zqv/os/win32/port_setup.h"
 #include "zqv/os/win32/system_message.h"
 #include "zqv/os/win32/wait_handle.h"
-#include "zqv/protocol/comm_settings.h"
 
 namespace zqv {
 
@@ -150,16 +149,22 @@ void TSerialPort::Close() {
   device_.reset();  // the pending operations end before the handle closes
 }
 
-TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
+std::optional<TLineSettings> TSerialPort::CurrentSettings() const {
+  if (!device_) return std::nullopt;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(device_->port.Get(), &dcb)) return std::nullopt;
+  return win32::SettingsOf(dcb);
+}
+
+TSerialPort::TSettingsResult TSerialPort::ApplySettings(const TLineSettings& settings,
                                                         std::uint8_t flowControl) {
   if (!device_) return TSettingsResult::DeviceRefused;
   const HANDLE port = device_->port.Get();
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(port, &dcb)) return TSettingsResult::DeviceRefused;
-  const TCommSettings current = win32::SettingsOf(dcb);
-  const auto parsed = ParseCommSettings(text, current);
-  const TCommSettings& settings = parsed ? *parsed : current;
+  const TLineSettings current = win32::SettingsOf(dcb);
   win32::SetLinkState(dcb, settings, flowControl);
   if (!SetCommState(port, &dcb)) {
     // A driver that does not take the rate keeps the previous one with the rest set.
@@ -169,7 +174,7 @@ TSerialPort::TSettingsResult TSerialPort::ApplySettings(const std::string& text,
     }
     return TSettingsResult::RateRefused;
   }
-  return parsed ? TSettingsResult::Applied : TSettingsResult::TextNotUnderstood;
+  return TSettingsResult::Applied;
 }
 
 void TSerialPort::Purge(bool output, bool input) const {

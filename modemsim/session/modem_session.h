@@ -1,0 +1,199 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "modemsim/scenarios/script.h"
+#include "modemsim/session/command_line.h"
+#include "modemsim/session/dispatch_table.h"
+#include "modemsim/transport/deadline.h"
+#include "modemsim/transport/dle.h"
+#include "modemsim/transport/output_queue.h"
+#include "modemsim/voice/codecs.h"
+#include "modemsim/voice/recording.h"
+#include "modemsim/voice/voice_frames.h"
+#include "modemsim/voice/waveform_coder.h"
+
+namespace zqv::sim {
+
+// The modem's side of the line as a state machine: bytes from the terminal and the passing of
+// time go in, bytes for the terminal come out through the output queue. Single-threaded; the
+// SimModem runs it on its thread under its lock.
+class ModemSession {
+ public:
+  ModemSession(Scenario& scenario, Script& script, Recording& record, OutputQueue& out,
+               const LogFn& log);
+
+  void OnInput(std::string_view bytes, Clock::time_point now);
+  void RunTimers(Clock::time_point now);
+  // Starts actions scripted for now; the SimModem calls it whenever the script changed.
+  void ScriptChanged(Clock::time_point now);
+  // The next time the session has something to do, given the time its input allowance was
+  // taken at (so that a wait for the line to take more bytes is never missed).
+  std::optional<Clock::time_point> NextTimer(Clock::time_point now) const;
+  // How many more bytes the session takes from the terminal now; 0 stops reading.
+  std::size_t InputAllowance(Clock::time_point now) const;
+  void OnVanished();
+
+ private:
+  enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Gone };
+  enum class Outcome { Ok, Error, Done };  // Done: the command answers for itself
+
+  // Input, by mode; each takes what it can of pending_ and leaves the rest.
+  void Pump(Clock::time_point now);
+  void TakeCommandBytes(Clock::time_point now);
+  void TakeTransmitBytes(Clock::time_point now);
+  void TakeReceiveBytes(Clock::time_point now);
+  void TakePageBytes(Clock::time_point now);
+  void TakeFaxReceiveBytes(Clock::time_point now);
+
+  // Output.
+  void Answer(std::string text, Clock::time_point due);  // a result: delay and faults apply
+  void AnswerNow(std::string text, Clock::time_point now) {
+    Answer(std::move(text), now + scenario_.commandDelay);
+  }
+  void Send(std::string bytes, Clock::time_point due) { out_.Push(std::move(bytes), due); }
+  void Log(LogEntry::Kind kind, std::string text) const;
+
+  // Scripted moments and actions.
+  void Fire(Anchor anchor, Clock::time_point now);
+  void RunAction(const Action& action, Clock::time_point now);
+
+  // Commands (session_commands.cpp): each set is a table of {command, handler}.
+  struct Turn {
+    const AtCommand& command;
+    std::string& info;  // what the line answers before its final result
+    Clock::time_point now;
+  };
+  using Handler = Outcome (*)(ModemSession&, Turn&);
+  static std::span<const CommandEntry<Handler>> HashCommands();
+  static std::span<const CommandEntry<Handler>> V253Commands();  // session_v253.cpp
+  Outcome Run(std::span<const CommandEntry<Handler>> table, Turn& turn) {
+    return FindCommand(table, turn.command.name)(*this, turn);
+  }
+  void ExecuteLine(const std::string& line, Clock::time_point now);
+  static bool AnswersForItself(const std::string& name);
+  Outcome Execute(const AtCommand& command, std::string& info, Clock::time_point now);
+  Outcome SelectClass(const std::string& value, std::string& info);
+  Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
+  Outcome Parameter(const AtCommand& command, std::string& info);
+  Outcome CallerIdSetting(const std::string& value, std::string& info);
+  void Reset();
+  bool V253() const { return scenario_.dialect == Dialect::V253; }
+
+  // The V.253 command set (session_v253.cpp).
+  Outcome SelectCodec(const std::string& value, std::string& info);
+  Codec DefaultCodec() const;
+  Codec ActiveCodec() const { return V253() ? codec_ : Codec::Gsm; }
+
+  // Calls.
+  void PlaceCall(bool dialing, Clock::time_point now);
+  void CallAnswered(bool dialing, const std::string& text, Clock::time_point now);
+  void AbandonCall(Clock::time_point now);
+  bool FaxClass() const { return class_ == "2" || class_ == "2.0"; }
+
+  // Incoming calls (session_calls.cpp).
+  void StartNextCall(Clock::time_point now);
+  void BeginIncoming(Clock::time_point now);
+  void RingIncoming(int serial, int ring, Clock::time_point now);
+  bool Ringing(int serial) const;
+  void IncomingAnswered(Clock::time_point now);
+  void IncomingPlayStarted(Clock::time_point now);
+  void EndIncoming();
+  // What a receive sends: the caller's voice (or the scenario's), and the code after it.
+  void PrepareReceiveVoice();
+
+  // Voice (session_voice.cpp).
+  Outcome StartTransmit(Clock::time_point now);
+  void TransmitTick(Clock::time_point due);
+  void PlayFrame(Clock::time_point now);
+  void StartPlaying(Clock::time_point now);
+  void EndTransmit(Clock::time_point now);
+  Outcome StartReceive(Clock::time_point now);
+  void ReceiveTick(Clock::time_point due);
+  void EndReceive(Clock::time_point now);
+  void SendCode(char code, Clock::time_point due);  // with DTMF markers where asked
+
+  // Fax (session_fax.cpp).
+  std::string FaxDialAnswer() const;
+  // The session parameters in a dial's answer (+FCS: or +FDCS:), or the modem's own.
+  static std::string FaxSession(const std::string& answer);
+  Outcome StartPage(Clock::time_point now);
+  void EndPage(char code, Clock::time_point now);
+  Outcome PageEnd(const std::string& value, std::string& info);
+  // Page bytes the line has carried by then, at the session's bit rate; paced pages only.
+  std::size_t PageBytesDue(Clock::time_point now) const;
+  Clock::time_point PageTimeOf(std::size_t bytes) const;  // when that many are due
+
+  // An incoming fax (session_fax_receive.cpp).
+  bool FaxCaller() const;  // the incoming call is a fax machine still on the line
+  std::string FaxAnswerText() const;
+  void FaxCallAnswered();
+  void CallingTone(int serial, Clock::time_point now);
+  Outcome StartFaxReceive(Clock::time_point now);
+  void SendFaxPage(Clock::time_point now);  // once the terminal's DC2 came
+
+  Scenario& scenario_;
+  Script& script_;
+  Recording& record_;
+  OutputQueue& out_;
+  const LogFn& log_;
+  TimerList timers_;
+
+  Mode mode_ = Mode::Command;
+  std::string pending_;  // read from the terminal, not yet taken
+  std::string line_;     // the command line so far, exactly as received
+  bool echo_ = true;
+  bool verbose_ = true;  // ATV; only the V.253 set reframes its answers
+  bool quiet_ = false;   // ATQ
+  Codec codec_ = Codec::Linear8u;
+  bool callerIdOn_ = false;
+  std::string class_ = "0";
+  std::map<std::string, std::string> parameters_;  // +F, #V and S settings by name
+  bool inVoiceCall_ = false;
+  bool inFaxCall_ = false;
+  bool ringing_ = false;
+  bool callPending_ = false;  // an answer to ATD or ATA still to come (or never)
+  TimerList::Id callTimer_ = 0;
+
+  DleDecoder decoder_;
+  // Voice transmit.
+  std::optional<GsmCodec> decoderState_;
+  std::optional<WaveformCoder> waveform_;      // the other codecs, both directions
+  std::size_t periodBytes_ = kVoiceFrameSize;  // voice bytes played or sent per frame period
+  std::string playBuffer_;                     // decoded, not yet played
+  bool transmitClosed_ = false;                // DLE ETX has come
+  bool playing_ = false;
+  std::optional<Clock::time_point> lastFrame_;
+  std::optional<TimerList::Id> tick_;
+  // Voice receive.
+  std::size_t receivePos_ = 0;
+  std::string receiveData_;                 // GSM: the frames this receive sends, then silence
+  std::vector<std::int16_t> receiveAudio_;  // other codecs: the audio it encodes as it goes
+  std::string silence_;                     // one GSM frame of silence
+  char receiveEndCode_ = 0;  // sent once receiveData_ has gone, receiveEndAfter_ later
+  milliseconds receiveEndAfter_{0};
+  // The incoming call in progress.
+  struct ActiveCall {
+    IncomingCall call;
+    int serial = 0;
+    bool answered = false;
+    bool gone = false;          // hung up
+    bool greetingSeen = false;  // its first play has begun
+    bool faxAnswered = false;   // taken in class 2.0
+    std::size_t faxPagesDone = 0;
+  };
+  std::optional<ActiveCall> incoming_;
+  bool callScheduled_ = false;
+  int callSerial_ = 0;
+  // Fax.
+  std::string faxSession_ = kFaxCapabilities;  // as reported by the dial
+  int pageBytesPerSecond_ = 0;                 // 0: page data taken as fast as it comes
+  Clock::time_point pageStart_;
+  std::size_t pageTaken_ = 0;
+};
+
+}  // namespace zqv::sim
