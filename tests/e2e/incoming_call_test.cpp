@@ -16,6 +16,7 @@
 #include "tests/support/ports_dir.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/ringing_call.h"
+#include "tests/support/sim_printers.h"
 #include "tests/voicefile/speech_like.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -301,9 +302,7 @@ TEST_P(IncomingCall, AFaxAnswerTakesTheCallersPagesOnTheVoiceCall) {
 
 INSTANTIATE_TEST_SUITE_P(BothSets, IncomingCall,
                          ::testing::Values(sim::Dialect::Hash, sim::Dialect::V253),
-                         [](const ::testing::TestParamInfo<sim::Dialect>& set) {
-                           return set.param == sim::Dialect::Hash ? "Hash" : "V253";
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace zqv

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/support/call_fixture.h"
+#include "tests/support/signal_to_noise.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -28,16 +31,6 @@ std::vector<std::int16_t> GreetingSamples(const std::string& file) {
   return samples;
 }
 
-// Signal to noise in dB of `heard` against `sent`, over the samples both have.
-double SnrDb(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
-  double signal = 0, noise = 0;
-  for (std::size_t i = 0; i < std::min(sent.size(), heard.size()); ++i) {
-    signal += double(sent[i]) * sent[i];
-    noise += (double(sent[i]) - heard[i]) * (double(sent[i]) - heard[i]);
-  }
-  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
-}
-
 sim::Scenario V253(std::vector<sim::Codec> codecs) {
   sim::Scenario s;
   s.dialect = sim::Dialect::V253;
@@ -51,6 +44,10 @@ struct CodecCase {
   const char* name;  // what TZQV::VoiceCodec() gives
   double minSnrDb;   // the codec's own loss on speech, with a margin (200: sample for sample)
 };
+
+void PrintTo(const CodecCase& c, std::ostream* os) {
+  *os << sim::InfoOf(c.codec).key;
+}
 
 class V253Call : public CallFixture, public testing::WithParamInterface<CodecCase> {
  protected:
@@ -80,7 +77,9 @@ TEST_P(V253Call, TheWholeCallInTheCodecTheModemOffers) {
   ASSERT_FALSE(sent.empty());
   EXPECT_LE(std::abs(double(played.samples.size()) - double(sent.size())), 160.0)
       << "the same length within a frame";
-  const double snr = SnrDb(sent, played.samples);
+  // Over the samples both have.
+  const std::size_t both = std::min(sent.size(), played.samples.size());
+  const double snr = testing_support::SnrDb(std::span(sent).first(both), played.samples);
   EXPECT_GE(snr, GetParam().minSnrDb) << GetParam().name;
 
   sim->SendCodes("sq12#", sim::Anchor::Now, 20ms);
@@ -101,9 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, V253Call,
                                          CodecCase{sim::Codec::Linear8s, "8-bit linear signed", 25},
                                          CodecCase{sim::Codec::Linear8u, "8-bit linear unsigned",
                                                    15}),
-                         [](const testing::TestParamInfo<CodecCase>& param) {
-                           return std::string(sim::InfoOf(param.param.codec).key);
-                         });
+                         testing::PrintToStringParamName());
 
 class AutoDialect : public CallFixture {
  protected:

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "modemsim/fax/fax_call_pages.h"
 #include "tests/support/call_fixture.h"
+#include "tests/support/file_content.h"
 #include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"
 
@@ -18,14 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::CallFixture;
+using testing_support::FileContent;
 using testing_support::PatternPage;
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class WrittenFile : public CallFixture {
  protected:
@@ -69,13 +63,13 @@ TEST_F(WrittenFile, ARecordMeetsAnExistingFileAsItWasAsked) {
     EXPECT_EQ(Record(msg), c.ok) << zqv.ErrorText();
     EXPECT_EQ(zqv.WrittenFile(), c.written.string());
     if (c.ok) {
-      EXPECT_EQ(Content(c.written).substr(0, 4), "RIFF");
+      EXPECT_EQ(FileContent(c.written).substr(0, 4), "RIFF");
     } else {
       EXPECT_EQ(zqv.ErrorText(), "Cannot write '" + msg.string() + "': it already exists");
-      EXPECT_EQ(Content(msg), "older");
+      EXPECT_EQ(FileContent(msg), "older");
     }
   }
-  EXPECT_EQ(Content(msg).substr(0, 4), "RIFF");
+  EXPECT_EQ(FileContent(msg).substr(0, 4), "RIFF");
 }
 
 TEST_F(WrittenFile, EachRequestKeepsTheValueItWasMadeWith) {
@@ -110,7 +104,7 @@ TEST_F(WrittenFile, AFaxReceiveTakesTheNextFreeName) {
   EXPECT_EQ(zqv.WrittenFile(), (dir / "fax-2.tif").string());
   EXPECT_EQ(testing_support::DecodeTiff((dir / "fax-2.tif").string()),
             std::vector<testing_support::Bitmap>{PatternPage(2, 30)});
-  EXPECT_EQ(Content(fax), "older");
+  EXPECT_EQ(FileContent(fax), "older");
   // A request of another kind leaves the name as it was.
   ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
   EXPECT_EQ(zqv.WrittenFile(), (dir / "fax-2.tif").string());

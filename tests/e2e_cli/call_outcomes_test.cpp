@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "tests/e2e_cli/cli_fixture.h"
+#include "tests/support/file_content.h"
 
 namespace zqv::cli::testing {
 namespace {
@@ -20,11 +21,6 @@ bool SentStartingWith(const sim::SimModem& modem, const std::string& prefix) {
   const auto lines = modem.CommandLines();
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.starts_with(prefix); });
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 using GoodCallTest = CliFixture;
@@ -69,7 +65,7 @@ TEST_F(GoodCallTest, FaxSendsThePageBytesUnchanged) {
                    "step 3 close: ok"}));
   const sim::Recording record = modem->Snapshot();
   ASSERT_EQ(record.pages.size(), 1u);
-  EXPECT_EQ(record.pages[0].data, FileBytes(page));
+  EXPECT_EQ(record.pages[0].data, testing_support::FileContent(page));
 }
 
 TEST_F(GoodCallTest, StopAfterCutsThePlayShort) {

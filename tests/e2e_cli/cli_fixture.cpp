@@ -1,22 +1,15 @@
 #include "tests/e2e_cli/cli_fixture.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
 
 namespace zqv::cli::testing {
 
-CliFixture::CliFixture() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zqv-cli-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-}
+CliFixture::CliFixture() : dir_("zqv-cli") {}
 
+// The modem goes before its folder.
 CliFixture::~CliFixture() {
   modem.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 sim::Scenario CliFixture::FastScenario() {
@@ -26,7 +19,7 @@ sim::Scenario CliFixture::FastScenario() {
 }
 
 void CliFixture::StartModem(sim::Scenario scenario) {
-  modem = std::make_unique<sim::SimModem>(std::move(scenario), sim::PortOptions{dir_, kCom});
+  modem = std::make_unique<sim::SimModem>(std::move(scenario), sim::PortOptions{Dir(), kCom});
 }
 
 std::unique_ptr<CliProcess> CliFixture::Start(const std::vector<std::string>& steps,
@@ -34,12 +27,12 @@ std::unique_ptr<CliProcess> CliFixture::Start(const std::vector<std::string>& st
   std::vector<std::string> args{"--port", std::to_string(kCom)};
   args.insert(args.end(), steps.begin(), steps.end());
   return std::make_unique<CliProcess>(
-      args, std::vector<std::string>{"ZQV_PORTS=" + dir_.string(),
+      args, std::vector<std::string>{"ZQV_PORTS=" + Dir().string(),
                                      "ZQV_TIME_SCALE=" + std::to_string(timeScale)});
 }
 
 std::string CliFixture::VoiceFile(int frames) {
-  const std::filesystem::path path = dir_ / ("voice-" + std::to_string(frames) + ".gsm");
+  const std::filesystem::path path = Dir() / ("voice-" + std::to_string(frames) + ".gsm");
   std::ofstream file(path, std::ios::binary);
   for (int i = 0; i < frames; ++i) {
     std::string frame(33, '\0');
@@ -51,7 +44,7 @@ std::string CliFixture::VoiceFile(int frames) {
 }
 
 std::string CliFixture::PageFile(std::size_t bytes) {
-  const std::filesystem::path path = dir_ / "page.fax";
+  const std::filesystem::path path = Dir() / "page.fax";
   std::ofstream file(path, std::ios::binary);
   for (std::size_t i = 0; i < bytes; ++i) file.put(static_cast<char>(i * 7 % 256));
   return path.string();

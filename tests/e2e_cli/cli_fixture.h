@@ -10,6 +10,7 @@
 
 #include "modemsim/session/sim_modem.h"
 #include "tests/e2e_cli/cli_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::cli::testing {
 
@@ -39,12 +40,12 @@ class CliFixture : public ::testing::Test {
   std::string VoiceFile(int frames);
   std::string PageFile(std::size_t bytes);
 
-  const std::filesystem::path& Dir() const { return dir_; }
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
 
   std::unique_ptr<sim::SimModem> modem;
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
 };
 
 // Whether every line holds the next of the given pieces, in order (a piece per line).

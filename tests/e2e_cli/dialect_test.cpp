@@ -2,6 +2,7 @@
 // kinds of modem, and the "#" set's warning about a refused init string.
 
 #include "tests/e2e_cli/cli_fixture.h"
+#include "tests/support/sim_printers.h"
 
 namespace zqv::cli::testing {
 namespace {
@@ -41,9 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, DialectCodecTest,
                          ::testing::Values(sim::Codec::Gsm, sim::Codec::Ima, sim::Codec::Ulaw,
                                            sim::Codec::Alaw, sim::Codec::Linear16,
                                            sim::Codec::Linear8s, sim::Codec::Linear8u),
-                         [](const ::testing::TestParamInfo<sim::Codec>& param) {
-                           return std::string(sim::InfoOf(param.param).key);
-                         });
+                         ::testing::PrintToStringParamName());
 
 using DialectTest = DialectFixture;
 

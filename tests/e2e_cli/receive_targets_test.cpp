@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/incoming_fixture.h"
+#include "tests/support/file_content.h"
 #include "tests/support/files_in.h"
 #include "tests/voicefile/speech_like.h"
 
@@ -20,13 +20,6 @@ namespace zqv::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 using ReceiveTargetsTest = IncomingFixture;
 
@@ -56,7 +49,7 @@ TEST_F(ReceiveTargetsTest, AFileThatCannotBeWrittenIsRefusedBeforeTheCall) {
     SCOPED_TRACE(c.error);
     ExpectRefusedBeforeTheCall(c.steps, c.error);
   }
-  EXPECT_EQ(Contents(existing), "an earlier message");
+  EXPECT_EQ(testing_support::FileContent(existing), "an earlier message");
   EXPECT_FALSE(fs::exists(absent));
 }
 
@@ -104,7 +97,7 @@ TEST_F(ReceiveTargetsTest, TheAnsweringMachineTakesTheNextFreeNameAndFollowsNoPl
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
 
-  EXPECT_EQ(Contents(victim), "not to be overwritten");
+  EXPECT_EQ(testing_support::FileContent(victim), "not to be overwritten");
   const auto files = testing_support::FilesIn(dir);
   ASSERT_EQ(files.size(), planted.size() + 1) << ::testing::PrintToString(files);
   std::vector<std::string> kept;

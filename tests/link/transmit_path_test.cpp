@@ -84,6 +84,15 @@ struct EarlyEnd {
   std::size_t wholeChunks;  // then DLE and the terminator
 };
 
+void PrintTo(const EarlyEnd& c, std::ostream* os) {
+  *os << "bytes" << c.dataBytes << "ahead" << c.chunksAhead;
+  if (c.endAfterWrites < 0) {
+    *os << "never";
+  } else {
+    *os << "end" << c.endAfterWrites;
+  }
+}
+
 class StreamEnd : public testing::TestWithParam<EarlyEnd> {};
 
 TEST_P(StreamEnd, EndsAfterTheChunkInProgress) {
@@ -143,13 +152,7 @@ INSTANTIATE_TEST_SUITE_P(ChunksAhead, StreamEnd,
                              // The last chunk was queued ahead: only its DLE and terminator go.
                              EarlyEnd{kChunkSize + 100, 1, 0, 1},
                              EarlyEnd{kChunkSize + 100, 3, 0, 1}),
-                         [](const testing::TestParamInfo<EarlyEnd>& p) {
-                           const EarlyEnd& c = p.param;
-                           return "bytes" + std::to_string(c.dataBytes) + "ahead" +
-                                  std::to_string(c.chunksAhead) +
-                                  (c.endAfterWrites < 0 ? std::string("never")
-                                                        : "end" + std::to_string(c.endAfterWrites));
-                         });
+                         testing::PrintToStringParamName());
 
 // Only a running stream makes its next chunk on a completed write; with no stream a report
 // would only wake the control thread.

@@ -9,6 +9,10 @@ struct DialCase {
   std::string expect;
 };
 
+void PrintTo(const DialCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DialOutcomeTest : public SimTest, public ::testing::WithParamInterface<DialCase> {};
 
 TEST_P(DialOutcomeTest, AnswersTheDialAfterItsDelay) {
@@ -27,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DialOutcomeTest,
                                            DialCase{"NoCarrier", kNoCarrier, "\r\nNO CARRIER\r\n"},
                                            DialCase{"NoDialTone", kNoDialTone,
                                                     "\r\nNO DIAL TONE\r\n"}),
-                         [](const auto& param) { return param.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SimTest, QueuedOutcomesServeOneCallEachThenTheDefault) {
   VoiceMode();

@@ -7,12 +7,13 @@
 #include "modemsim/voice/voice_frames.h"
 #include "modemsim/voice/voice_source.h"
 #include "modemsim/voice/wav_file.h"
-#include "temp_dir.h"
+#include "tests/support/file_content.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim {
 namespace {
 
-using testing::TempDir;
+using testing_support::TempDir;
 
 struct ParseCase {
   std::string line;
@@ -95,11 +96,6 @@ TEST(VoiceFrames, FramingAndSilence) {
   EXPECT_EQ(codec.Decode(std::string(33, '\0')), std::nullopt);  // no GSM signature
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
-}
-
 void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -108,7 +104,7 @@ TEST(WavFile, WritesWhatItReadsBack) {
   TempDir dir;
   const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
   ASSERT_TRUE(WriteWav(dir.Path() / "a.wav", samples));
-  const std::string bytes = ReadAll(dir.Path() / "a.wav");
+  const std::string bytes = testing_support::FileContent(dir.Path() / "a.wav");
   EXPECT_EQ(bytes.size(), 44 + 12u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   const auto audio = ParsePcmWav(bytes);

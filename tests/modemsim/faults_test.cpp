@@ -1,22 +1,12 @@
 #include <poll.h>
 
 #include "sim_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim::testing {
 namespace {
 
-// The client's successive reads while an answer comes in pieces.
-std::vector<std::string> Chunks(TestClient& client, std::size_t total) {
-  std::vector<std::string> chunks;
-  for (std::size_t got = 0; got < total;) {
-    auto chunk = client.ReadSome(2s);
-    if (!chunk || chunk->empty()) break;
-    got += chunk->size();
-    chunks.push_back(*chunk);
-  }
-  return chunks;
-}
+using testing_support::TempDir;
 
 TEST_F(SimTest, SilentModemTakesCommandsButNeverAnswers) {
   modem_->Update([](Scenario& s) { s.silent = true; });
@@ -54,7 +44,7 @@ TEST_F(SimTest, SplitAnswerArrivesInItsPieces) {
   split.gap = 80ms;
   modem_->SetAnswerFault(split);
   ASSERT_TRUE(client_->Write("AT\r"));
-  EXPECT_EQ(Chunks(*client_, 6), (std::vector<std::string>{"\r\n", "OK", "\r\n"}));
+  EXPECT_EQ(client_->ReadPieces(6), (std::vector<std::string>{"\r\n", "OK", "\r\n"}));
 }
 
 TEST_F(SimTest, BytewiseAnswerArrivesOneByteAtATime) {
@@ -65,7 +55,7 @@ TEST_F(SimTest, BytewiseAnswerArrivesOneByteAtATime) {
   bytewise.count = 1;
   modem_->SetAnswerFault(bytewise);
   ASSERT_TRUE(client_->Write("AT\r"));
-  EXPECT_EQ(Chunks(*client_, 6), (std::vector<std::string>{"\r", "\n", "O", "K", "\r", "\n"}));
+  EXPECT_EQ(client_->ReadPieces(6), (std::vector<std::string>{"\r", "\n", "O", "K", "\r", "\n"}));
 }
 
 TEST_F(SimTest, ScriptedGarbageGoesOutAtItsMoment) {

@@ -3,10 +3,12 @@
 
 #include "modemsim/fax/fax_lines.h"
 #include "sim_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim::testing {
 namespace {
+
+using testing_support::TempDir;
 
 // Page data with every byte value, DLE included, as a terminal sends it.
 std::string PageBytes() {

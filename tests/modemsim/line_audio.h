@@ -21,6 +21,7 @@
 // clang-format on
 
 #include "modemsim/voice/codecs.h"
+#include "tests/support/signal_to_noise.h"
 
 namespace zqv::sim::testing {
 
@@ -31,16 +32,7 @@ inline std::vector<std::int16_t> ToneSamples(std::size_t n, double hz = 440, dou
   return out;
 }
 
-// Signal to error in dB of `got` against `want` over want's length.
-inline double SnrDb(const std::vector<std::int16_t>& want, const std::vector<std::int16_t>& got) {
-  double signal = 0, error = 0;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    const double w = want[i], g = i < got.size() ? got[i] : 0;
-    signal += w * w;
-    error += (w - g) * (w - g);
-  }
-  return error == 0 ? 200 : 10 * std::log10(signal / error);
-}
+using testing_support::SnrDb;
 
 struct ImaFree {
   void operator()(ima_adpcm_state_t* s) const { ima_adpcm_free(s); }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim {
 namespace {
@@ -48,7 +48,7 @@ TEST(ProgramOptions, FlagsSetTheScenario) {
 }
 
 TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
-  testing::TempDir dir;
+  testing_support::TempDir dir;
   const auto file = dir.Path() / "call.scenario";
   std::ofstream(file) << "# a busy line, then digits\n"
                          "dial = none\n"
@@ -83,7 +83,7 @@ TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
 }
 
 TEST(ProgramOptions, ScenarioFilesNestButNotWithoutEnd) {
-  testing::TempDir dir;
+  testing_support::TempDir dir;
   const auto shared = dir.Path() / "shared.scenario";
   const auto call = dir.Path() / "call.scenario";
   std::ofstream(shared) << "dial = busy\n";

@@ -5,15 +5,15 @@
 
 #include <thread>
 
-#include "temp_dir.h"
 #include "test_client.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
 using testing::TestClient;
+using testing_support::TempDir;
 
 TEST(PtyPeerRegistration, LinksComNameToSlaveAndRemovesItAtTheEnd) {
   TempDir dir;
@@ -92,23 +92,10 @@ TEST_F(PtyPeerTest, ReadUntilReturnsAsSoonAsThePatternArrives) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
-// What the client's successive reads returned while the peer sent in pieces.
-std::vector<std::string> ReadChunks(TestClient& client, std::size_t total) {
-  std::vector<std::string> chunks;
-  std::size_t got = 0;
-  while (got < total) {
-    auto chunk = client.ReadSome(2s);
-    if (!chunk || chunk->empty()) break;
-    got += chunk->size();
-    chunks.push_back(*chunk);
-  }
-  return chunks;
-}
-
 TEST_F(PtyPeerTest, SplitSendArrivesInItsPieces) {
   const std::string answer = "\r\nVCON\r\n";
   std::thread sender([this, &answer] { peer_.SendSplit(answer, {6, 2, 99, 2}, 80ms); });
-  const auto chunks = ReadChunks(client_, answer.size());
+  const auto chunks = client_.ReadPieces(answer.size());
   sender.join();
   EXPECT_EQ(chunks, (std::vector<std::string>{"\r\n", "VCON", "\r\n"}));
 }
@@ -116,7 +103,7 @@ TEST_F(PtyPeerTest, SplitSendArrivesInItsPieces) {
 TEST_F(PtyPeerTest, BytewiseSendArrivesOneByteAtATime) {
   const std::string answer = "\r\nOK\r\n";
   std::thread sender([this, &answer] { peer_.SendBytewise(answer, 40ms); });
-  const auto chunks = ReadChunks(client_, answer.size());
+  const auto chunks = client_.ReadPieces(answer.size());
   sender.join();
   EXPECT_EQ(chunks, (std::vector<std::string>{"\r", "\n", "O", "K", "\r", "\n"}));
 }

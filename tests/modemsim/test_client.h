@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zqv::sim::testing {
 
@@ -96,6 +97,20 @@ class TestClient {
     std::string out = buffer_.substr(0, n);
     buffer_.erase(0, n);
     return out;
+  }
+
+  // The successive reads of an answer that comes in pieces, until `total` bytes came or a read
+  // found nothing within the limit.
+  std::vector<std::string> ReadPieces(std::size_t total,
+                                      std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    std::vector<std::string> pieces;
+    for (std::size_t got = 0; got < total;) {
+      auto piece = ReadSome(limit);
+      if (!piece || piece->empty()) break;
+      got += piece->size();
+      pieces.push_back(*piece);
+    }
+    return pieces;
   }
 
   // What arrives within the duration, with what was buffered.

@@ -2,6 +2,7 @@
 #include "modemsim/scenarios/program_options.h"
 #include "modemsim/voice/waveform_coder.h"
 #include "sim_fixture.h"
+#include "tests/support/sim_printers.h"
 
 namespace zqv::sim::testing {
 namespace {
@@ -225,7 +226,7 @@ TEST_P(V253CodecTest, RecordSendsTheVoiceInTheCodecUntilDleBang) {
 INSTANTIATE_TEST_SUITE_P(Codecs, V253CodecTest,
                          ::testing::Values(Codec::Gsm, Codec::Ima, Codec::Ulaw, Codec::Alaw,
                                            Codec::Linear16, Codec::Linear8s, Codec::Linear8u),
-                         [](const auto& p) { return std::string(InfoOf(p.param).key); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(V253Test, DleCanDropsTheRestOfAPlayAndEndsIt) {
   Voice("AT+VSM=130,8000\r");

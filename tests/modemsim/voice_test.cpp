@@ -7,10 +7,12 @@
 
 #include "modemsim/voice/wav_file.h"
 #include "sim_fixture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace zqv::sim::testing {
 namespace {
+
+using testing_support::TempDir;
 
 struct GsmFree {
   void operator()(gsm_state* g) const { gsm_destroy(g); }
@@ -201,6 +203,11 @@ struct ReceiveCase {
   const char* name;
   bool useSub;
 };
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReceiveTest : public VoiceTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
 TEST_P(ReceiveTest, SendsGivenVoiceThenSilenceUntilTheCallerSendsAnything) {
@@ -244,7 +251,7 @@ TEST_P(ReceiveTest, SendsGivenVoiceThenSilenceUntilTheCallerSendsAnything) {
 INSTANTIATE_TEST_SUITE_P(Coding, ReceiveTest,
                          ::testing::Values(ReceiveCase{"DoubledDle", false},
                                            ReceiveCase{"DleSub", true}),
-                         [](const auto& param) { return param.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(VoiceTest, ScriptedAnswersCanRefuseTheDataPhases) {
   modem_->Update([](Scenario& s) {

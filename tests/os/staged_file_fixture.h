@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_content.h"
+#include "tests/support/files_in.h"
+
 namespace zqv::testing_support {
 
 // A fresh folder of its own for each test, removed with what it holds.
@@ -26,20 +29,8 @@ class StagedFileFixture : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static std::string Content(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::vector<std::string> Names() const { return FilesIn(dir); }
+  static std::string Content(const std::filesystem::path& file) { return FileContent(file); }
   static std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
   }

@@ -23,6 +23,10 @@ struct TCodeCase {
   std::int32_t Code;
 };
 
+void PrintTo(const TCodeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class HangupCodeTest : public ::testing::TestWithParam<TCodeCase> {};
 
 TEST_P(HangupCodeTest, ReadsTheStatus) {
@@ -62,9 +66,7 @@ const TCodeCase CodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reports, HangupCodeTest, ::testing::ValuesIn(CodeCases),
-                         [](const ::testing::TestParamInfo<TCodeCase>& param) {
-                           return param.param.Name;
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST(HangupTextTest, EmptyWithoutAStatus) {
   for (const std::string& response : {"\r\nOK\r\n"s, "+FHS:00\r\n"s, "+FHS:A0\r"s, ""s}) {
@@ -76,6 +78,10 @@ struct TTextCase {
   std::int32_t Status;
   const char* Text;
 };
+
+void PrintTo(const TTextCase& c, std::ostream* os) {
+  *os << c.Status;
+}
 
 class HangupTextKnownTest : public ::testing::TestWithParam<TTextCase> {};
 

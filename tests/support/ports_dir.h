@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace zqv::testing_support {
 
 // A private ports directory for this test process, made once and named in ZQV_PORTS, so that
 // tests run in parallel and never touch real ports.
 inline const std::filesystem::path& PrivatePortsDir() {
   static const std::filesystem::path dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zqv-ports-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    std::filesystem::path path = made ? made : pattern;
+    std::filesystem::path path = MakeTempDir("zqv-ports");
     setenv("ZQV_PORTS", path.c_str(), 1);
     return path;
   }();

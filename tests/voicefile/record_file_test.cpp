@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <array>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "speech_like.h"
+#include "tests/support/temp_dir.h"
 #include "zqv/voicefile/gsm_wav.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
@@ -23,29 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zqv-record-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
+using testing_support::TempDir;
 
 std::vector<std::uint8_t> VoiceData(std::span<const std::int16_t> samples) {
   VoiceEncoder encoder(VoiceCodecKind::Gsm);

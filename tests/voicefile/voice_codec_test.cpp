@@ -14,6 +14,7 @@
 #include "sound_files.h"
 #include "speech_like.h"
 #include "tests/support/correlation.h"
+#include "tests/support/signal_to_noise.h"
 #include "zqv/voicefile/linear_pcm.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/voicefile/wav_writer.h"
@@ -22,20 +23,9 @@ namespace zqv {
 namespace {
 
 using testing_support::Correlation;
+using testing_support::SnrDb;
 using Samples = std::vector<std::int16_t>;
 using Bytes = std::vector<std::uint8_t>;
-
-double SnrDb(const Samples& reference, const Samples& got) {
-  double signal = 0;
-  double noise = 0;
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    const double r = reference[i];
-    signal += r * r;
-    const double e = r - (i < got.size() ? got[i] : 0);
-    noise += e * e;
-  }
-  return noise == 0 ? 200 : 10 * std::log10(signal / noise);
-}
 
 // Speech at an ordinary line level: peaks at about -3 dB of full scale.
 Samples Speech(double seconds, std::uint32_t seed) {
