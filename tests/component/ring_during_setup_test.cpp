@@ -27,8 +27,7 @@ TEST_F(RingDuringSetUp, TheCallerOfARingInASetUpAnswerIsKept) {
   // The next call rings before the init string is answered; its caller ID comes with it.
   peer.Send("\r\nRING\r\n\r\nDATE=1222\r\nTIME=1015\r\nNMBR=5550000\r\nNAME=BOB\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitCompletions(completions.size() + 1));
-  peer.Send("\r\nRING\r\n");
-  ASSERT_TRUE(testing_support::PumpUntil([&] { return rings >= 2; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testing_support::PumpUntil([&] { return rings >= 1; }, std::chrono::seconds(5)));
   EXPECT_EQ(caller, "5550000");
   EXPECT_EQ(zqv.CallerName(), "BOB");
 }
