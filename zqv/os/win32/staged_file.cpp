@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "zqv/os/win32/handle.h"
+#include "zqv/os/win32/wide_text.h"
 
 namespace zqv {
 
@@ -17,14 +18,7 @@ std::error_code LastError() {
   return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
-// File names are UTF-8; the system takes them as UTF-16.
-std::wstring Wide(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
+using win32::Wide;
 
 }  // namespace
 
