@@ -169,7 +169,7 @@ TEST(TRecordFile, AFileAtItsSizeLimitEndsAsAValidWav) {
   const std::vector<std::uint8_t> voice = VoiceData(SpeechLike(2.0, 19));  // 100 frames
   const fs::path file = dir.Path() / "full.wav";
   // Room for 1000 bytes of blocks: what stays once the end's room is kept is 6 pairs.
-  TRecordFile record(file.string(), VoiceCodecKind::Gsm, 1000);
+  TRecordFile record(file.string(), VoiceCodecKind::Gsm, NibbleOrder::LowFirst, 1000);
   bool full = false;
   for (std::size_t at = 0; at < voice.size() && !full; at += VoiceFrameSize) {
     full = !record.Add(std::span(voice).subspan(at, VoiceFrameSize));

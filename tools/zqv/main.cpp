@@ -177,6 +177,8 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    modem->SetCodecOverride(options.codec);
+    modem->SetImaNibbleOrder(options.imaOrder);
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zqv/component/file_list.h"
+#include "zqv/protocol/codec_choice.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -115,7 +116,11 @@ void TZQV::OpenPort(bool open) {
     PostRequest(opClose, worker_queue::UM_CLOSE);
     return;
   }
-  PostRequest(opOpen, worker_queue::UM_INIT, {.dialect = FDialect});
+  const TCommSettings port = ParseCommSettings(FSettings, {}).value_or(TCommSettings{});
+  PostRequest(opOpen, worker_queue::UM_INIT,
+              {.dialect = FDialect,
+               .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)},
+               .imaOrder = FImaNibbleOrder});
 }
 
 void TZQV::Dial(const std::string& number) {

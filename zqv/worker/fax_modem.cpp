@@ -149,6 +149,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
   if (request.dialect) FDialect = *request.dialect;
+  if (request.codecPreference) codecPreference_ = *request.codecPreference;
+  if (request.imaOrder) imaOrder_ = *request.imaOrder;
   if (request.file) FFile = std::move(*request.file);
   if (request.localId) FLocalId = std::move(*request.localId);
   if (request.fileExisting) fileExisting_ = *request.fileExisting;

@@ -188,6 +188,10 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::int32_t pagesReceived_ = 0;
   // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
   TCompletion completion_;
+  // What the codec choice weighs and how IMA ADPCM is packed, as the open asked; until one
+  // says, the port of the component's default settings (38400 baud, 8N1: 3840 bytes a second).
+  CodecPreference codecPreference_{.codec = std::nullopt, .portBytesPerSecond = 3840};
+  NibbleOrder imaOrder_ = NibbleOrder::LowFirst;
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };

@@ -6,6 +6,7 @@
 
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/staged_file.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
@@ -14,14 +15,16 @@ namespace zqv {
 // queued behind another runs with what it was given. A value left empty leaves the worker's
 // field as it is.
 struct TRequest {
-  std::optional<std::string> number = {};      // dial, fax dial
-  std::optional<std::int32_t> timeout = {};    // DTMF wait, play, fax page
-  std::optional<std::int32_t> maxDigits = {};  // DTMF wait
-  std::optional<std::string> endOfInput = {};  // DTMF wait
-  std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
-  std::optional<TDialect> dialect = {};        // open: the voice command set
-  std::optional<std::string> file = {};        // fax receive: where the pages go; record: the WAV
-  std::optional<std::string> localId = {};     // fax answer
+  std::optional<std::string> number = {};               // dial, fax dial
+  std::optional<std::int32_t> timeout = {};             // DTMF wait, play, fax page
+  std::optional<std::int32_t> maxDigits = {};           // DTMF wait
+  std::optional<std::string> endOfInput = {};           // DTMF wait
+  std::optional<TMemoryStream> data = {};               // play, fax page: the prepared bytes
+  std::optional<TDialect> dialect = {};                 // open: the voice command set
+  std::optional<CodecPreference> codecPreference = {};  // open: what the codec choice weighs
+  std::optional<NibbleOrder> imaOrder = {};             // open: of IMA ADPCM on the line
+  std::optional<std::string> file = {};     // fax receive: where the pages go; record: the WAV
+  std::optional<std::string> localId = {};  // fax answer
   std::optional<TFileExisting> fileExisting = {};  // fax receive, record: when `file` exists
 };
 
