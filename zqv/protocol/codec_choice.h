@@ -33,7 +33,9 @@ std::uint32_t PortBytesPerSecond(const TCommSettings& settings);
 
 // Whether the port carries a codec in real time: its bytes, with an eighth more for the DLEs
 // doubled, within 80 % of what the port carries (the rest for the modem's answers, flow
-// control and a clock a little fast).
+// control and a clock a little fast). The eighth covers the most DLEs seen in speech: 8.7 %
+// of 16-bit linear bytes (GSM-decoded samples, whose low byte takes 32 values), at most 1.4 %
+// in the other codecs.
 bool PortCarries(VoiceCodecKind kind, std::uint32_t portBytesPerSecond);
 
 // The codec for the modem's listing at 8000 Hz: GSM 06.10 whenever listed (the voice files are
