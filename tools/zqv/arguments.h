@@ -31,6 +31,7 @@ struct Options {
   std::optional<zqv::VoiceCodecKind> codec;                // --codec: the V.253 codec asked for
   zqv::NibbleOrder imaOrder = zqv::NibbleOrder::LowFirst;  // --ima-order
   std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
+  std::optional<std::string> country;           // --country CC, upper case
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;  // answer-machine in place of steps
 };
