@@ -55,7 +55,7 @@ constexpr std::size_t kRmdHeaderSize = 32;
 
 inline std::vector<std::uint8_t> RmdFile(std::uint16_t compression, std::uint8_t bitsPerSample,
                                          const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> file(kRmdHeaderSize, 0);
+  std::vector<std::uint8_t> file(kRmdHeaderSize + data.size(), 0);
   const std::string magicAndType = "RMD1V253modem";
   std::copy(magicAndType.begin(), magicAndType.end(), file.begin());
   file[20] = static_cast<std::uint8_t>(compression >> 8);
@@ -63,7 +63,7 @@ inline std::vector<std::uint8_t> RmdFile(std::uint16_t compression, std::uint8_t
   file[22] = 8000 >> 8;
   file[23] = 8000 & 0xFF;
   file[24] = bitsPerSample;
-  file.insert(file.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), file.begin() + kRmdHeaderSize);
   return file;
 }
 
