@@ -160,10 +160,8 @@ class Recording : public CallFixture {
   void SetUp() override { ASSERT_TRUE(Open()); }
   // Runs a record request directly on the worker: no component method asks for one.
   bool RunRecord(std::int32_t timeout) {
-    return Run([&] {
-      TZQVInside::Worker(zqv).FTimeout = timeout;
-      TZQVInside::Worker(zqv).Queue()->Post(worker_queue::UM_RECORD);
-    });
+    return Run(
+        [&] { TZQVInside::Worker(zqv).Post(worker_queue::UM_RECORD, {.timeout = timeout}); });
   }
 };
 

@@ -48,9 +48,7 @@ class FaxPageBounds : public WorkerFixture {
     fs::remove_all(dir, ignored);
   }
   void Receive() {
-    worker.FFile = file.string();
-    worker.FTimeout = 300000;
-    worker.Queue()->Post(worker_queue::UM_FAXRECEIVE);
+    worker.Post(worker_queue::UM_FAXRECEIVE, {.timeout = 300000, .file = file.string()});
   }
   // The far end of one AT+FDR up to the terminal's DC2.
   void StartPage() {

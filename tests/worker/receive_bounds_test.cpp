@@ -64,8 +64,7 @@ class ReceiveBounds : public WorkerFixture {
     fs::remove_all(dir, ignored);
   }
   void StartRecord(const fs::path& file, std::int32_t limitMs) {
-    TRequest request{.timeout = limitMs, .file = file.string()};
-    worker.Queue()->Post(TMessage{worker_queue::UM_RECORD, 0, 0, {}, std::move(request)});
+    worker.Post(worker_queue::UM_RECORD, {.timeout = limitMs, .file = file.string()});
     ASSERT_EQ(NextCommand(), "AT#VRX\r");
   }
   fs::path dir;
@@ -118,7 +117,7 @@ TEST_F(ReceiveBounds, AReceiveTheModemNeverEndsIsEndedByTheLinkAndTheNextRequest
   // What came is kept.
   EXPECT_EQ(completion.writtenFile, file.string());
   // The link takes the next request as usual: its command and the modem's answer.
-  worker.Queue()->Post(worker_queue::UM_HANGUP);
+  worker.Post(worker_queue::UM_HANGUP);
   ASSERT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -156,8 +155,7 @@ TEST_F(ReceiveBounds, ALoneNulWithinAReceiveIsData) {
 TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   const fs::path file = dir / "msg.wav";
   std::ofstream(file) << "older";
-  TRequest request{.timeout = 1000, .file = file.string()};
-  worker.Queue()->Post(TMessage{worker_queue::UM_RECORD, 0, 0, {}, std::move(request)});
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 1000, .file = file.string()});
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);
   EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': it already exists");

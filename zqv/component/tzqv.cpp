@@ -28,21 +28,13 @@ TZQV::~TZQV() {
 }
 
 void TZQV::CreateWorker() {
-  FFaxModem = std::make_unique<TFaxModem>();
-  TFaxModem& worker = *FFaxModem;
-  worker.FPortOpen = false;
   modem_ = std::make_unique<TModem>();
-  worker.FModem = modem_.get();
-  worker.SetInitString(FInitString);
-  worker.FEndOfInput = "#";
-  worker.FFaxSetup = "AT+FCC=1,3,0,2,0";
-  worker.SetPort(FCommPort);
-  worker.FWindow = FWindow->Handle();
-  worker.TakeDigits();
-  worker.FMaxDigits = 4;
-  worker.FReady = true;
   stopEvent_ = std::make_unique<TEvent>(false);
-  worker.FStopEvent = stopEvent_.get();
+  FFaxModem = std::make_unique<TFaxModem>(*modem_, *stopEvent_, FWindow->Handle());
+  TFaxModem& worker = *FFaxModem;
+  worker.SetInitString(FInitString);
+  worker.SetPort(FCommPort);
+  worker.TakeDigits();
   worker.SetName("zqv-worker");
   worker.Resume();
 }
@@ -102,10 +94,9 @@ std::int32_t TZQV::LastError() const {
 }
 
 void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
-  FFaxModem->FReady = false;
   FOperation = operation;
   completion_.result = false;
-  if (FFaxModem->Queue()->Post(TMessage{message, 0, 0, {}, std::move(request)})) ++pending_;
+  if (FFaxModem->Post(message, std::move(request))) ++pending_;
 }
 
 void TZQV::OpenPort(bool open) {
@@ -220,7 +211,7 @@ std::string TZQV::GetResponse() {
 
 bool TZQV::IsReady() const {
   owner_.Check();
-  return FFaxModem->FReady;
+  return FFaxModem->Ready();
 }
 
 bool TZQV::PortGone() const {
@@ -230,7 +221,7 @@ bool TZQV::PortGone() const {
 
 bool TZQV::IsPortOpen() const {
   owner_.Check();
-  return FFaxModem->FPortOpen;
+  return FFaxModem->PortOpen();
 }
 
 std::int32_t TZQV::TakeOperation() {
@@ -284,7 +275,7 @@ std::string TZQV::CallerTime() const {
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
     case notice_queue::UM_COMPLETE:
-      FFaxModem->FReady = true;
+      FFaxModem->SetReady(true);
       if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
         completion_ = *completion;
         if (completion->writtenFile) FWrittenFile = *completion->writtenFile;
