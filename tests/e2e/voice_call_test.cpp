@@ -10,6 +10,7 @@
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/component/tzqv_inside.h"
+#include "zqv/link/control_thread.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {

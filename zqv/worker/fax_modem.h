@@ -20,6 +20,7 @@
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/request.h"
 #include "zqv/worker/voice_set.h"
 
@@ -210,8 +211,5 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };
-
-// completion_.errorText of a request that failed because the modem's port went away.
-inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 }  // namespace zqv
