@@ -5,16 +5,25 @@
 #include <optional>
 #include <string>
 
+#include "zqv/base/memory_stream.h"
 #include "zqv/component/controls.h"
 #include "zqv/component/owner_thread.h"
-#include "zqv/link/modem.h"
-#include "zqv/os/event.h"
-#include "zqv/os/notice_window.h"
 #include "zqv/os/staged_file.h"
+#include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/voice_codec_kind.h"
-#include "zqv/worker/fax_modem.h"
+#include "zqv/worker/port_gone_text.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
+
+// The component's own parts, private to it: a host sees none of their headers.
+class TEvent;
+class TFaxModem;
+class TModem;
+class TNoticeWindow;
+struct TCompletion;
+struct TMessage;
+struct TRequest;
 
 // Operation codes the component records for its requests.
 inline constexpr std::int32_t opOpen = 1;
@@ -109,8 +118,8 @@ class TZQV : public TCustomControl {
     owner_.Check();
     FCodecOverride = codec;
   }
-  // Which half of an IMA ADPCM byte the next open's modem takes the earlier sample from:
-  // LowFirst (the default, as voice modems and pvftools do) or HighFirst.
+  // Which half of an IMA ADPCM byte holds the earlier sample, for the plays and records asked
+  // for from now on: LowFirst (the default, as voice modems and pvftools do) or HighFirst.
   NibbleOrder ImaNibbleOrder() const {
     owner_.Check();
     return FImaNibbleOrder;
@@ -212,7 +221,8 @@ class TZQV : public TCustomControl {
   // again from HangUp on.
   bool FaxCalling() const;
 
-  // The port's modem went away; the port is closed then, until it is opened again.
+  // The port's modem went away; the port is closed then, until it is opened again. A request
+  // that failed for it has kPortGoneText as its ErrorText.
   bool PortGone() const;
 
  private:
@@ -222,7 +232,8 @@ class TZQV : public TCustomControl {
   void FreeWorker();
   void NoticeProc(TMessage& message);
   // Marks the worker busy, records the code and hands the request with its values over.
-  void PostRequest(std::int32_t operation, std::uint32_t message, TRequest request = {});
+  void PostRequest(std::int32_t operation, std::uint32_t message, TRequest request);
+  void PostRequest(std::int32_t operation, std::uint32_t message);
   void LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result);
 
   TNotifyEvent FOnRing;
@@ -247,7 +258,7 @@ class TZQV : public TCustomControl {
   TOwnerThread owner_;
   // The outcome of the request whose completion came last, and how many posted requests have
   // not completed yet.
-  TCompletion completion_;
+  std::unique_ptr<TCompletion> completion_;
   std::int32_t pending_ = 0;
   CallerId caller_;
 };
