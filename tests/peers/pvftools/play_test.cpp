@@ -24,10 +24,11 @@ struct PlayCase {
   sim::Codec codec;
   std::uint16_t compression;  // pvftools' V253modem number
   std::uint8_t bits;
+  bool highFirst = false;  // the component told to pack IMA ADPCM high nibble first
 };
 
 void PrintTo(const PlayCase& c, std::ostream* os) {
-  *os << sim::InfoOf(c.codec).key;
+  *os << sim::InfoOf(c.codec).key << (c.highFirst ? "_high" : "");
 }
 
 class PvftoolsPlay : public CallFixture, public testing::WithParamInterface<PlayCase> {
@@ -46,7 +47,7 @@ class PvftoolsPlay : public CallFixture, public testing::WithParamInterface<Play
     // A component's own order, not the simulator's: the bytes go to pvftools.
     const TZQV fresh(nullptr);
     EXPECT_EQ(fresh.ImaNibbleOrder(), NibbleOrder::LowFirst);
-    zqv.SetImaNibbleOrder(fresh.ImaNibbleOrder());
+    zqv.SetImaNibbleOrder(GetParam().highFirst ? NibbleOrder::HighFirst : fresh.ImaNibbleOrder());
   }
 };
 
@@ -70,13 +71,19 @@ TEST_P(PvftoolsPlay, TheGreetingOnTheWireIsTheGreetingToPvftools) {
       testing_support::PvftoolsDecode(dir.Path(), GetParam().compression, GetParam().bits,
                                       std::vector<std::uint8_t>(wire.begin(), wire.end()));
   ASSERT_FALSE(heard.empty());
-  EXPECT_GT(testing_support::Correlation(sent, heard), 0.9);
+  // Told the other order, the play is what pvftools makes noise of: the setting reaches it.
+  if (GetParam().highFirst) {
+    EXPECT_LT(testing_support::Correlation(sent, heard), 0.5);
+  } else {
+    EXPECT_GT(testing_support::Correlation(sent, heard), 0.9);
+  }
   ASSERT_TRUE(Run([&] { zqv.HangUp(); }));
   Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, PvftoolsPlay,
                          testing::Values(PlayCase{sim::Codec::Ima, 5, 4},
+                                         PlayCase{sim::Codec::Ima, 5, 4, true},
                                          PlayCase{sim::Codec::Ulaw, 6, 8}),
                          testing::PrintToStringParamName());
 
