@@ -5,7 +5,8 @@
 namespace zqv::sim {
 
 // The scan lines in T.4 page data: the end-of-line codes (eleven or more 0 bits and a 1) with
-// each byte's bits taken least significant first, as they go on the line. At least 1, since
+// each byte's bits taken least significant first, as they go on the line, less the ones of a
+// return to control (six or more with no line between them) at the end. At least 1, since
 // senders divide by it.
 int CountFaxLines(std::string_view data);
 
