@@ -161,15 +161,43 @@ void ModemSession::EndPage(char code, Clock::time_point now) {
   AnswerNow(answer, now);
 }
 
-ModemSession::Outcome ModemSession::PageEnd(const std::string& value, std::string& info) {
+ModemSession::Outcome ModemSession::PageEnd(const std::string& value, std::string& info,
+                                            Clock::time_point now) {
   if (!inFaxCall_ || value.size() < 2 || value[0] != '=') return Outcome::Error;
   // 0 MPS, 1 EOM, 2 EOP; 4 to 6 the same with a procedure interrupt.
   const int message = std::atoi(value.c_str() + 1);
   if (message < 0 || message > 6 || message == 3) return Outcome::Error;
-  std::string status = PageStatus(message == 2 || message == 6);
+  const bool last = message == 2 || message == 6;
+  if (Class2() && last) {
+    // The page's status answers the command. The modem then ends the call with the far end
+    // and reports it to the +FK that asks for the end, or by itself a moment later.
+    info += PageStatus(false);
+    info.resize(info.size() - std::char_traits<char>::length(kOk));
+    inFaxCall_ = false;
+    const auto later = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(scenario_.faxTimeScale > 0 ? scenario_.faxTimeScale : 1.0));
+    hangupReport_ =
+        timers_.Add(now + scenario_.commandDelay + later, [this](Clock::time_point due) {
+          hangupReport_ = 0;
+          Answer("\r\n+FHNG:0\r\n", due);
+        });
+    return Outcome::Ok;
+  }
+  std::string status = PageStatus(last);
   // The final OK is the line's own.
   status.resize(status.size() - std::char_traits<char>::length(kOk));
   info += status;
+  return Outcome::Ok;
+}
+
+ModemSession::Outcome ModemSession::EndFaxSession(std::string& info) {
+  if (hangupReport_ != 0) {
+    // The call's end was due to be reported: it answers this command.
+    timers_.Cancel(hangupReport_);
+    hangupReport_ = 0;
+    info += "\r\n+FHNG:0\r\n";
+  }
+  inFaxCall_ = false;
   return Outcome::Ok;
 }
 

@@ -97,9 +97,10 @@ void ModemSession::SendFaxPage(Clock::time_point now) {
   const auto order = parameters_.find(class2 ? "+FBOR" : "+FBO");
   const bool odd = order != parameters_.end() && (std::atoi(order->second.c_str()) & 1) != 0;
   const bool reversed = class2 ? !odd : odd;
+  const std::string data = WithReturnToControl(page.data);
   std::string bytes;
-  bytes.reserve(page.data.size() + page.data.size() / 16 + 2);
-  for (const char c : page.data) {
+  bytes.reserve(data.size() + data.size() / 16 + 2);
+  for (const char c : data) {
     const char b = reversed ? Reversed(c) : c;
     if (b == kDle) bytes += kDle;
     bytes += b;
@@ -125,7 +126,7 @@ void ModemSession::SendFaxPage(Clock::time_point now) {
   // A caller about to hang up still announces another page.
   const bool more = active.faxPagesDone < call.faxPages.size() || call.hangUpAfterPage;
   const FaxWords words = WordsOf(class2);
-  const std::string lines = std::to_string(CountFaxLines(page.data));
+  const std::string lines = std::to_string(CountFaxLines(data));
   Answer("\r\n" + std::string(words.pageStatus) + (page.bad ? "2," : "1,") + lines +
              (class2 ? ",0,0" : ",0,0,0") + "\r\n\r\n+FET:" + (more ? "0" : "2") + "\r\n" + kOk,
          due);

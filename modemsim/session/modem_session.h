@@ -130,7 +130,12 @@ class ModemSession {
   void EndPage(char code, Clock::time_point now);
   // The status of the page just sent and OK; after the last, the call's end as well.
   std::string PageStatus(bool last);
-  Outcome PageEnd(const std::string& value, std::string& info);
+  Outcome PageEnd(const std::string& value, std::string& info, Clock::time_point now);
+  Outcome EndFaxSession(std::string& info);  // AT+FK, AT+FKS
+  void DropHangupReport() {                  // the terminal hung up first
+    if (hangupReport_ != 0) timers_.Cancel(hangupReport_);
+    hangupReport_ = 0;
+  }
   // Page bytes the line has carried by then, at the session's bit rate; paced pages only.
   std::size_t PageBytesDue(Clock::time_point now) const;
   Clock::time_point PageTimeOf(std::size_t bytes) const;  // when that many are due
@@ -201,6 +206,7 @@ class ModemSession {
   std::string faxSession_ = kFaxCapabilities;  // the session settled on
   bool sessionReported_ = false;               // the first AT+FDT has reported it
   int lastPageLines_ = 1;                      // in the page just sent
+  TimerList::Id hangupReport_ = 0;             // class 2: the end of the call, still to report
   int pageBytesPerSecond_ = 0;                 // 0: page data taken as fast as it comes
   Clock::time_point pageStart_;
   std::size_t pageTaken_ = 0;

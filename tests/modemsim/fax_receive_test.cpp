@@ -6,6 +6,10 @@ namespace {
 // A page holding a DLE, and one without.
 const std::string kPageOne("\x00\x08\x10\x80\xff", 5);
 const std::string kPageTwo("\x00\x08\x80\x01", 4);
+// The return to control a fax machine ends each page with, in line order and reversed, each
+// DLE doubled.
+const std::string kRtc("\x00\x08\x80\x00\x08\x80\x00\x08\x80", 9);
+const std::string kRtcReversed("\x00\x10\x10\x01\x00\x10\x10\x01\x00\x10\x10\x01", 12);
 
 IncomingCall FaxCaller() {
   IncomingCall call;
@@ -37,14 +41,16 @@ TEST_F(FaxReceiveSim, EachPageWaitsForDc2ThenComesShieldedWithItsStatus) {
   EXPECT_EQ(Exchange("AT+FDR\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
   EXPECT_EQ(client_->ReadFor(50ms), "") << "no data before the DC2";
   ASSERT_TRUE(client_->Write("\x12"));
-  EXPECT_EQ(client_->ReadUntil("OK\r\n"), std::string("\x00\x08\x10\x10\x80\xff\x10\x03", 8) +
-                                              "\r\n+FPS:1,1,0,0,0\r\n\r\n+FET:0\r\n\r\nOK\r\n");
+  EXPECT_EQ(client_->ReadUntil("OK\r\n"),
+            std::string("\x00\x08\x10\x10\x80\xff", 6) + kRtc +
+                "\x10\x03\r\n+FPS:1,1,0,0,0\r\n\r\n+FET:0\r\n\r\nOK\r\n");
   // The second page in reversed bit order, reported bad, the last.
   Exchange("AT+FBO=1\r");
   Exchange("AT+FDR\r", "CONNECT\r\n");
   ASSERT_TRUE(client_->Write("\x12"));
-  EXPECT_EQ(client_->ReadUntil("OK\r\n"), std::string("\x00\x10\x10\x01\x80\x10\x03", 7) +
-                                              "\r\n+FPS:2,2,0,0,0\r\n\r\n+FET:2\r\n\r\nOK\r\n");
+  EXPECT_EQ(client_->ReadUntil("OK\r\n"),
+            std::string("\x00\x10\x10\x01\x80", 5) + kRtcReversed +
+                "\x10\x03\r\n+FPS:2,2,0,0,0\r\n\r\n+FET:2\r\n\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FDR\r"), "\r\n+FHS:00\r\n\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FDR\r", "ERROR\r\n"), "\r\nERROR\r\n") << "the call is over";
   EXPECT_EQ(modem_->Snapshot().faxPagesSent, 2);
@@ -77,14 +83,15 @@ TEST_F(FaxReceiveSim, Class2ReportsInItsOwnWordsAndHandsThePageOverMostSignifica
             "\r\n+FCON\r\n\r\n+FTSI:\"+1 555 0100\"\r\n\r\n+FDCS:1,1,0,2,0,0,0,0\r\n\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FDR\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
   ASSERT_TRUE(client_->Write("\x12"));
-  EXPECT_EQ(client_->ReadUntil("OK\r\n"), std::string("\x00\x10\x10\x08\x01\xff\x10\x03", 8) +
-                                              "\r\n+FPTS:1,1,0,0\r\n\r\n+FET:0\r\n\r\nOK\r\n");
+  EXPECT_EQ(client_->ReadUntil("OK\r\n"),
+            std::string("\x00\x10\x10\x08\x01\xff", 6) + kRtcReversed +
+                "\x10\x03\r\n+FPTS:1,1,0,0\r\n\r\n+FET:0\r\n\r\nOK\r\n");
   // +FBOR=1: line order.
   Exchange("AT+FBOR=1\r");
   Exchange("AT+FDR\r", "CONNECT\r\n");
   ASSERT_TRUE(client_->Write("\x12"));
   EXPECT_EQ(client_->ReadUntil("OK\r\n"),
-            kPageTwo + "\x10\x03" + "\r\n+FPTS:2,2,0,0\r\n\r\n+FET:2\r\n\r\nOK\r\n");
+            kPageTwo + kRtc + "\x10\x03" + "\r\n+FPTS:2,2,0,0\r\n\r\n+FET:2\r\n\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FDR\r"), "\r\n+FHNG:0\r\n\r\nOK\r\n");
 }
 
@@ -108,7 +115,7 @@ TEST_F(FaxReceiveSim, APacedPageComesAtTheSessionsBitRateOnTheScaledLine) {
   const auto page = client_->ReadUntil("OK\r\n", 5s);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->substr(0, 3002), std::string(3000, '\x55') + "\x10\x03");
+  EXPECT_EQ(page->substr(0, 3000 + kRtc.size() + 2), std::string(3000, '\x55') + kRtc + "\x10\x03");
 }
 
 TEST_F(FaxReceiveSim, TakenAsAVoiceCallItSoundsItsCallingToneInBothDialects) {

@@ -127,9 +127,11 @@ TEST_F(FaxTest, Class2SpeaksItsOwnWords) {
                                    "data\x10\x03",
                                    10)));
     EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\nOK\r\n");
-    EXPECT_EQ(Exchange("AT+FET=" + std::string(more) + "\r"),
-              first ? "\r\n+FPTS:1\r\n\r\nOK\r\n" : "\r\n+FPTS:1\r\n\r\n+FHNG:0\r\n\r\nOK\r\n");
+    // The status answers AT+FET; the end of the call is the answer to the +FK that asks
+    // for it.
+    EXPECT_EQ(Exchange("AT+FET=" + std::string(more) + "\r"), "\r\n+FPTS:1\r\n\r\nOK\r\n");
   }
+  EXPECT_EQ(Exchange("AT+FK\r"), "\r\n+FHNG:0\r\n\r\nOK\r\n");
   const Recording r = modem_->Snapshot();
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_EQ(r.pages[0].data,
@@ -137,6 +139,16 @@ TEST_F(FaxTest, Class2SpeaksItsOwnWords) {
             "data");
   EXPECT_EQ(r.pages[0].endCode, '\x03');
   EXPECT_EQ(Exchange("AT+FET=2\r", "ERROR\r\n"), "\r\nERROR\r\n") << "the call is over";
+  EXPECT_EQ(Exchange("AT+FK\r"), "\r\nOK\r\n") << "reported once";
+
+  // Without the +FK the modem reports the end by itself.
+  modem_->Update([](Scenario& s) { s.faxTimeScale = 0.01; });
+  Exchange("ATD1\r");
+  Exchange("AT+FDT\r", "CONNECT\r\n\x11");
+  ASSERT_TRUE(client_->Write("x\x10\x03"));
+  ASSERT_TRUE(client_->ReadUntil("OK\r\n"));
+  EXPECT_EQ(Exchange("AT+FET=2\r"), "\r\n+FPTS:1\r\n\r\nOK\r\n");
+  EXPECT_EQ(client_->ReadUntil("\r\n+FHNG:0\r\n"), "\r\n+FHNG:0\r\n");
 }
 
 TEST_F(FaxTest, ReadyByteAfterConnectIsTheClassesOwnUnlessSet) {
