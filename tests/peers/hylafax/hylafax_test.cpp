@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "modemsim/session/sim_modem.h"
 #include "tests/peers/efax/peer_process.h"
@@ -202,10 +204,25 @@ TEST_F(HylafaxPeer, SendfaxSendsAFaxThroughFaxqAndTheModem) {
   ASSERT_EQ(sendfax->Wait(30s), 0) << FileText(dir_.Path() / "sendfax.err");
   ASSERT_TRUE(WaitFor([&] { return TransferLog().find("SEND") != std::string::npos; }, 60s))
       << TransferLog();
+  // The transfer log's line: tab-separated, the far end's id ninth, the pages eleventh and the
+  // reason for a failure fourteenth.
   const std::string log = TransferLog();
-  // The remote id the modem reported at the dial, one page, and no reason for a failure.
-  EXPECT_NE(log.find("\"+1 555 0199\""), std::string::npos) << log;
-  EXPECT_EQ(log.find("SEND FAILED"), std::string::npos) << log;
+  const auto at = log.find("\tSEND\t");
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char c : log.substr(log.rfind('\n', at) + 1)) {
+    if (c == '\n') break;
+    if (c == '\t') {
+      fields.push_back(std::exchange(field, {}));
+    } else {
+      field += c;
+    }
+  }
+  fields.push_back(field);
+  ASSERT_GE(fields.size(), 14u) << log;
+  EXPECT_EQ(fields[8], "\"+1 555 0199\"") << log;
+  EXPECT_EQ(fields[10], "1") << log;
+  EXPECT_EQ(fields[13], "\"\"") << log;
   const sim::Recording r = modem_->Snapshot();
   ASSERT_EQ(r.pages.size(), 1u);
   EXPECT_TRUE(r.pages[0].ended);
