@@ -149,6 +149,7 @@ TEST(WaveformCoder, DecodesEachByteFormAsDocumented) {
     Codec codec;
     std::string bytes;
     std::vector<std::int16_t> samples;
+    ImaOrder order = ImaOrder::LowFirst;
   };
   const Case cases[] = {
       {Codec::Linear8u, "\x80\xc0\x40", {0, 16384, -16384}},
@@ -156,12 +157,14 @@ TEST(WaveformCoder, DecodesEachByteFormAsDocumented) {
       {Codec::Linear16, "\x34\x12\xff\xff", {0x1234, -1}},
       {Codec::Ulaw, "\xff\x80", {0, 32124}},
       {Codec::Alaw, "\xd5\xaa", {8, 32256}},
-      // From rest (step 7): code 7 then 0, the first sample in the high nibble.
-      {Codec::Ima, "\x70", {11, 13}},
+      // From rest (step 7): code 7 then 0; by default the earlier sample in the low nibble.
+      {Codec::Ima, "\x07", {11, 13}},
+      {Codec::Ima, "\x70", {11, 13}, ImaOrder::HighFirst},
+      {Codec::Ima, "\x70", {0, 11}},  // code 0 then 7
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(InfoOf(c.codec).key);
-    WaveformCoder coder(c.codec);
+    WaveformCoder coder(c.codec, c.order);
     EXPECT_EQ(coder.Decode(std::string_view(c.bytes.data(), c.bytes.size())), c.samples);
   }
 }
