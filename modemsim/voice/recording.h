@@ -21,6 +21,7 @@ struct VoiceTransmit {
   bool ended = false;                   // DLE ETX came and everything before it was played
   std::size_t lost = 0;                 // voice bytes that found the FIFO full (no flow control)
   int xoffs = 0;                        // times the modem sent XOFF (XON/XOFF flow control)
+  std::size_t maxHeld = 0;              // the most voice bytes the FIFO held at once
 };
 
 // One voice receive (AT#VRX ... until the terminal sent something).

@@ -92,6 +92,36 @@ TEST_F(V253Test, SpeaksOnlyTheVoiceSetAndRefusesTheRest) {
                      });
 }
 
+// What modem-detecting programs ask first: a product number, names, and flow control.
+TEST_F(V253Test, SaysWhatItIsAndTakesFlowControl) {
+  RunSteps(*client_,
+           {
+               {"ATE0\r", "ATE0\r\r\nOK\r\n"},
+               {"ATI\r", "\r\n56000\r\n\r\nOK\r\n"},
+               {"ATI0\r", "\r\n56000\r\n\r\nOK\r\n"},
+               {"ATI3\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"ATI9\r", "\r\nERROR\r\n"},
+               {"AT+GMI\r", "\r\nZQV\r\n\r\nOK\r\n"},
+               {"AT+GMM\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"AT+GMR\r", "\r\n1.0\r\n\r\nOK\r\n"},
+               {"AT+GMI?\r", "\r\nERROR\r\n"},
+               {"AT+FCLASS=2;+FMFR?\r", "\r\nZQV\r\n\r\nOK\r\n"},
+               {"AT+FMDL?;+FREV?\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\n1.0\r\n\r\nOK\r\n"},
+               {"AT+FCLASS=2.0;+FMI?;+FMM?\r",
+                "\r\nZQV\r\n\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"AT+FMI=1\r", "\r\nERROR\r\n"},
+               {"AT+IFC?\r", "\r\n+IFC: 2,2\r\n\r\nOK\r\n"},
+               {"AT+IFC=?\r", "\r\n+IFC: (0-2),(0-2)\r\n\r\nOK\r\n"},
+               {"AT+IFC=1,0\r", "\r\nOK\r\n"},
+               {"AT+IFC=2\r", "\r\nOK\r\n"},
+               {"AT+IFC?\r", "\r\n+IFC: 2,0\r\n\r\nOK\r\n"},
+               {"AT+IFC=3,2\r", "\r\nERROR\r\n"},
+               {"AT+IFC=2,\r", "\r\nERROR\r\n"},
+               {"ATZ\r", "\r\nOK\r\n"},
+               {"AT+IFC?\r", "AT+IFC?\r\r\n+IFC: 2,2\r\n\r\nOK\r\n"},
+           });
+}
+
 TEST_F(V253Test, NumericResultsOfDialOutcomes) {
   Exchange("ATE0V0\r", "\r0\r");
   Exchange("AT+FCLASS=8\r", "0\r");
