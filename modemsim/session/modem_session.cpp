@@ -152,10 +152,11 @@ std::size_t ModemSession::InputAllowance(Clock::time_point now) const {
     case Mode::Gone:
       return 0;
     case Mode::VoiceTransmit: {
-      // With RTS/CTS the modem holds only its FIFO of unplayed voice; the rest waits in the
-      // terminal. With XON/XOFF or no flow control it reads on.
+      // The modem holds only its FIFO of unplayed voice; the rest waits in the terminal (with
+      // XON/XOFF as well, for what was under way when the XOFF went). Without flow control it
+      // reads on, and loses what does not fit.
       if (transmitClosed_) return 0;
-      if (flow_.byDce != 2) return kRead;
+      if (flow_.byDce == 0) return kRead;
       const std::size_t held = playBuffer_.size() + pending_.size();
       return held < FifoBytes() ? FifoBytes() - held : 0;
     }

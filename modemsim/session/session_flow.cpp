@@ -62,7 +62,6 @@ void ModemSession::FillFifo(char byte, std::size_t count, Clock::time_point now)
   VoiceTransmit& transmit = record_.transmits.back();
   transmit.maxHeld = std::max(transmit.maxHeld, playBuffer_.size());
   if (flow_.byDce == 1 && !xoffSent_ && playBuffer_.size() >= FifoBytes()) {
-    // Bytes already under way still come; the FIFO takes them.
     out_.PushFirst(std::string(1, kXoff), now);
     xoffSent_ = true;
     ++transmit.xoffs;

@@ -51,14 +51,13 @@ TEST_F(FlowTest, RtsCtsStopsReadingAtTheFifo) {
 TEST_F(FlowTest, XonXoffHoldsTheTerminalUntilTheFifoIsHalfPlayed) {
   StartPlay("2,1");
   const std::string data = Voice(60);
-  // More than the FIFO at once: the modem takes what is under way and sends XOFF.
+  // More than the FIFO at once: the modem takes what fits and sends XOFF.
   const std::size_t first = kFifo + 2 * kFrame;
   ASSERT_TRUE(client_->Write(data.substr(0, first)));
   EXPECT_EQ(client_->ReadUntil("\x13"), "\x13");
   EXPECT_EQ(client_->ReadUntil("\x11"), "\x11");
   const VoiceTransmit atXon = modem_->Snapshot().transmits.at(0);
-  EXPECT_GE(atXon.maxHeld, kFifo);  // XOFF at a full FIFO
-  EXPECT_LE(atXon.maxHeld, first);
+  EXPECT_EQ(atXon.maxHeld, kFifo);  // XOFF at a full FIFO
   EXPECT_LE(first - static_cast<std::size_t>(atXon.goodFrames) * kFrame, kFifo / 2);
   ASSERT_TRUE(client_->Write(data.substr(first) + kDleEtx));
   const auto rest = client_->ReadUntil("OK\r\n");
