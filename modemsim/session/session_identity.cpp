@@ -1,14 +1,16 @@
 #include "modemsim/session/modem_session.h"
 
-// What the modem says it is. ATI0 is a product number, as modems give it (programs that detect
-// a modem compare it with the ones they know); ATI3 and ATI4 are texts. The V.250 names (+GMI,
+// What the modem says it is. ATI0 is a product number, as modems give it; programs that detect
+// a modem compare it with the ones they know, and this one belongs to no maker, so they go on
+// to probe the V.253 commands rather than take it for a maker's own set. ATI3 and ATI4 are
+// texts. The V.250 names (+GMI,
 // +GMM, +GMR) and the fax classes' (+FMFR?, +FMDL?, +FREV? in class 2; +FMI?, +FMM?, +FMR? in
 // class 2.0) answer the same texts on a line of their own.
 
 namespace zqv::sim {
 namespace {
 
-constexpr const char* kProductNumber = "56000";
+constexpr const char* kProductNumber = "2530";
 constexpr const char* kMaker = "ZQV";
 constexpr const char* kModel = "modemsim V.253 voice/fax modem";
 constexpr const char* kRevision = "1.0";

@@ -97,8 +97,8 @@ TEST_F(V253Test, SaysWhatItIsAndTakesFlowControl) {
   RunSteps(*client_,
            {
                {"ATE0\r", "ATE0\r\r\nOK\r\n"},
-               {"ATI\r", "\r\n56000\r\n\r\nOK\r\n"},
-               {"ATI0\r", "\r\n56000\r\n\r\nOK\r\n"},
+               {"ATI\r", "\r\n2530\r\n\r\nOK\r\n"},
+               {"ATI0\r", "\r\n2530\r\n\r\nOK\r\n"},
                {"ATI3\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
                {"ATI9\r", "\r\nERROR\r\n"},
                {"AT+GMI\r", "\r\nZQV\r\n\r\nOK\r\n"},

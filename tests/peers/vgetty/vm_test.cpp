@@ -1,6 +1,7 @@
-// mgetty-voice's vm, with vgetty's full V.253 driver, plays and records through the V.253
-// simulator, and pvftools (its converters) make and read the voice files. What vm plays is what
-// the simulator hears, and what the simulator sends is what vm records, in mu-law and IMA ADPCM.
+// mgetty-voice's vm, which detects the simulator as a V.253 modem and so uses vgetty's full
+// V.253 driver, plays and records through the V.253 simulator, and pvftools (its converters) make
+// and read the voice files. What vm plays is what the simulator hears, and what the simulator sends
+// is what vm records, in mu-law and IMA ADPCM.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ class VmPeer : public ::testing::TestWithParam<VmCodec> {
            "voice_log_level 4\n"
            "port_speed 115200\n"
            "do_hard_flow true\n"
-           "forceV253 TRUE\n"
+
            "voice_dir "
         << dir_.Path().string()
         << "\n"
@@ -135,7 +136,7 @@ TEST_P(VmPeer, PlaysWhatTheModemHears) {
 TEST_P(VmPeer, RecordsWhatTheModemSends) {
   const int compression = GetParam().rmdCompression;
   const PeerRun run =
-      Vm("record -c " + std::to_string(compression) + " -L 1 '" + Path("heard.rmd") + "'");
+      Vm("record -c " + std::to_string(compression) + " -L 2 '" + Path("heard.rmd") + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output << VmLog();
   const PeerRun read =
       Shell("rmdtopvf '" + Path("heard.rmd") + "' '" + Path("heard.pvf") + "' && pvftowav -16 '" +
