@@ -28,11 +28,16 @@ TEST(ProgramOptions, PortsDirectoryFollowsTheEnvironment) {
 }
 
 TEST(ProgramOptions, FlagsSetTheScenario) {
-  const ProgramOptions o =
-      ParseProgramOptions({"--com", "2", "--ports=/tmp/p", "--dial", "busy", "--dial-delay", "50",
-                           "--digits", "12#", "--no-fax", "--no-echo", "--fax-ready", "dc2",
-                           "--frame-ms", "5", "--split", "2,4", "--split-gap", "7"},
-                          Env({}));
+  const ProgramOptions o = ParseProgramOptions({"--com",    "2",          "--ports=/tmp/p",
+                                                "--dial",   "busy",       "--dial-delay",
+                                                "50",       "--digits",   "12#",
+                                                "--no-fax", "--no-echo",  "--fax-ready",
+                                                "dc2",      "--frame-ms", "5",
+                                                "--split",  "2,4",        "--split-gap",
+                                                "7",        "--fifo-ms",  "300",
+                                                "--flow",   "1,0",        "--ima-order",
+                                                "high"},
+                                               Env({}));
   EXPECT_EQ(o.com, 2);
   EXPECT_EQ(o.portsDir, "/tmp/p");
   EXPECT_EQ(o.scenario.dial.answer, kBusy);
@@ -45,6 +50,10 @@ TEST(ProgramOptions, FlagsSetTheScenario) {
   EXPECT_EQ(o.fault.kind, AnswerFault::Kind::Split);
   EXPECT_EQ(o.fault.cuts, (std::vector<std::size_t>{2, 4}));
   EXPECT_EQ(o.fault.gap, 7ms);
+  EXPECT_EQ(o.scenario.transmitFifo, 300ms);
+  EXPECT_EQ(o.scenario.flow.byDte, 1);
+  EXPECT_EQ(o.scenario.flow.byDce, 0);
+  EXPECT_EQ(o.scenario.imaOrder, ImaOrder::HighFirst);
 }
 
 TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
@@ -113,6 +122,10 @@ TEST(ProgramOptions, RejectsWhatItCannotUse) {
       {"--com", "1", "--frobnicate", "1"},  // unknown
       {"--com", "1", "stray"},              // not an option
       {"--com", "1", "--fax-ready", "bell"},
+      {"--com", "1", "--flow", "2"},
+      {"--com", "1", "--flow", "3,2"},
+      {"--com", "1", "--fifo-ms", "10"},  // less than a frame
+      {"--com", "1", "--ima-order", "first"},
       {"--com", "1", "--record-file", "/nonexistent/voice.wav"},
   };
   for (const auto& args : bad) {
