@@ -140,6 +140,8 @@ void Class1Line::Ring() {
 
 void Class1Line::Disconnect() {
   if (!far_) return;
+  // A far end cut off before its phase E still reports how far it came.
+  if (call_ && !call_->ended) t30_terminate(fax_get_t30_state(far_.get()));
   far_.reset();
   t31_call_event(modem_.get(), AT_CALL_EVENT_HANGUP);
 }
@@ -186,9 +188,8 @@ void Class1Line::SendFarFrame(const std::uint8_t* msg, int len) {
   ++framesSent_;
   for (const int n : settings_.dropFrames) {
     if (n == framesSent_) {
-      // Lost on the line: only its address and control field arrive, which is no frame.
+      // Lost on the line: the far end goes on as if it had gone.
       event_("far end frame " + std::to_string(n) + " dropped");
-      farSend_(farSendUser_, msg, 2);
       return;
     }
   }
