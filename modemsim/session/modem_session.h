@@ -185,6 +185,8 @@ class ModemSession {
   Outcome Class1Command(Turn& turn);  // handed to the T.31 modem, which answers
   void Class1Setting(const std::string& line, Clock::time_point now);  // its answer dropped
   void Class1Control(Class1Line::Control control, Clock::time_point now);
+  void StartClass1Line(Clock::time_point now);  // the line's time runs while it is needed
+  bool Class1LineRuns() const;
   void Class1Tick(Clock::time_point now);
   void SyncClass1Mode();
   void RecordClass1Call();

@@ -103,6 +103,10 @@ bool Class1Line::DataMode() const {
   return mode != AT_MODE_ONHOOK_COMMAND && mode != AT_MODE_OFFHOOK_COMMAND;
 }
 
+bool Class1Line::Busy() const {
+  return DataMode() || modem_->silence_awaited != 0 || modem_->at_state.ok_is_pending != 0;
+}
+
 void Class1Line::Connect(bool farEndCalls, const Class1Settings& settings) {
   settings_ = settings;
   far_.reset(fax_init(nullptr, farEndCalls ? 1 : 0));
@@ -132,6 +136,10 @@ void Class1Line::Connect(bool farEndCalls, const Class1Settings& settings) {
   framesSent_ = 0;
   spoiling_ = false;
   t31_call_event(modem_.get(), farEndCalls ? AT_CALL_EVENT_ANSWERED : AT_CALL_EVENT_CONNECTED);
+}
+
+void Class1Line::NoAnswer() {
+  t31_call_event(modem_.get(), AT_CALL_EVENT_HANGUP);
 }
 
 void Class1Line::Ring() {
@@ -175,7 +183,10 @@ void Class1Line::FarEndFrame(bool incoming, std::uint8_t fcf) {
   } else if (!incoming && (type == T30_CFR || type == T30_FTT)) {
     spoiling_ = false;
   }
-  const std::string entry = (incoming ? "<" : ">") + FrameName(type);
+  if (incoming) Note("<" + FrameName(type));
+}
+
+void Class1Line::Note(const std::string& entry) {
   if (call_) call_->frames.push_back(entry);
   event_("far end " + entry);
 }
@@ -186,22 +197,24 @@ void Class1Line::SendFarFrame(const std::uint8_t* msg, int len) {
     return;
   }
   ++framesSent_;
+  const std::uint8_t type = static_cast<std::uint8_t>(msg[2] & ~kXBit);
   for (const int n : settings_.dropFrames) {
     if (n == framesSent_) {
       // Lost on the line: the far end goes on as if it had gone.
-      event_("far end frame " + std::to_string(n) + " dropped");
+      Note("-" + FrameName(type));
       return;
     }
   }
-  const std::uint8_t type = static_cast<std::uint8_t>(msg[2] & ~kXBit);
   if (type == T30_MCF && rtnToSend_ > 0) {
+    // Its own state goes on as after MCF, so the page it kept stays kept.
     --rtnToSend_;
     std::string frame(reinterpret_cast<const char*>(msg), static_cast<std::size_t>(len));
     frame[2] = static_cast<char>(T30_RTN | (msg[2] & kXBit));
-    event_("far end answers RTN in place of MCF");
+    Note(">" + FrameName(T30_RTN));
     farSend_(farSendUser_, reinterpret_cast<const std::uint8_t*>(frame.data()), len);
     return;
   }
+  Note(">" + FrameName(type));
   farSend_(farSendUser_, msg, len);
 }
 

@@ -41,10 +41,14 @@ class Class1Line {
   // as commands, and whether it has room for more of them.
   bool DataMode() const;
   bool ReadyForData() const { return ready_; }
+  // Whether the modem is in the middle of something the line's time must run for (a data
+  // phase, a wait for silence, a result still to come).
+  bool Busy() const;
 
   // A far end on the line: answering a dial (it receives) or calling in (it sends).
   void Connect(bool farEndCalls, const Class1Settings& settings);
-  void Ring();  // RING to the terminal for an incoming call
+  void NoAnswer();  // back on hook, quietly: the call never came about
+  void Ring();      // RING to the terminal for an incoming call
   void Disconnect();
   bool InCall() const { return far_ != nullptr; }
   // Exchanges one block of audio each way.
@@ -63,6 +67,7 @@ class Class1Line {
   friend struct Hooks;
   void FarEndFrame(bool incoming, std::uint8_t fcf);
   void SendFarFrame(const std::uint8_t* msg, int len);
+  void Note(const std::string& entry);  // a frame in the call's record and the log
 
   OutputFn output_;
   ControlFn control_;

@@ -25,8 +25,9 @@ struct Class1Settings {
 
 // What the far end of one class 1 call did.
 struct Class1Call {
-  bool farEndCalled = false;        // it called (and sent); otherwise it answered a dial
-  std::vector<std::string> frames;  // "<DIS" received, ">CFR" sent, in order
+  bool farEndCalled = false;  // it called (and sent); otherwise it answered a dial
+  // Its frames in order: "<DCS" received, ">CFR" sent, "-CFR" lost on the way.
+  std::vector<std::string> frames;
   int pagesSent = 0;
   int pagesReceived = 0;
   std::string remoteId;  // the terminal's TSI or CSI as it arrived

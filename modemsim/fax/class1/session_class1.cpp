@@ -52,6 +52,7 @@ ModemSession::Outcome ModemSession::Class1Command(Turn& turn) {
   const std::string line = "AT" + turn.command.name + turn.command.value + "\r";
   class1_->FromTerminal(line);
   SyncClass1Mode();
+  StartClass1Line(turn.now);
   return Outcome::Done;
 }
 
@@ -99,7 +100,7 @@ void ModemSession::Class1Control(Class1Line::Control control, Clock::time_point 
       // Nobody there to take or give a fax.
       Log(LogEntry::Kind::Event, dialing ? "no fax machine answers" : "no fax machine calls");
       Answer(kNoCarrier, due);
-      class1_->FromTerminal(std::string(1, '\r'));  // ends the modem's wait, if it waits
+      class1_->NoAnswer();
       return;
     }
     Log(LogEntry::Kind::Event, dialing ? "far end answers" : "far end calls");
@@ -108,27 +109,35 @@ void ModemSession::Class1Control(Class1Line::Control control, Clock::time_point 
     RecordClass1Call();
     inFaxCall_ = true;
     class1OffHook_ = true;
-    class1Start_ = due;
-    class1Blocks_ = 0;
-    if (!class1Timer_)
-      class1Timer_ = timers_.Add(due, [this](Clock::time_point t) { Class1Tick(t); });
+    StartClass1Line(due);
     SyncClass1Mode();
   });
 }
 
+void ModemSession::StartClass1Line(Clock::time_point now) {
+  if (class1Timer_ || !class1_ || (!class1OffHook_ && !class1_->Busy())) return;
+  class1Start_ = now;
+  class1Blocks_ = 0;
+  class1Timer_ = timers_.Add(now, [this](Clock::time_point t) { Class1Tick(t); });
+}
+
+bool ModemSession::Class1LineRuns() const {
+  return class1_ && (class1OffHook_ || class1_->Busy());
+}
+
 void ModemSession::Class1Tick(Clock::time_point) {
   class1Timer_.reset();
-  if (!class1_ || !class1OffHook_) return;
+  if (!Class1LineRuns()) return;
   const auto period = std::chrono::microseconds(20000) / std::max(1, scenario_.class1.lineSpeed);
   const Clock::time_point now = Clock::now();
   // Catch up with the line when late, but never run away with a long burst.
-  for (int i = 0; i < 25 && class1Start_ + class1Blocks_ * period <= now && class1OffHook_; ++i) {
+  for (int i = 0; i < 25 && class1Start_ + class1Blocks_ * period <= now && Class1LineRuns(); ++i) {
     class1Now_ = class1Start_ + class1Blocks_ * period;
     class1_->RunBlock();
     ++class1Blocks_;
   }
   SyncClass1Mode();
-  if (class1OffHook_) {
+  if (Class1LineRuns()) {
     class1Timer_ = timers_.Add(class1Start_ + class1Blocks_ * period,
                                [this](Clock::time_point t) { Class1Tick(t); });
   }
