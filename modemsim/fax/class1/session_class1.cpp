@@ -88,8 +88,14 @@ void ModemSession::Class1Control(Class1Line::Control control, Clock::time_point 
     ++record_.dials;
   } else {
     ++record_.answeredCalls;
+    if (incoming_) {
+      // The call ringing, or taken as a voice call, is a fax machine's from here on.
+      incoming_->answered = true;
+      incoming_->faxAnswered = true;
+    }
   }
   ringing_ = false;
+  inVoiceCall_ = false;
   const milliseconds delay = dialing ? scenario_.faxDial.delay : scenario_.answer.delay;
   const std::filesystem::path& file =
       dialing ? scenario_.class1.receiveFile : scenario_.class1.sendFile;
