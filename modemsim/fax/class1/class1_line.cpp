@@ -72,6 +72,9 @@ struct Class1Line::Hooks {
 };
 
 void Class1Line::T31Free::operator()(t31_state_s* s) const {
+  // t31_free leaves the modem's receive queue behind.
+  queue_free(s->rx_queue);
+  s->rx_queue = nullptr;
   t31_free(s);
 }
 void Class1Line::FaxFree::operator()(fax_state_s* s) const {

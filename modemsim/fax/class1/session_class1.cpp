@@ -21,12 +21,8 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
       s.Class1Setting("AT+FCLASS" + t.command.value + "\r", t.now);
     return outcome;
   };
-  static constexpr Handler hangUp = [](S& s, Turn& t) {
-    s.Class1Setting("ATH\r", t.now);
-    s.EndClass1Line();
-    return s.Run(s.V253() ? V253Commands() : HashCommands(), t);
-  };
-  static constexpr Handler reset = [](S& s, Turn& t) {
+  // ATH and ATZ put the modem on hook and end the far end's call; the session answers.
+  static constexpr Handler onHook = [](S& s, Turn& t) {
     s.Class1Setting("ATH\r", t.now);
     s.EndClass1Line();
     return s.Run(s.V253() ? V253Commands() : HashCommands(), t);
@@ -34,8 +30,8 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
   static const CommandEntry<Handler> table[] = {
       {Match::Name, "D", modem},
       {Match::Name, "A", modem},
-      {Match::Name, "H", hangUp},
-      {Match::Name, "Z", reset},
+      {Match::Name, "H", onHook},
+      {Match::Name, "Z", onHook},
       {Match::Name, "+FCLASS", selectClass},
       {Match::Name, "#CLS", selectClass},
       {Match::Prefix, "+F", modem},
