@@ -48,11 +48,12 @@ struct Recording {
   int dials = 0;
   int answeredCalls = 0;
   int ringsSent = 0;
-  int incomingCalls = 0;                // incoming calls that began ringing
-  int callsEnded = 0;                   // of those, ended by ATH or given up by the caller
-  int faxPagesSent = 0;                 // pages an incoming fax call sent to the terminal
-  std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
+  int incomingCalls = 0;  // incoming calls that began ringing
+  int callsEnded = 0;     // of those, ended by ATH or given up by the caller
+  int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
   bool vanished = false;
+
+  std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
 
   std::vector<std::int16_t> AllSamples() const;
   std::string AllPages() const;
