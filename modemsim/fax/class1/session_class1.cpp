@@ -43,7 +43,6 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
 ModemSession::Outcome ModemSession::Class1Command(Turn& turn) {
   // The modem answers from here on; what the line said before goes first.
   if (!turn.info.empty()) AnswerNow(std::exchange(turn.info, {}), turn.now);
-  class1_->SetResultFormat(verbose_);
   class1Now_ = turn.now + scenario_.commandDelay;
   const std::string line = "AT" + turn.command.name + turn.command.value + "\r";
   class1_->FromTerminal(line);
