@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
 #include "modemsim/voice/codecs.h"
 
 namespace zqv::sim {
@@ -206,6 +207,8 @@ struct Scenario {
   // +FDIS); the session is what both it and the terminal's +FCC/+FIS allow.
   std::string faxRemoteId = "+1 555 0199";
   std::string faxRemoteCapabilities = kFaxCapabilities;
+
+  Class1Settings class1;  // the class 1 modem and its far end
 
   std::filesystem::path playedWav;  // rewritten with all decoded voice after each transmit
   std::filesystem::path pageFile;   // rewritten with all fax page bytes after each page

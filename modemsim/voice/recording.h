@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
+
 namespace zqv::sim {
 
 // One voice transmit (AT#VTX ... DLE ETX) as the modem played it.
@@ -54,6 +56,8 @@ struct Recording {
   int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
   int outputHolds = 0;    // XOFFs from the terminal that held the modem's output
   bool vanished = false;
+
+  std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
 
   std::vector<std::int16_t> AllSamples() const;
   std::string AllPages() const;
