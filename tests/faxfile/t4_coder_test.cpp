@@ -29,14 +29,14 @@ Bitmap ToBitmap(const TBilevelPage& page) {
   return bitmap;
 }
 
-// Noise, long runs, a full black line, lines that start black and a lone pixel at the right
+// Noise (two lines of it in a row, for MR's reference line), long runs, a full black line, lines that start black and a lone pixel at the right
 // edge: every mode of both codings comes up.
 Bitmap MixedPage(int width, int rows, unsigned seed) {
   Bitmap page = testing_support::PatternPage(static_cast<int>(seed % 5), rows, width);
   std::mt19937 random(seed);
   for (int y = 0; y < rows; ++y) {
     auto* row = page.bits.data() + page.RowBytes() * static_cast<std::size_t>(y);
-    if (y % 7 == 1) {
+    if (y % 7 == 1 || y % 7 == 4 || y % 7 == 5) {
       for (std::size_t i = 0; i < page.RowBytes(); ++i)
         row[i] = static_cast<std::uint8_t>(random());
     } else if (y % 7 == 2) {
