@@ -33,7 +33,8 @@ TGrayImage FitToFax(const TGrayImage& image, const TFaxFormat& format) {
   if (image.width <= 0 || image.rows <= 0) throw TDocumentRefused("the picture is empty");
   const double yDpi = FaxYDpi(format);
   // The picture's size in inches, as its file gives it or across the paper.
-  const double paperWidth = std::min(PaperWidthInches(format.paper), kFaxWidth / kFaxXDpi);
+  // The fax line is a little wider than A4 and a little narrower than Letter.
+  const double paperWidth = kFaxWidth / kFaxXDpi;
   const double xDpi = image.xDpi > 0 ? image.xDpi : image.width / paperWidth;
   const double ySourceDpi = image.yDpi > 0 ? image.yDpi : xDpi;
   double widthInches = image.width / xDpi;

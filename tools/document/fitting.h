@@ -5,9 +5,9 @@
 
 namespace zqv::document {
 
-// The picture at fax resolution on a page's width: its own size where it fits the paper
-// (a picture whose file names no resolution is taken to fill the paper's width), else scaled
-// down to fit, centred on the 1728 pixels, no longer than the paper. A box filter averages what
+// The picture at fax resolution: its own size where it fits the fax line (215 mm) and the
+// paper's length (a picture whose file names no resolution is taken to fill the line), else
+// scaled down to fit, centred on the 1728 pixels. A box filter averages what
 // is scaled down. TDocumentRefused when nothing of it would be left.
 TGrayImage FitToFax(const TGrayImage& image, const TFaxFormat& format);
 

@@ -34,7 +34,9 @@ zqv::TBilevelPage ToBilevel(const TGrayImage& image, TTone tone) {
     std::fill(next.begin(), next.end(), 0);
     for (int x = 0; x < image.width; ++x) {
       const int want = image.At(x, y) + line[static_cast<std::size_t>(x) + 1] / 16;
-      const int got = want < kMiddle ? 0 : 255;
+      // The leftmost pixel stays paper: a line that began black with every pixel a run of its
+      // own would need one run more than some decoders (libtiff's) hold.
+      const int got = want < kMiddle && x > 0 ? 0 : 255;
       if (got == 0) page.SetBlack(x, y);
       const int error = want - got;
       line[static_cast<std::size_t>(x) + 2] += error * 7;
