@@ -9,7 +9,7 @@
 
 #include "tools/document/fax_format.h"
 #include "tools/document/tone.h"
-#include "zqv/faxfile/bilevel_page.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/document/document.h"
-#include "zqv/faxfile/t4_coder.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

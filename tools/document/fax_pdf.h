@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zqv/os/staged_file.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

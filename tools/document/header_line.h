@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "zqv/faxfile/bilevel_page.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

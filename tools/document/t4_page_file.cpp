@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tools/document/fax_format.h"
-#include "zqv/faxfile/t4_coder.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

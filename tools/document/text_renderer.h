@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "zqv/faxfile/bilevel_page.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

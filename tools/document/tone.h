@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/document/gray_image.h"
-#include "zqv/faxfile/bilevel_page.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::document {
 

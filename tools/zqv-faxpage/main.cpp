@@ -17,7 +17,7 @@
 #include "tools/document/document_refused.h"
 #include "tools/document/fax_pages.h"
 #include "tools/document/header_line.h"
-#include "zqv/faxfile/t4_coder.h"
+#include "zqv/tool_support.h"
 
 namespace {
 

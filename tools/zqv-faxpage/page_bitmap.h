@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zqv/faxfile/bilevel_page.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::faxpage {
 
