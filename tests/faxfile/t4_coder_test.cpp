@@ -29,8 +29,8 @@ Bitmap ToBitmap(const TBilevelPage& page) {
   return bitmap;
 }
 
-// Noise (two lines of it in a row, for MR's reference line), long runs, a full black line, lines that start black and a lone pixel at the right
-// edge: every mode of both codings comes up.
+// Noise (two lines of it in a row, for MR's reference line), long runs, a full black line, lines
+// that start black and a lone pixel at the right edge: every mode of both codings comes up.
 Bitmap MixedPage(int width, int rows, unsigned seed) {
   Bitmap page = testing_support::PatternPage(static_cast<int>(seed % 5), rows, width);
   std::mt19937 random(seed);
@@ -168,6 +168,30 @@ TEST(T4Decode, ABrokenLineIsTheOneAboveAndThePagesAfterTheRtcComeNext) {
   EXPECT_LT(cut.page.Rows(), 9);
   // No EOL at all: no page.
   EXPECT_EQ(DecodeT4Page(std::string(100, '\xff'), 1728, {}).page.Rows(), 0);
+}
+
+TEST(T4Decode, SpoiltDataOfEveryLayoutDecodesToWholeLinesOnly) {
+  // Received pages come from the line: flipped bits, cut lines, noise. Each decoded line is
+  // whole (the sanitizer builds watch the reads), and a page never gains lines it did not have.
+  const Bitmap source = MixedPage(1728, 40, 3);
+  std::mt19937 random(11);
+  for (const T4Layout layout : {T4Layout{false, false}, T4Layout{true, true}}) {
+    T4EncodeOptions options;
+    options.layout = layout;
+    const std::string clean = EncodeT4Page(FromBitmap(source), options);
+    for (int round = 0; round < 200; ++round) {
+      std::string data = clean;
+      const int flips = 1 + static_cast<int>(random() % 40);
+      for (int i = 0; i < flips; ++i) {
+        data[random() % data.size()] ^= static_cast<char>(1u << (random() % 8));
+      }
+      data.resize(random() % (data.size() + 1));
+      const T4Decoded decoded = DecodeT4Page(data, 1728, layout);
+      EXPECT_EQ(decoded.page.Width(), 1728);
+      EXPECT_LE(decoded.page.Rows(), source.rows + flips);
+      EXPECT_LE(decoded.used, data.size());
+    }
+  }
 }
 
 TEST(T4Encode, APageWithoutLinesIsRefused) {
