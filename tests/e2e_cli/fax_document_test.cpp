@@ -365,6 +365,19 @@ TEST_F(FaxDocumentTest, WhatIsNoDocumentIsRefusedBeforeTheCall) {
   }
 }
 
+TEST_F(FaxDocumentTest, APdfTargetChecksItsTiffTooAndTheMachinesFormatIsPdfOrTif) {
+  StartModem();
+  const fs::path tif = Dir() / "in.tif";
+  std::ofstream(tif) << "taken";
+  ExpectRefusedBeforeTheCall({"fax-receive", (Dir() / "in.pdf").string()},
+                             "cannot write '" + tif.string() + "': it exists already");
+  auto cli = Start({"answer-machine", "--greeting", VoiceFile(2), "--messages", Dir().string(),
+                    "--fax-format", "png"});
+  EXPECT_EQ(cli->Finish(10s), 2) << Printed(*cli);
+  EXPECT_NE(cli->Err().find("--fax-format needs pdf or tif, not 'png'"), std::string::npos)
+      << cli->Err();
+}
+
 TEST_F(FaxDocumentTest, AReceivedFaxAsPdfShowsTheTiffsPages) {
   if (!fs::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
   const fs::path pdf = Dir() / "in.pdf";
