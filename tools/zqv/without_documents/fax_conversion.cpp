@@ -1,11 +1,10 @@
 #include "tools/zqv/fax_conversion.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "tools/document/t4_page_file.h"
 #include "tools/zqv/play_checks.h"
+#include "zqv/tool_support.h"
 
 namespace zqv::cli {
 
@@ -19,8 +18,14 @@ bool PrepareFaxFiles(std::vector<Step>& steps, const FaxPageOptions&,
     }
     if (steps[i].kind != StepKind::Fax) continue;
     for (const std::string& name : SplitFileList(steps[i].files)) {
-      std::ifstream in(name, std::ios::binary);
-      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      // Loaded as the component loads it (file names in UTF-8 on every platform).
+      zqv::TMemoryStream file;
+      try {
+        file.LoadFromFile(name);
+      } catch (const std::exception&) {
+        continue;  // an unreadable file is reported before the call
+      }
+      const std::string_view bytes(reinterpret_cast<const char*>(file.Data()), file.Size());
       if (!zqv::document::LooksLikeT4Page(bytes)) {
         console.Note("zqv: " + StepName(i, steps[i]) + ": cannot fax '" + name +
                      "': this build sends T.4 page files only (zqv-faxpage make turns a "
