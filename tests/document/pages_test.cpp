@@ -116,7 +116,7 @@ TEST_F(DocumentPages, HeaderLinesCountThePagesOfAllConvertedFilesAndPageFilesGoA
   // The header goes over what was at the top of the page.
   TBilevelPage full(kFaxWidth, 100);
   full.FillRect(0, 0, kFaxWidth, 100);
-  StampHeader(full, "x", 1, 1, true);
+  THeaderStamp("x").Stamp(full, 1, 1, true);
   EXPECT_LT(BlackIn(full, 0, HeaderRows(true)), kFaxWidth * HeaderRows(true) / 4);
   EXPECT_EQ(BlackIn(full, HeaderRows(true), 100), kFaxWidth * (100 - HeaderRows(true)));
 

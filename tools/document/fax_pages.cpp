@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "tools/document/document_refused.h"
 #include "tools/document/header_line.h"
@@ -31,6 +32,8 @@ std::vector<TFaxPage> MakeFaxPages(const std::vector<std::string>& files,
     }
     if (documents.back()->Kind() != TDocumentKind::T4Page) total += documents.back()->Pages();
   }
+  std::optional<THeaderStamp> stamp;
+  if (options.header && total > 0) stamp.emplace(*options.header);
   std::vector<TFaxPage> pages;
   int number = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -43,7 +46,7 @@ std::vector<TFaxPage> MakeFaxPages(const std::vector<std::string>& files,
       try {
         zqv::TBilevelPage page = document.Page(p, options.format, options.tone);
         ++number;
-        if (options.header) StampHeader(page, *options.header, number, total, options.format.fine);
+        if (stamp) stamp->Stamp(page, number, total, options.format.fine);
         pages.push_back({zqv::EncodeT4Page(page, options.coding), files[i], false});
       } catch (const TDocumentRefused& e) {
         throw TDocumentRefused("'" + files[i] + "': " + e.what());

@@ -28,14 +28,19 @@ std::string HeaderText(std::chrono::system_clock::time_point when, const std::st
   return sender.empty() ? std::string(date) : std::string(date) + "  " + sender;
 }
 
-void StampHeader(zqv::TBilevelPage& page, const std::string& text, int number, int total,
-                 bool fine) {
-  const TTextRenderer font(MonospaceFontFile(), kFontRows);
+THeaderStamp::THeaderStamp(std::string text)
+    : text_(std::move(text)),
+      font_(std::make_unique<TTextRenderer>(MonospaceFontFile(), kFontRows)) {}
+
+THeaderStamp::~THeaderStamp() = default;
+
+void THeaderStamp::Stamp(zqv::TBilevelPage& page, int number, int total, bool fine) const {
   zqv::TBilevelPage band(page.Width(), kFineRows);
-  font.Draw(band, kSide, (kFineRows - font.LineHeight()) / 2, text);
+  const int top = (kFineRows - font_->LineHeight()) / 2;
+  font_->Draw(band, kSide, top, text_);
   const std::string pages = "page " + std::to_string(number) + "/" + std::to_string(total);
-  const int right = page.Width() - kSide - font.Advance() * static_cast<int>(pages.size());
-  font.Draw(band, right, (kFineRows - font.LineHeight()) / 2, pages);
+  font_->Draw(band, page.Width() - kSide - font_->Advance() * static_cast<int>(pages.size()), top,
+              pages);
   if (!fine) band = HalveRows(band);
   for (int y = 0; y < band.Rows() && y < page.Rows(); ++y) {
     std::memcpy(page.Row(y), band.Row(y), page.RowBytes());
