@@ -102,7 +102,6 @@ class TTiffDocument : public TDocument {
     const bool fine = yDpi > 147;
     if (fine && !format.fine) page = HalveRows(page);
     if (!fine && format.fine) page = DoubleRows(page);
-    if (page.Rows() > PageRows(format)) page.Resize(PageRows(format));
     return page;
   }
 
