@@ -339,8 +339,7 @@ std::string UsageText() {
   // One form a line, "Usage:" then "  or:", as manual page tools read them.
   return "Usage: zqv [--port N | --simulate] [OPTION...] STEP...\n"
          "  or:  zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
-         "--messages DIR [--rings N] [--max SECONDS]\n"
-         "       [--fax-format tif|pdf]\n"
+         "--messages DIR [--rings N] [--max SECONDS] [--fax-format tif|pdf]\n"
          "  or:  zqv ports\n"
          "  or:  zqv --help | --version\n"
          "The STEPs are listed under Steps below.\n";
