@@ -20,6 +20,23 @@ struct MachineOptions {
   std::int32_t maxSeconds = 60;  // --max SECONDS: the longest message
 };
 
+// attendant: screens calls until Ctrl-C; what is not given here comes from --config FILE.
+struct AttendantOptions {
+  std::optional<std::string> config;        // --config FILE (TOML)
+  std::optional<std::string> greeting;      // --greeting FILE
+  std::optional<std::string> prompt;        // --prompt FILE: the gate's "press 1"
+  std::optional<std::string> refusal;       // --refusal FILE: what the message action plays
+  std::optional<std::string> messages;      // --messages DIR
+  std::optional<std::string> db;            // --db FILE
+  std::optional<std::string> hook;          // --hook PROGRAM
+  std::optional<std::string> webhook;       // --webhook URL
+  std::vector<std::string> allow;           // --allow NUMBER|PREFIX*|/REGEX/, repeatable
+  std::vector<std::string> block;           // --block likewise
+  std::optional<std::int32_t> rings;        // --rings N
+  std::optional<std::int32_t> maxSeconds;   // --max SECONDS
+  std::optional<std::int32_t> gateSeconds;  // --gate SECONDS
+};
+
 struct Options {
   std::optional<std::int32_t> port;  // --port N
   bool simulate = false;             // --simulate
@@ -31,7 +48,8 @@ struct Options {
   std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
   std::optional<std::string> country;           // --country CC, upper case
   std::vector<Step> steps;
-  std::optional<MachineOptions> machine;  // answer-machine in place of steps
+  std::optional<MachineOptions> machine;      // answer-machine in place of steps
+  std::optional<AttendantOptions> attendant;  // attendant in place of steps
 };
 
 struct HelpWanted {};

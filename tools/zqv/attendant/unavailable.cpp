@@ -1,0 +1,13 @@
+// A build without SQLite and toml++ (the Windows one) has no attendant.
+#include "tools/zqv/attendant/attendant.h"
+#include "tools/zqv/exit_status.h"
+
+namespace zqv::cli {
+
+int RunAttendant(const AttendantOptions&, bool, CallRunner&, Console& console,
+                 const std::function<std::filesystem::path()>&) {
+  console.Note("zqv: attendant: this build has no attendant (it needs SQLite and toml++)");
+  return kExitUsage;
+}
+
+}  // namespace zqv::cli
