@@ -60,19 +60,19 @@ int SignalStatus(const CallRunner::Outcome& o) {
   return kExitSignalBase + o.signal;
 }
 
-TakenCall Said(std::string outcome) {
+}  // namespace
+
+TakenCall TakenCall::Said(std::string outcome) {
   TakenCall taken;
   taken.outcome = std::move(outcome);
   return taken;
 }
 
-TakenCall Interrupted(const CallRunner::Outcome& o) {
+TakenCall TakenCall::Interrupted(const CallRunner::Outcome& o) {
   TakenCall taken;
   taken.status = SignalStatus(o);
   return taken;
 }
-
-}  // namespace
 
 TakenCall TakeFax(const std::string& messages, CallRunner& runner, Console& console, int call,
                   const Caller& caller) {
@@ -107,13 +107,13 @@ TakenCall TakeMessage(const MachineOptions& machine, CallRunner& runner, Console
     Step greeting = MakeStep(StepKind::Play);
     greeting.files = machine.greeting;
     o = runner.Run({greeting});
-    if (o.end == End::Interrupted) return Interrupted(o);
-    if (runner.Modem().FarEndHungUp()) return Said("hung up during the greeting");
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+    if (runner.Modem().FarEndHungUp()) return TakenCall::Said("hung up during the greeting");
   }
   if (runner.Modem().FaxCalling()) return TakeFax(machine.messages, runner, console, call, caller);
   if (o.end != End::Done) {
-    return Said("the greeting failed" +
-                (o.error.empty() ? "" : ": " + zqv::PrintableText(o.error)));
+    return TakenCall::Said("the greeting failed" +
+                           (o.error.empty() ? "" : ": " + zqv::PrintableText(o.error)));
   }
   Step record = MakeStep(StepKind::Record);
   record.files = MessagePath(machine.messages, caller.number);
@@ -131,12 +131,12 @@ TakenCall TakeMessage(const MachineOptions& machine, CallRunner& runner, Console
   }
   if (o.end == End::Interrupted) {
     console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(message)));
-    TakenCall taken = Interrupted(o);
+    TakenCall taken = TakenCall::Interrupted(o);
     if (!fax && Exists(message)) taken.file = message;
     return taken;
   }
   if (fax) return TakeFax(machine.messages, runner, console, call, caller);
-  TakenCall taken = Said(MessageOutcome(message));
+  TakenCall taken = TakenCall::Said(MessageOutcome(message));
   if (Exists(message)) taken.file = message;
   return taken;
 }
@@ -187,8 +187,8 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
   CallHandlers handlers;
   handlers.take = [&](int call, const Caller& caller) {
     const CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Answer)});
-    if (o.end == End::Interrupted) return Interrupted(o);
-    if (o.end != End::Done) return Said("could not answer");
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+    if (o.end != End::Done) return TakenCall::Said("could not answer");
     return TakeMessage(machine, runner, console, call, caller);
   };
   return TakeCalls("answer-machine", machine.rings, runner, console, handlers);

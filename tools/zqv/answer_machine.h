@@ -20,6 +20,9 @@ struct TakenCall {
   std::string file;        // the message or the fax kept; empty for none
   bool fax = false;        // the caller was a fax machine
   std::int32_t pages = 0;  // of the fax kept
+
+  static TakenCall Said(std::string outcome);
+  static TakenCall Interrupted(const CallRunner::Outcome& o);
 };
 
 // On the call answered already: plays the greeting (none when it is empty), then records the

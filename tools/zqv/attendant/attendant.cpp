@@ -86,18 +86,6 @@ std::string LocalTimeNow() {
   return text;
 }
 
-TakenCall Said(std::string outcome) {
-  TakenCall taken;
-  taken.outcome = std::move(outcome);
-  return taken;
-}
-
-TakenCall Interrupted(const CallRunner::Outcome& o) {
-  TakenCall taken;
-  taken.status = kExitSignalBase + o.signal;
-  return taken;
-}
-
 class Attendant {
  public:
   Attendant(const AttendantOptions& options, bool simulate, CallRunner& runner, Console& console,
@@ -153,12 +141,12 @@ class Attendant {
     record_.action = ActionName(decision.action);
     if (decision.action == CallAction::Ring || decision.action == CallAction::Ignore) {
       const CallRunner::Outcome o = runner_.WaitRingingEnds();
-      if (o.end == End::Interrupted) return Interrupted(o);
-      return Said(decision.action == CallAction::Ring ? "left to ring" : "ignored");
+      if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+      return TakenCall::Said(decision.action == CallAction::Ring ? "left to ring" : "ignored");
     }
     const CallRunner::Outcome o = runner_.Run({MakeStep(StepKind::Answer)});
-    if (o.end == End::Interrupted) return Interrupted(o);
-    if (o.end != End::Done) return Said("could not answer");
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+    if (o.end != End::Done) return TakenCall::Said("could not answer");
     switch (decision.action) {
       case CallAction::HangUp:
         return Listened(call, caller, settings_.listenSeconds, "hung up");
@@ -169,7 +157,7 @@ class Attendant {
       case CallAction::Gate:
         return Gate(call, caller);
       default:
-        return Said("not answered");
+        return TakenCall::Said("not answered");
     }
   }
 
@@ -185,23 +173,23 @@ class Attendant {
                      const std::string& outcome) {
     if (seconds > 0) {
       const auto o = WaitKey(seconds);
-      if (o->end == End::Interrupted) return Interrupted(*o);
+      if (o->end == End::Interrupted) return TakenCall::Interrupted(*o);
       if (runner_.Modem().FaxCalling())
         return TakeFax(settings_.machine.messages, runner_, console_, call, caller);
     }
-    return Said(outcome);
+    return TakenCall::Said(outcome);
   }
 
   TakenCall Refused(int call, const Caller& caller) {
     Step play = MakeStep(StepKind::Play);
     play.files = settings_.refusal;
     const CallRunner::Outcome o = runner_.Run({play});
-    if (o.end == End::Interrupted) return Interrupted(o);
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
     if (runner_.Modem().FaxCalling()) {
       return TakeFax(settings_.machine.messages, runner_, console_, call, caller);
     }
-    if (runner_.Modem().FarEndHungUp()) return Said("hung up during the message");
-    return Said(o.end == End::Done ? "message played" : "the message failed");
+    if (runner_.Modem().FarEndHungUp()) return TakenCall::Said("hung up during the message");
+    return TakenCall::Said(o.end == End::Done ? "message played" : "the message failed");
   }
 
   TakenCall Gate(int call, const Caller& caller) {
@@ -209,22 +197,24 @@ class Attendant {
     Step prompt = MakeStep(StepKind::Play);
     prompt.files = ownPrompt ? settings_.prompt : settings_.machine.greeting;
     CallRunner::Outcome o = runner_.Run({prompt});
-    if (o.end == End::Interrupted) return Interrupted(o);
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
     const auto fax = [&] {
       return TakeFax(settings_.machine.messages, runner_, console_, call, caller);
     };
     if (runner_.Modem().FaxCalling()) return fax();
-    if (runner_.Modem().FarEndHungUp()) return Said("hung up during the prompt");
+    if (runner_.Modem().FarEndHungUp()) return TakenCall::Said("hung up during the prompt");
     // A key pressed during the prompt counts as one pressed after it.
     std::string keys = runner_.LastKeys();
     if (keys.empty()) {
       o = *WaitKey(settings_.gateSeconds);
-      if (o.end == End::Interrupted) return Interrupted(o);
+      if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
       if (runner_.Modem().FaxCalling()) return fax();
       keys = runner_.LastKeys();
     }
-    if (keys.empty()) return Said("no key in " + std::to_string(settings_.gateSeconds) + " s");
-    if (keys[0] != '1') return Said("key " + zqv::PrintableText(keys.substr(0, 1)) + ", hung up");
+    if (keys.empty())
+      return TakenCall::Said("no key in " + std::to_string(settings_.gateSeconds) + " s");
+    if (keys[0] != '1')
+      return TakenCall::Said("key " + zqv::PrintableText(keys.substr(0, 1)) + ", hung up");
     MachineOptions machine = settings_.machine;
     // Without a prompt of its own the greeting was the prompt: the message follows at once.
     if (!ownPrompt) machine.greeting.clear();
