@@ -31,7 +31,8 @@ TEST_F(AttendantConfigTest, TheExampleFileIsReadAsDocumented) {
   }
   fs::create_directories(Dir() / "messages");
   StartModem(WithCallerId());
-  auto cli = Start({"attendant", "--config", config.string()}, kScale);
+  // Its page on a free port: another program may hold the example's.
+  auto cli = Start({"attendant", "--config", config.string(), "--web", "127.0.0.1:0"}, kScale);
   sim::IncomingCall sales = Call("8005550000", "ACME");
   sales.voice = std::vector<std::int16_t>{};
   CallsAfterOpen({sales});

@@ -177,8 +177,9 @@ int TakeCalls(const std::string& what, std::int32_t rings, CallRunner& runner, C
       return *taken.status;
     }
     o = runner.Run({MakeStep(StepKind::HangUp)});
-    console.Out(CallLine(call, caller, taken.outcome));
+    // Once its line is out, the call has been handed on.
     if (handlers.ended) handlers.ended(call, caller, taken);
+    console.Out(CallLine(call, caller, taken.outcome));
     if (o.end == End::Interrupted) return SignalStatus(o);
   }
 }

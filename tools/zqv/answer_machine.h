@@ -35,7 +35,7 @@ TakenCall TakeFax(const std::string& messages, CallRunner& runner, Console& cons
                   const Caller& caller);
 
 // Takes calls until a signal: opens the port, waits for each call's rings, lets `take` run it,
-// hangs up, prints one line per call and then gives the call to `ended`, if any. A call that
+// hangs up, gives the call to `ended`, if any, and then prints its line. A call that
 // throws is hung up and the next one taken. Returns the exit status; the runner's Finish still
 // has to run.
 struct CallHandlers {

@@ -219,7 +219,7 @@ AttendantOptions TakeAttendant(Reader& in) {
   const std::pair<const char*, std::optional<std::string>*> texts[] = {
       {"--config", &a.config},   {"--greeting", &a.greeting}, {"--prompt", &a.prompt},
       {"--refusal", &a.refusal}, {"--messages", &a.messages}, {"--db", &a.db},
-      {"--hook", &a.hook},       {"--webhook", &a.webhook}};
+      {"--hook", &a.hook},       {"--webhook", &a.webhook},   {"--web", &a.web}};
   const std::pair<const char*, std::vector<std::string>*> lists[] = {{"--allow", &a.allow},
                                                                      {"--block", &a.block}};
   const std::tuple<const char*, std::optional<std::int32_t>*, std::int32_t> counts[] = {
@@ -352,7 +352,7 @@ std::string UsageText() {
          "FILE]\n"
          "           [--messages DIR] [--db FILE] [--allow WHO]... [--block WHO]...\n"
          "           [--prompt FILE] [--refusal FILE] [--gate SECONDS] [--hook PROGRAM]\n"
-         "           [--webhook URL] [--rings N] [--max SECONDS]\n"
+         "           [--webhook URL] [--web HOST:PORT] [--rings N] [--max SECONDS]\n"
          "  or:  zqv ports\n"
          "  or:  zqv --help | --version\n"
          "The STEPs are listed under Steps below.\n";
@@ -442,7 +442,9 @@ std::string HelpText() {
          "call when it changes or on SIGHUP. A fax machine's calling tone on an answered\n"
          "call is taken as a fax. Each call is a row in an SQLite log (--db, default\n"
          "DIR/calls.db); then --hook PROGRAM runs with the call in ZQV_CALL_* variables and\n"
-         "--webhook URL gets it as JSON. One line per call goes to stdout.\n"
+         "--webhook URL gets it as JSON. One line per call goes to stdout. --web HOST:PORT\n"
+         "(a loopback address only, e.g. 127.0.0.1:8080) serves the calls as a web page\n"
+         "with the messages to play and buttons that block or allow a number.\n"
          "\n"
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"

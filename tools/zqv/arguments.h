@@ -30,6 +30,7 @@ struct AttendantOptions {
   std::optional<std::string> db;            // --db FILE
   std::optional<std::string> hook;          // --hook PROGRAM
   std::optional<std::string> webhook;       // --webhook URL
+  std::optional<std::string> web;           // --web HOST:PORT
   std::vector<std::string> allow;           // --allow NUMBER|PREFIX*|/REGEX/, repeatable
   std::vector<std::string> block;           // --block likewise
   std::optional<std::int32_t> rings;        // --rings N

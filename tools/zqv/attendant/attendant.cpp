@@ -11,6 +11,7 @@
 #include "tools/zqv/attendant/call_notice.h"
 #include "tools/zqv/attendant/reload_signal.h"
 #include "tools/zqv/attendant/sqlite_call_log.h"
+#include "tools/zqv/attendant/web_page.h"
 #include "tools/zqv/exit_status.h"
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/samples_folder.h"
@@ -102,6 +103,15 @@ class Attendant {
     } catch (const std::runtime_error& e) {
       throw Unusable{e.what(), kExitFile};
     }
+    if (settings_.web.empty()) return;
+    try {
+      web_ = std::make_unique<WebPage>(settings_.web, settings_.db, settings_.machine.messages);
+    } catch (const std::invalid_argument& e) {
+      throw Unusable{e.what(), kExitUsage};
+    } catch (const std::runtime_error& e) {
+      throw Unusable{e.what(), kExitFile};
+    }
+    console_.Note("zqv: attendant: the calls are on " + web_->Url());
   }
 
   int Run() {
@@ -122,12 +132,30 @@ class Attendant {
     loadedAt_ = changedAt;
     try {
       AttendantSettings fresh = Load(options_, simulate_, console_, scratch_);
-      fresh.db = settings_.db;  // the log open stays the log
+      fresh.db = settings_.db;  // the log and the page open stay
+      fresh.web = settings_.web;
       settings_ = std::move(fresh);
       console_.Note("zqv: attendant: rules read again");
     } catch (const Unusable& u) {
       console_.Note("zqv: attendant: rules not read again, the old ones stay: " + u.why);
     }
+  }
+
+  // The settings' rules with the entries the web page's buttons added to the log's lists.
+  ScreeningRules RulesNow() {
+    ScreeningRules rules = settings_.rules;
+    const auto add = [this](std::vector<CallerPattern>& to, CallerList list) {
+      for (const std::string& entry : log_->List(list)) {
+        try {
+          to.emplace_back(entry);
+        } catch (const std::invalid_argument& e) {
+          console_.Note("zqv: attendant: a list entry is left out: " + std::string(e.what()));
+        }
+      }
+    };
+    add(rules.allow, CallerList::Allow);
+    add(rules.block, CallerList::Block);
+    return rules;
   }
 
   TakenCall Take(int call, const Caller& caller) {
@@ -136,7 +164,7 @@ class Attendant {
     record_ = CallRecord{};
     record_.time = LocalTimeNow();
     record_.line = "COM" + std::to_string(runner_.Modem().CommPort());
-    const Decision decision = Decide(settings_.rules, caller, log_->Seen(caller.number));
+    const Decision decision = Decide(RulesNow(), caller, log_->Seen(caller.number));
     record_.rule = decision.rule;
     record_.action = ActionName(decision.action);
     if (decision.action == CallAction::Ring || decision.action == CallAction::Ignore) {
@@ -272,6 +300,7 @@ class Attendant {
   AttendantSettings settings_;
   std::optional<fs::file_time_type> loadedAt_;
   std::unique_ptr<CallLog> log_;
+  std::unique_ptr<WebPage> web_;
   std::chrono::steady_clock::time_point started_;
   CallRecord record_;
 };

@@ -101,15 +101,17 @@ void ReadFile(const std::string& file, AttendantSettings& s) {
   }
   const fs::path folder = fs::path(file).parent_path();
   try {
-    OnlyKeys(root,
-             {"greeting", "prompt", "refusal", "messages", "db", "rings", "max_seconds",
-              "gate_seconds", "listen_seconds", "greylist", "allow", "block", "actions", "notify"},
-             "");
+    OnlyKeys(
+        root,
+        {"greeting", "prompt", "refusal", "messages", "db", "rings", "max_seconds", "gate_seconds",
+         "listen_seconds", "greylist", "allow", "block", "actions", "notify", "web"},
+        "");
     s.machine.greeting = PathFrom(folder, Text(root, "greeting", ""));
     s.prompt = PathFrom(folder, Text(root, "prompt", ""));
     s.refusal = PathFrom(folder, Text(root, "refusal", ""));
     s.machine.messages = PathFrom(folder, Text(root, "messages", ""));
     s.db = PathFrom(folder, Text(root, "db", ""));
+    s.web = Text(root, "web", "");
     s.machine.rings = Count(root, "rings", 1, 100, s.machine.rings);
     s.machine.maxSeconds = Count(root, "max_seconds", 1, kMostRecordSeconds, s.machine.maxSeconds);
     s.gateSeconds = Count(root, "gate_seconds", 1, 600, s.gateSeconds);
@@ -159,6 +161,7 @@ AttendantSettings LoadAttendantSettings(const AttendantOptions& options) {
   if (options.gateSeconds) s.gateSeconds = *options.gateSeconds;
   if (options.hook) s.hook = {*options.hook};
   if (options.webhook) s.webhook = *options.webhook;
+  if (options.web) s.web = *options.web;
   AddPatterns(s.rules.allow, options.allow, "--allow");
   AddPatterns(s.rules.block, options.block, "--block");
   if (s.machine.messages.empty()) Wrong("attendant needs --messages DIR (or messages in the file)");

@@ -20,6 +20,7 @@ struct AttendantSettings {
   ScreeningRules rules;
   std::vector<std::string> hook;  // a program and its arguments
   std::string webhook;            // a URL
+  std::string web;                // HOST:PORT of the web page; none when empty
 };
 
 // Reads the --config file (TOML), if any, and lays the options over it: the lists add to the

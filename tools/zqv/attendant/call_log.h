@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zqv::cli {
 
@@ -20,6 +22,16 @@ struct CallRecord {
   std::int32_t pages = 0;
 };
 
+// A call as the log holds it.
+struct LoggedRow {
+  std::int64_t id = 0;
+  CallRecord call;
+  std::string notifyError;
+};
+
+// The lists a person edits (the web page's buttons); the rules add them to their own.
+enum class CallerList { Allow, Block };
+
 // Where the attendant keeps its calls; a store shared by several hosts can take its place.
 class CallLog {
  public:
@@ -30,6 +42,13 @@ class CallLog {
   virtual std::int64_t Add(const CallRecord& call) = 0;
   // Notes on the call's row that a notification failed, and why.
   virtual void NoteNotifyFailure(std::int64_t id, const std::string& why) = 0;
+  // The newest calls first, at most `most` of them.
+  virtual std::vector<LoggedRow> Newest(int most) = 0;
+  // The file the call's row names, if the row exists and names one.
+  virtual std::optional<std::string> FileOf(std::int64_t id) = 0;
+  // Entries added to a list (each once, and then off the other list), in the order added.
+  virtual void AddToList(CallerList list, const std::string& entry) = 0;
+  virtual std::vector<std::string> List(CallerList list) = 0;
 };
 
 }  // namespace zqv::cli

@@ -22,6 +22,10 @@ class SqliteCallLog final : public CallLog {
   bool Seen(const std::string& number) override;
   std::int64_t Add(const CallRecord& call) override;
   void NoteNotifyFailure(std::int64_t id, const std::string& why) override;
+  std::vector<LoggedRow> Newest(int most) override;
+  std::optional<std::string> FileOf(std::int64_t id) override;
+  void AddToList(CallerList list, const std::string& entry) override;
+  std::vector<std::string> List(CallerList list) override;
 
  private:
   struct CloseDb {
@@ -40,6 +44,11 @@ class SqliteCallLog final : public CallLog {
   Statement seen_;
   Statement add_;
   Statement noteFailure_;
+  Statement newest_;
+  Statement fileOf_;
+  Statement addToList_;
+  Statement removeFromList_;
+  Statement list_;
   Statement begin_;
   Statement commit_;
   Statement rollback_;

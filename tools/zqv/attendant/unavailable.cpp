@@ -1,4 +1,4 @@
-// A build without SQLite and toml++ (the Windows one) has no attendant.
+// A build without the attendant's libraries (the Windows one) has no attendant.
 #include "tools/zqv/attendant/attendant.h"
 #include "tools/zqv/exit_status.h"
 
@@ -6,7 +6,9 @@ namespace zqv::cli {
 
 int RunAttendant(const AttendantOptions&, bool, CallRunner&, Console& console,
                  const std::function<std::filesystem::path()>&) {
-  console.Note("zqv: attendant: this build has no attendant (it needs SQLite and toml++)");
+  console.Note(
+      "zqv: attendant: this build has no attendant (it needs SQLite, toml++, libcurl and "
+      "cpp-httplib)");
   return kExitUsage;
 }
 
