@@ -56,95 +56,105 @@ namespace {
 
 using End = CallRunner::Outcome::End;
 
-// How one call ended: what to print for it, or the exit status when a signal ended it (the
-// call was hung up and its line printed then).
-struct CallEnd {
-  std::string outcome;
-  std::optional<int> status;
-};
-
 int SignalStatus(const CallRunner::Outcome& o) {
   return kExitSignalBase + o.signal;
 }
 
-CallEnd Said(std::string outcome) {
-  return {std::move(outcome), std::nullopt};
-}
-
-CallEnd Interrupted(const CallRunner::Outcome& o) {
-  return {{}, SignalStatus(o)};
-}
-
-// Answers the ringing call, greets the caller and keeps the message or the fax.
-CallEnd TakeCall(const MachineOptions& machine, CallRunner& runner, Console& console, int call,
-                 const Caller& caller) {
-  CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Answer)});
-  if (o.end == End::Interrupted) return Interrupted(o);
-  if (o.end != End::Done) return Said("could not answer");
-  Step greeting = MakeStep(StepKind::Play);
-  greeting.files = machine.greeting;
-  o = runner.Run({greeting});
-  if (o.end == End::Interrupted) return Interrupted(o);
-  if (runner.Modem().FarEndHungUp()) return Said("hung up during the greeting");
-  std::string outcome;
-  bool fax = runner.Modem().FaxCalling();
-  if (!fax && o.end != End::Done) {
-    return Said("the greeting failed" +
-                (o.error.empty() ? "" : ": " + zqv::PrintableText(o.error)));
-  }
-  if (!fax) {
-    Step record = MakeStep(StepKind::Record);
-    record.files = MessagePath(machine.messages, caller.number);
-    record.count = machine.maxSeconds;
-    o = runner.Run({record});
-    // The record ends with what came; it is kept, then the call is hung up.
-    if (o.end == End::Interrupted) runner.Finish();
-    // The component took the first free name: "-2", "-3", ... when that one was taken.
-    const std::string message = runner.Modem().WrittenFile();
-    // A fax machine's calling tone ended the record: what came is no message.
-    fax = runner.Modem().FaxCalling();
-    if (fax && !message.empty()) {
-      std::error_code ec;
-      fs::remove(message, ec);
-    }
-    if (o.end == End::Interrupted) {
-      console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(message)));
-      return Interrupted(o);
-    }
-    outcome = MessageOutcome(message);
-  }
-  if (fax) {
-    Step take = MakeStep(StepKind::FaxAnswer);
-    take.files = MessagePath(machine.messages, caller.number, ".tif");
-    take.pdf = machine.faxPdf;
-    o = runner.Run({take});
-    if (o.end == End::Interrupted) {
-      // The pages that came are written once the request ends; then the call is hung up.
-      runner.Finish();
-      const std::string pages = runner.Modem().WrittenFile();
-      console.Out(
-          CallLine(call, caller, Exists(pages) ? "fax " + pages + ", cut short" : "no fax"));
-      return Interrupted(o);
-    }
-    outcome = FaxOutcome(runner.Modem(), runner.Modem().WrittenFile(), o.end == End::Done);
-  }
-  return Said(outcome);
-}
-
 }  // namespace
 
-int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console& console) {
+TakenCall TakenCall::Said(std::string outcome) {
+  TakenCall taken;
+  taken.outcome = std::move(outcome);
+  return taken;
+}
+
+TakenCall TakenCall::Interrupted(const CallRunner::Outcome& o) {
+  TakenCall taken;
+  taken.status = SignalStatus(o);
+  return taken;
+}
+
+TakenCall TakeFax(const MachineOptions& machine, CallRunner& runner, Console& console, int call,
+                  const Caller& caller) {
+  Step take = MakeStep(StepKind::FaxAnswer);
+  take.files = MessagePath(machine.messages, caller.number, ".tif");
+  take.pdf = machine.faxPdf;
+  const CallRunner::Outcome o = runner.Run({take});
+  TakenCall taken;
+  taken.fax = true;
+  if (o.end == End::Interrupted) {
+    // The pages that came are written once the request ends; then the call is hung up.
+    runner.Finish();
+    const std::string pages = runner.Modem().WrittenFile();
+    if (Exists(pages)) taken.file = pages;
+    taken.pages = runner.Modem().PagesReceived();
+    console.Out(CallLine(call, caller, Exists(pages) ? "fax " + pages + ", cut short" : "no fax"));
+    taken.status = SignalStatus(o);
+    return taken;
+  }
+  const std::string written = runner.Modem().WrittenFile();
+  taken.outcome = FaxOutcome(runner.Modem(), written, o.end == End::Done);
+  if (runner.Modem().PagesReceived() > 0 && Exists(written)) {
+    taken.file = written;
+    taken.pages = runner.Modem().PagesReceived();
+  }
+  return taken;
+}
+
+TakenCall TakeMessage(const MachineOptions& machine, CallRunner& runner, Console& console, int call,
+                      const Caller& caller) {
+  CallRunner::Outcome o;
+  if (!machine.greeting.empty()) {
+    Step greeting = MakeStep(StepKind::Play);
+    greeting.files = machine.greeting;
+    o = runner.Run({greeting});
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+    if (runner.Modem().FarEndHungUp()) return TakenCall::Said("hung up during the greeting");
+  }
+  if (runner.Modem().FaxCalling()) return TakeFax(machine, runner, console, call, caller);
+  if (o.end != End::Done) {
+    return TakenCall::Said("the greeting failed" +
+                           (o.error.empty() ? "" : ": " + zqv::PrintableText(o.error)));
+  }
+  Step record = MakeStep(StepKind::Record);
+  record.files = MessagePath(machine.messages, caller.number);
+  record.count = machine.maxSeconds;
+  o = runner.Run({record});
+  // The record ends with what came; it is kept, then the call is hung up.
+  if (o.end == End::Interrupted) runner.Finish();
+  // The component took the first free name: "-2", "-3", ... when that one was taken.
+  const std::string message = runner.Modem().WrittenFile();
+  // A fax machine's calling tone ended the record: what came is no message.
+  const bool fax = runner.Modem().FaxCalling();
+  if (fax && !message.empty()) {
+    std::error_code ec;
+    fs::remove(message, ec);
+  }
+  if (o.end == End::Interrupted) {
+    console.Out(CallLine(call, caller, fax ? "no fax" : MessageOutcome(message)));
+    TakenCall taken = TakenCall::Interrupted(o);
+    if (!fax && Exists(message)) taken.file = message;
+    return taken;
+  }
+  if (fax) return TakeFax(machine, runner, console, call, caller);
+  TakenCall taken = TakenCall::Said(MessageOutcome(message));
+  if (Exists(message)) taken.file = message;
+  return taken;
+}
+
+int TakeCalls(const std::string& what, std::int32_t rings, CallRunner& runner, Console& console,
+              const CallHandlers& handlers) {
   runner.SetQuiet(true);
   CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Open)});
   if (o.end == End::Interrupted) return SignalStatus(o);
   if (o.end != End::Done) {
-    console.Note("zqv: answer-machine: the modem could not be opened");
+    console.Note("zqv: " + what + ": the modem could not be opened");
     return StepFailureStatus(1);
   }
   for (int call = 1;; ++call) {
     runner.SetCall(call);
     Step ring = MakeStep(StepKind::WaitRing);
-    ring.count = machine.rings;
+    ring.count = rings;
     ring.limitMs = std::numeric_limits<std::int32_t>::max();
     ring.untilCall = true;
     o = runner.Run({ring});
@@ -156,18 +166,34 @@ int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console&
     }
     const Caller caller{runner.Modem().CallerNumber(), runner.Modem().CallerName(),
                         runner.Modem().CallerTime()};
-    CallEnd end;
+    TakenCall taken;
     try {
-      end = TakeCall(machine, runner, console, call, caller);
+      taken = handlers.take(call, caller);
     } catch (const std::exception& e) {
       // Whatever went wrong with this call, the line is hung up and the next call taken.
-      end.outcome = "failed: " + zqv::PrintableText(e.what());
+      taken.outcome = "failed: " + zqv::PrintableText(e.what());
     }
-    if (end.status) return *end.status;
+    if (taken.status) {
+      if (handlers.ended) handlers.ended(call, caller, taken);
+      return *taken.status;
+    }
     o = runner.Run({MakeStep(StepKind::HangUp)});
-    console.Out(CallLine(call, caller, end.outcome));
+    // Once its line is out, the call has been handed on.
+    if (handlers.ended) handlers.ended(call, caller, taken);
+    console.Out(CallLine(call, caller, taken.outcome));
     if (o.end == End::Interrupted) return SignalStatus(o);
   }
+}
+
+int RunAnswerMachine(const MachineOptions& machine, CallRunner& runner, Console& console) {
+  CallHandlers handlers;
+  handlers.take = [&](int call, const Caller& caller) {
+    const CallRunner::Outcome o = runner.Run({MakeStep(StepKind::Answer)});
+    if (o.end == End::Interrupted) return TakenCall::Interrupted(o);
+    if (o.end != End::Done) return TakenCall::Said("could not answer");
+    return TakeMessage(machine, runner, console, call, caller);
+  };
+  return TakeCalls("answer-machine", machine.rings, runner, console, handlers);
 }
 
 }  // namespace zqv::cli

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstddef>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "tools/zqv/dial_number.h"
 #include "zqv/tool_support.h"
@@ -234,6 +236,53 @@ MachineOptions TakeMachine(Reader& in) {
   return machine;
 }
 
+std::int32_t TakeSeconds(const std::string& what, const std::string& option,
+                         const std::string& text, std::int32_t most) {
+  const auto n = ParseCount(text);
+  if (!n || *n < 1 || *n > most) {
+    throw Failure{what + ": " + option + " needs a number from 1 to " + std::to_string(most) +
+                  ", not '" + text + "'"};
+  }
+  return *n;
+}
+
+AttendantOptions TakeAttendant(Reader& in) {
+  const std::string what = "attendant";
+  AttendantOptions a;
+  const std::pair<const char*, std::optional<std::string>*> texts[] = {
+      {"--config", &a.config},   {"--greeting", &a.greeting}, {"--prompt", &a.prompt},
+      {"--refusal", &a.refusal}, {"--messages", &a.messages}, {"--db", &a.db},
+      {"--hook", &a.hook},       {"--webhook", &a.webhook},   {"--web", &a.web}};
+  const std::pair<const char*, std::vector<std::string>*> lists[] = {{"--allow", &a.allow},
+                                                                     {"--block", &a.block}};
+  const std::tuple<const char*, std::optional<std::int32_t>*, std::int32_t> counts[] = {
+      {"--rings", &a.rings, 100},
+      {"--max", &a.maxSeconds, kMostRecordSeconds},
+      {"--gate", &a.gateSeconds, 600}};
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    bool taken = false;
+    for (const auto& [name, to] : texts) {
+      if (taken) break;
+      if (auto value = TakeOptionValue(in, arg, name)) *to = *value, taken = true;
+    }
+    for (const auto& [name, to] : lists) {
+      if (taken) break;
+      if (auto value = TakeOptionValue(in, arg, name)) to->push_back(*value), taken = true;
+    }
+    for (const auto& [name, to, most] : counts) {
+      if (taken) break;
+      if (auto value = TakeOptionValue(in, arg, name)) {
+        *to = TakeSeconds(what, name, *value, most);
+        taken = true;
+      }
+    }
+    if (!taken) throw Failure{what + ": unknown argument '" + arg + "'"};
+  }
+  if (!a.config && !a.messages) throw Failure{what + " needs --config FILE or --messages DIR"};
+  return a;
+}
+
 Options Parse(const std::vector<std::string>& args) {
   Options options;
   bool prefixGiven = false;
@@ -320,6 +369,11 @@ Options Parse(const std::vector<std::string>& args) {
     options.machine = TakeMachine(in);
     return options;
   }
+  if (!in.Done() && in.Peek() == "attendant") {
+    in.Take();
+    options.attendant = TakeAttendant(in);
+    return options;
+  }
   while (!in.Done()) options.steps.push_back(TakeStep(in, options.intlPrefix));
   if (options.steps.empty()) throw Failure{"no steps given"};
   for (std::size_t i = 0; i < options.steps.size(); ++i) {
@@ -354,6 +408,11 @@ std::string UsageText() {
   return "Usage: zqv [--port N | --simulate] [OPTION...] STEP...\n"
          "  or:  zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
          "--messages DIR [--rings N] [--max SECONDS] [--fax-format tif|pdf]\n"
+         "  or:  zqv [--port N | --simulate] [OPTION...] attendant [--config FILE] [--greeting "
+         "FILE]\n"
+         "           [--messages DIR] [--db FILE] [--allow WHO]... [--block WHO]...\n"
+         "           [--prompt FILE] [--refusal FILE] [--gate SECONDS] [--hook PROGRAM]\n"
+         "           [--webhook URL] [--web HOST:PORT] [--rings N] [--max SECONDS]\n"
          "  or:  zqv ports\n"
          "  or:  zqv --help | --version\n"
          "The STEPs are listed under Steps below.\n";
@@ -447,6 +506,23 @@ std::string HelpText() {
          "the call into a fax, received into DIR/<date>-<time>-<number>.tif (no message is\n"
          "kept for it; --fax-format pdf adds a PDF of it). A call that fails is hung up and\n"
          "the next one taken.\n"
+         "\n"
+         "attendant: screens calls until Ctrl-C. Each call is decided by rules in order:\n"
+         "the allow list, the block list (WHO: a number, a prefix such as 800*, or /REGEX/\n"
+         "searched in the number and the name), a withheld or unavailable number, the\n"
+         "greylist (a number the call log has not seen), then the default. The action is\n"
+         "ring (not answered), ignore, hangup (answered, hung up), message (the --refusal\n"
+         "file played), voicemail (the greeting, then a message recorded as by\n"
+         "answer-machine) or gate (the --prompt, or the greeting, then only a 1 pressed\n"
+         "within --gate SECONDS, default 5, leads to the voicemail). Defaults: allowed\n"
+         "ring, blocked hangup, withheld and greylist gate, else voicemail; --config FILE\n"
+         "(TOML, see examples/attendant.toml) sets them, and is read again before the next\n"
+         "call when it changes or on SIGHUP. A fax machine's calling tone on an answered\n"
+         "call is taken as a fax. Each call is a row in an SQLite log (--db, default\n"
+         "DIR/calls.db); then --hook PROGRAM runs with the call in ZQV_CALL_* variables and\n"
+         "--webhook URL gets it as JSON. One line per call goes to stdout. --web HOST:PORT\n"
+         "(a loopback address only, e.g. 127.0.0.1:8080) serves the calls as a web page\n"
+         "with the messages to play and buttons that block or allow a number.\n"
          "\n"
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"

@@ -31,6 +31,24 @@ struct FaxPageOptions {
   bool letter = false;  // --paper letter, else A4
 };
 
+// attendant: screens calls until Ctrl-C; what is not given here comes from --config FILE.
+struct AttendantOptions {
+  std::optional<std::string> config;        // --config FILE (TOML)
+  std::optional<std::string> greeting;      // --greeting FILE
+  std::optional<std::string> prompt;        // --prompt FILE: the gate's "press 1"
+  std::optional<std::string> refusal;       // --refusal FILE: what the message action plays
+  std::optional<std::string> messages;      // --messages DIR
+  std::optional<std::string> db;            // --db FILE
+  std::optional<std::string> hook;          // --hook PROGRAM
+  std::optional<std::string> webhook;       // --webhook URL
+  std::optional<std::string> web;           // --web HOST:PORT
+  std::vector<std::string> allow;           // --allow NUMBER|PREFIX*|/REGEX/, repeatable
+  std::vector<std::string> block;           // --block likewise
+  std::optional<std::int32_t> rings;        // --rings N
+  std::optional<std::int32_t> maxSeconds;   // --max SECONDS
+  std::optional<std::int32_t> gateSeconds;  // --gate SECONDS
+};
+
 struct Options {
   std::optional<std::int32_t> port;  // --port N
   bool simulate = false;             // --simulate
@@ -45,7 +63,8 @@ struct Options {
   std::optional<std::string> country;           // --country CC, upper case
   FaxPageOptions fax;
   std::vector<Step> steps;
-  std::optional<MachineOptions> machine;  // answer-machine in place of steps
+  std::optional<MachineOptions> machine;      // answer-machine in place of steps
+  std::optional<AttendantOptions> attendant;  // attendant in place of steps
 };
 
 struct HelpWanted {};

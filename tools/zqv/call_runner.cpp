@@ -404,6 +404,7 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
     if (const auto code = CallEndingCode(stepResponses_)) outcome += " (" + *code + ")";
   }
   const HeardCodes heard = SplitHeardCodes(modem_->GetDTMF());
+  lastKeys_ = heard.keys;
   std::string line = (call_ > 0 ? "call " + std::to_string(call_) + ", step " : "step ") +
                      std::to_string(number) + " " + step.Text() + ": " + outcome + ", digits " +
                      Quoted(heard.keys);
@@ -429,6 +430,18 @@ void CallRunner::Report(std::size_t number, const Step& step, const StepResult& 
   } else if (!responded_ && step.kind != StepKind::WaitRing && step.kind != StepKind::FaxReceive) {
     console_.Note("zqv: no response from the modem on " + PortDescription(com) +
                   "; is a modem there? 'zqv ports' lists the ports, --port N picks one");
+  }
+}
+
+CallRunner::Outcome CallRunner::WaitRingingEnds() {
+  for (;;) {
+    const int seen = rings_;
+    const auto end = pump_.Until([&] { return rings_ > seen || !modem_->IsPortOpen(); },
+                                 Clock::now() + Real(kRingGapMs));
+    if (end == MessagePump::End::Interrupted) {
+      return {Outcome::End::Interrupted, 0, pump_.Signal(), {}};
+    }
+    if (rings_ == seen) return {};
   }
 }
 

@@ -47,6 +47,11 @@ class CallRunner {
     call_ = call;
     stepsOfCall_ = 0;
   }
+  // Pumps until no ring has come for longer than the gap between two rings of one call: the
+  // call that rang, not answered, has given up. Interrupted by a signal, or Done.
+  Outcome WaitRingingEnds();
+  // The keys the last step's line reported (the component hands each key out once).
+  const std::string& LastKeys() const { return lastKeys_; }
   // The component, to read what the last step left (the caller, the port).
   const zqv::TZQV& Modem() const { return *modem_; }
 
@@ -104,6 +109,7 @@ class CallRunner {
   bool responded_ = false;        // some response text came during the current step
   bool heardModem_ = false;       // some response text came since the component was made
   std::string stepResponses_;     // what the modem answered during the current step
+  std::string lastKeys_;          // the keys of the last step's line
   bool callUp_ = false;           // a call was placed and not hung up since
   bool transferRunning_ = false;  // the request still running is a play or fax page
   std::optional<Clock::time_point> transferStart_;  // the CONNECT of the current transfer

@@ -12,6 +12,7 @@
 
 #include "tools/zqv/answer_machine.h"
 #include "tools/zqv/arguments.h"
+#include "tools/zqv/attendant/attendant.h"
 #include "tools/zqv/call_runner.h"
 #include "tools/zqv/console.h"
 #include "tools/zqv/exit_status.h"
@@ -183,7 +184,7 @@ int Main(const std::vector<std::string>& args) {
     modem->SetCodecOverride(options.codec);
     modem->SetImaNibbleOrder(options.imaOrder);
     // The answering machine keeps every message: a name taken already gets the next free one.
-    if (options.machine) {
+    if (options.machine || options.attendant) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);
     } else if (options.force) {
       modem->SetFileExisting(zqv::TFileExisting::Replace);
@@ -195,7 +196,10 @@ int Main(const std::vector<std::string>& args) {
   std::optional<CallRunner::Outcome> outcome;
   int machineStatus = kExitInternal;
   try {
-    if (options.machine) {
+    if (options.attendant) {
+      machineStatus =
+          RunAttendant(*options.attendant, options.simulate, runner, console, scratchPath);
+    } else if (options.machine) {
       machineStatus = RunAnswerMachine(*options.machine, runner, console);
     } else {
       outcome = runner.Run(options.steps);
