@@ -71,6 +71,12 @@ struct CodingCase {
   int kFactor;
 };
 
+void PrintTo(const CodingCase& c, std::ostream* os) {
+  *os << (c.layout.twoDimensional ? "MR" : "MH")
+      << (c.layout.msbFirst ? " MSB-first" : " LSB-first") << " width " << c.width << " K "
+      << c.kFactor;
+}
+
 class T4Coding : public testing::TestWithParam<CodingCase> {};
 
 TEST_P(T4Coding, LibtiffAndOurDecoderGetThePageBackAndWeDecodeLibtiffsCoding) {
@@ -99,7 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CodingCase{{false, false}, 1728, 1}, CodingCase{{true, false}, 1728, 1},
                     CodingCase{{false, true}, 1728, 4}, CodingCase{{true, true}, 1728, 2},
                     CodingCase{{false, true}, 1728, 1000}, CodingCase{{false, false}, 2592, 1},
-                    CodingCase{{true, true}, 2592, 4}, CodingCase{{false, true}, 999, 4}));
+                    CodingCase{{true, true}, 2592, 4}, CodingCase{{false, true}, 999, 4}),
+    [](const testing::TestParamInfo<CodingCase>& param) {
+      const CodingCase& c = param.param;
+      return std::string(c.layout.twoDimensional ? "Mr" : "Mh") +
+             (c.layout.msbFirst ? "MsbFirst" : "LsbFirst") + "Width" + std::to_string(c.width) +
+             "K" + std::to_string(c.kFactor);
+    });
 
 // Where each EOL ends, in bits from the start.
 std::vector<std::size_t> EolEnds(const std::string& data, bool msbFirst) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -61,6 +62,10 @@ struct EfaxCase {
   const char* name;
   const char* option;  // efax's -o: 0 class 2.0, 2 class 2
 };
+
+void PrintTo(const EfaxCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EfaxPeer : public ::testing::TestWithParam<EfaxCase> {
  protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@ using testing_support::Bitmap;
 // page took, so a page must last at least one second: its pages are about 16 kB, two seconds of
 // line at 14400 bit/s.
 constexpr int kLineSpeed = 6;
+constexpr int kFaultLineSpeed = 3;
 constexpr int kTopMargin = 40;  // blank lines at the top of a page, for efax's header
 
 Bitmap Rows(const Bitmap& page, int from, int count) {
@@ -182,11 +184,18 @@ struct Fault {
   bool completes = true;              // the far end's phase E reports success
 };
 
+void PrintTo(const Fault& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class EfaxClass1Fault : public EfaxClass1, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(EfaxClass1Fault, SenderGetsPastIt) {
   const Fault& c = GetParam();
   sim::Scenario s = Modem();
+  // efax keeps its timers in real time while the far end's run in line time: a slower line
+  // leaves its retrain after RTN or FTT within the far end's T2 on a busy machine too.
+  s.class1.lineSpeed = kFaultLineSpeed;
   s.class1.failTrainings = c.failTrainings;
   s.class1.rtnPages = c.rtnPages;
   s.class1.dropFrames = c.dropFrames;
