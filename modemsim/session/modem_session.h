@@ -37,6 +37,9 @@ class ModemSession {
   // How many more bytes the session takes from the terminal now; 0 stops reading.
   std::size_t InputAllowance(Clock::time_point now) const;
   void OnVanished();
+  // A modem wedged after its scenario's count of commands, until its port is opened anew.
+  bool Wedged() const { return wedged_; }
+  void PortReopened();
 
  private:
   enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Gone };
@@ -99,6 +102,8 @@ class ModemSession {
   void StartNextCall(Clock::time_point now);
   void BeginIncoming(Clock::time_point now);
   void RingIncoming(int serial, int ring, Clock::time_point now);
+  void SendCallerId(const CallerId& id, Clock::time_point now);  // when reporting is on
+  void WaitingCaller(int serial, Clock::time_point now);         // call waiting's report
   bool Ringing(int serial) const;
   void IncomingAnswered(Clock::time_point now);
   void IncomingPlayStarted(Clock::time_point now);
@@ -151,6 +156,8 @@ class ModemSession {
   bool quiet_ = false;   // ATQ
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
+  int commandsTaken_ = 0;
+  bool wedged_ = false;
   std::string class_ = "0";
   std::map<std::string, std::string> parameters_;  // +F, #V and S settings by name
   bool inVoiceCall_ = false;

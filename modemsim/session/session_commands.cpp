@@ -29,7 +29,7 @@ bool ModemSession::AnswersForItself(const std::string& name) {
 
 void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
   Log(LogEntry::Kind::Command, line);
-  if (scenario_.silent) return;
+  if (scenario_.silent || wedged_) return;
   const auto commands = ParseCommandLine(std::string_view(line).substr(0, line.size() - 1));
   if (!commands) return;  // no "AT" in it: modems ignore such lines
   std::string info;
@@ -65,6 +65,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   static constexpr Handler hangUp = [](S& s, Turn&) {
     s.inVoiceCall_ = s.inFaxCall_ = s.ringing_ = false;
     if (s.incoming_ && s.incoming_->answered) s.EndIncoming();
+    if (s.scenario_.callerIdForget) s.callerIdOn_ = false;
     return Outcome::Ok;
   };
   static constexpr Handler reset = [](S& s, Turn&) {
