@@ -7,7 +7,11 @@
 #include "zqv/component/file_list.h"  // SplitFileList: a request's list of files
 #include "zqv/os/clock.h"             // MonotonicMs, SetTimeScale: pacing and the test time scale
 #include "zqv/os/port_names.h"        // ResolvePortName, PortsDirectory: what a port name opens
+#include "zqv/os/serial_port.h"  // TSerialPort: zqv probe's own line, raw AT commands and answers
+#include "zqv/protocol/class_listing.h"  // ListsVoiceClass: zqv probe reads +FCLASS=? as an open does
+#include "zqv/protocol/codec_choice.h"  // ChooseCodec: the codec an open would take, for zqv probe
 #include "zqv/protocol/comm_settings.h"  // ParseCommSettings: an option checked before the port opens
+#include "zqv/protocol/vsm_listing.h"    // ParseVsmListing: AT+VSM=? as an open reads it
 #include "zqv/voicefile/voice_codec.h"  // the line codecs, for the simulated line
 #include "zqv/voicefile/voice_file.h"   // PrepareVoiceFile and the steps of a voice file
 #include "zqv/zqv.h"

@@ -261,6 +261,49 @@ Options Parse(const std::vector<std::string>& args) {
   return options;
 }
 
+PortsWanted ParsePorts(Reader& in) {
+  PortsWanted ports;
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    if (auto device = TakeOptionValue(in, arg, "--udev-rule")) {
+      if (device->empty()) throw Failure{"ports: --udev-rule needs a DEVICE"};
+      ports.udevRule = *device;
+    } else {
+      throw Failure{"ports: unknown argument '" + arg + "'"};
+    }
+  }
+  return ports;
+}
+
+ProbeWanted ParseProbe(Reader& in) {
+  ProbeWanted probe;
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    if (arg == "--json") {
+      probe.json = true;
+    } else if (arg == "--simulate") {
+      probe.simulate = true;
+    } else if (auto port = TakeOptionValue(in, arg, "--port")) {
+      const auto number = ParseCount(*port);
+      if (!number || *number < 1) {
+        throw Failure{"probe: --port needs a port number from 1 up, not '" + *port + "'"};
+      }
+      probe.port = number;
+    } else if (auto settings = TakeOptionValue(in, arg, "--settings")) {
+      probe.settings = *settings;
+    } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
+      if (*dialect != "hash" && *dialect != "v253")
+        throw Failure{"probe: --dialect needs hash or v253, not '" + *dialect + "'"};
+      probe.dialect = *dialect == "hash" ? zqv::TDialect::Hash : zqv::TDialect::V253;
+    } else {
+      throw Failure{"probe: unknown argument '" + arg + "'"};
+    }
+  }
+  if (probe.simulate && probe.port)
+    throw Failure{"probe: --port and --simulate exclude each other"};
+  return probe;
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
@@ -269,8 +312,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") return HelpWanted{};
     if (arg == "--version") return VersionWanted{};
   }
-  if (args.size() == 1 && args[0] == "ports") return PortsWanted{};
   try {
+    if (!args.empty() && (args[0] == "ports" || args[0] == "probe")) {
+      Reader in(args);
+      in.Take();
+      if (args[0] == "ports") return ParsePorts(in);
+      return ParseProbe(in);
+    }
     return Parse(args);
   } catch (const Failure& failure) {
     return ArgumentError{failure.message};
@@ -281,7 +329,9 @@ std::string UsageText() {
   return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
          "[--end-of-input KEY]\n"
          "           [--dialect hash|v253|auto] [--intl-prefix DIGITS] [--force] STEP...\n"
-         "       zqv ports | --help | --version\n"
+         "       zqv ports [--udev-rule DEVICE] | --help | --version\n"
+         "       zqv probe [--port N | --simulate [--dialect hash|v253]] [--settings TEXT] "
+         "[--json]\n"
          "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
          "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
          "wait-ring [TIMEOUT_MS]\n"
@@ -361,7 +411,16 @@ std::string HelpText() {
          "\n"
          "Other commands:\n"
          "  ports                list the ports folder's COMn entries, where each leads and\n"
-         "                       whether it opens\n"
+         "                       whether it opens, and the stable /dev/serial/by-id/ name\n"
+         "                       to link an entry to where the device has one\n"
+         "  ports --udev-rule DEVICE\n"
+         "                       print a udev rule that keeps ModemManager off DEVICE and\n"
+         "                       gives it a stable name, /dev/zqv-modem\n"
+         "  probe                ask the modem what it can do (identity, classes, voice,\n"
+         "                       caller ID, fax), try a short silent play and record, and\n"
+         "                       print every command with its raw answer and ZQV's reading;\n"
+         "                       --json for the same as JSON. The report holds no phone\n"
+         "                       numbers: post it with a question or a quirk\n"
          "  --help, --version    this text; the program's version\n"
          "\n"
          "Every modem response is printed as it arrives, control characters by name (<CR>,\n"

@@ -19,6 +19,7 @@
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/option_checks.h"
 #include "tools/zqv/ports_folder.h"
+#include "tools/zqv/probe_command.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
 #include "tools/zqv/target_checks.h"
@@ -120,11 +121,25 @@ int Main(const std::vector<std::string>& args) {
     std::fputs("zqv (ZQV) " ZQV_VERSION "\n", stdout);
     return kExitOk;
   }
-  if (std::holds_alternative<PortsWanted>(parsed)) {
+  if (const auto* ports = std::get_if<PortsWanted>(&parsed)) {
+    if (ports->udevRule) {
+      std::string why;
+      const auto rule = UdevRule(*ports->udevRule, why);
+      if (!rule) {
+        console.Note("zqv: ports --udev-rule: " + why);
+        return kExitUsage;
+      }
+      std::fputs(rule->c_str(), stdout);
+      return kExitOk;
+    }
     std::string text;
     const bool listed = ListPorts(text);
     std::fputs(text.c_str(), stdout);
     return listed ? kExitOk : kExitInternal;
+  }
+  if (const auto* probe = std::get_if<ProbeWanted>(&parsed)) {
+    ApplyTimeScale(console);
+    return RunProbeCommand(*probe, console);
   }
   auto refuse = [&console](const std::string& message) {
     // One line: a usage dump would bury the one thing that is wrong.
