@@ -50,6 +50,7 @@ std::string Outcome(const std::string& key, const std::string& value) {
       {"no-carrier", kNoCarrier},
       {"no-dial-tone", kNoDialTone},
       {"no-dialtone", "\r\nNO DIALTONE\r\n"},
+      {"no-answer", "\r\nNO ANSWER\r\n"},
       {"error", kError},
       {"connect", kConnect},
       {"none", ""}};
@@ -405,7 +406,8 @@ Dialect:
 
 Voice calls:
   --dial OUTCOME       answer to a voice ATD: vcon (the default), ok, busy, no-carrier,
-                       no-dial-tone, no-dialtone, error, connect, or none (never answers)
+                       no-dial-tone, no-dialtone, no-answer, error, connect, or none
+                       (never answers)
   --dial-delay MS      time before the dial answer, voice or fax (300)
   --answer OUTCOME     answer to ATA, the same choices (vcon)
   --answer-delay MS    time before it (100)
