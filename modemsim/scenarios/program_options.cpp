@@ -279,6 +279,8 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.dtmfMarkers = ToBool(key, value);
   } else if (key == "caller-id-on") {
     s.callerIdOn = ToBool(key, value);
+  } else if (key == "countries") {
+    s.countries = value;
   } else if (key == "caller-id-forget") {
     s.callerIdForget = ToBool(key, value);
   } else if (key == "wedge-after") {
@@ -401,6 +403,8 @@ Dialect:
                        send each DTMF digit as DLE / DLE digit DLE ~
   --caller-id-on yes|no
                        report caller ID before AT+VCID=1 / AT#CID=1 asks for it (no)
+  --countries LIST     the T.35 country codes AT+GCI=? lists, e.g. B4,B5 (09,31,3C,42,
+                       53,7B,B4,B5); empty: no +GCI
   --caller-id-forget yes|no
                        ATH turns caller-ID reporting off again (no)
 

@@ -166,8 +166,11 @@ struct Scenario {
   // Codecs AT+VSM=? lists (V253); the first in number order is selected until AT+VSM chooses.
   std::vector<Codec> codecs = {Codec::Linear8u, Codec::Linear8s, Codec::Ulaw,
                                Codec::Alaw,     Codec::Ima,      Codec::Linear16};
-  bool dtmfMarkers = false;     // a DTMF digit sent as DLE / DLE digit DLE ~
-  bool callerIdOn = false;      // caller-ID reporting before AT+VCID=1 or AT#CID=1 (and after ATZ)
+  bool dtmfMarkers = false;  // a DTMF digit sent as DLE / DLE digit DLE ~
+  bool callerIdOn = false;   // caller-ID reporting before AT+VCID=1 or AT#CID=1 (and after ATZ)
+  // The T.35 country codes AT+GCI=? lists ("B4,B5": upper-case hex, comma-separated); empty:
+  // the modem has no +GCI.
+  std::string countries = "09,31,3C,42,53,7B,B4,B5";
   bool callerIdForget = false;  // ATH turns caller-ID reporting off, as some modems do
   // After this many command lines the modem answers nothing, echo included, until its port is
   // closed and opened again (its line settings set anew); 0: never. Once.

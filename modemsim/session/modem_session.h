@@ -84,6 +84,7 @@ class ModemSession {
   Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
   Outcome Parameter(const AtCommand& command, std::string& info);
   Outcome CallerIdSetting(const std::string& value, std::string& info);
+  Outcome Country(const std::string& value, std::string& info);  // +GCI
   void Reset();
   bool V253() const { return scenario_.dialect == Dialect::V253; }
 
@@ -157,6 +158,7 @@ class ModemSession {
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
   int commandsTaken_ = 0;
+  std::string country_ = "B5";  // +GCI, kept across ATZ as a modem's country is
   bool wedged_ = false;
   std::string class_ = "0";
   std::map<std::string, std::string> parameters_;  // +F, #V and S settings by name

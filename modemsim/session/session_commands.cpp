@@ -115,6 +115,9 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   static constexpr Handler callerId = [](S& s, Turn& t) {
     return s.CallerIdSetting(t.command.value, t.info);
   };
+  static constexpr Handler country = [](S& s, Turn& t) {
+    return s.Country(t.command.value, t.info);
+  };
   static constexpr Handler parameter = [](S& s, Turn& t) { return s.Parameter(t.command, t.info); };
   // A family name alone ("+F") is no parameter.
   static constexpr Handler familyParameter = [](S& s, Turn& t) {
@@ -149,6 +152,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
       {Match::Name, "+GMM", product},
       {Match::Name, "+GMR", product},
       {Match::Name, "+GCAP", capabilities},
+      {Match::Name, "+GCI", country},
       {Match::Name, "#CID", callerId},
       {Match::Name, "+VCID", callerId},
       {Match::Prefix, "+F", familyParameter},
@@ -224,6 +228,22 @@ ModemSession::Outcome ModemSession::CallerIdSetting(const std::string& value, st
     callerIdOn_ = value == "=1";
   } else {
     return Outcome::Error;  // no unformatted (packet) reports
+  }
+  return Outcome::Ok;
+}
+
+ModemSession::Outcome ModemSession::Country(const std::string& value, std::string& info) {
+  const std::string& listed = scenario_.countries;
+  if (listed.empty()) return Outcome::Error;
+  if (value == "=?") {
+    info += "\r\n+GCI: (" + listed + ")\r\n";
+  } else if (value == "?") {
+    info += "\r\n+GCI: " + country_ + "\r\n";
+  } else if (value.size() == 3 && value[0] == '=' &&
+             ("," + listed + ",").find("," + value.substr(1) + ",") != std::string::npos) {
+    country_ = value.substr(1);
+  } else {
+    return Outcome::Error;
   }
   return Outcome::Ok;
 }
