@@ -14,7 +14,7 @@ namespace {
 // Options that take no value.
 bool IsSwitch(const std::string& key) {
   return key == "help" || key == "no-echo" || key == "no-fax" || key == "silent" ||
-         key == "garbage" || key == "dle-sub";
+         key == "no-vcid" || key == "garbage" || key == "dle-sub";
 }
 
 int ToInt(const std::string& key, const std::string& value, int low, int high) {
@@ -281,6 +281,8 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.callerIdOn = ToBool(key, value);
   } else if (key == "countries") {
     s.countries = value;
+  } else if (key == "no-vcid") {
+    s.callerIdVcid = !ToBool(key, value);
   } else if (key == "caller-id-forget") {
     s.callerIdForget = ToBool(key, value);
   } else if (key == "wedge-after") {
@@ -405,6 +407,7 @@ Dialect:
                        report caller ID before AT+VCID=1 / AT#CID=1 asks for it (no)
   --countries LIST     the T.35 country codes AT+GCI=? lists, e.g. B4,B5 (09,31,3C,42,
                        53,7B,B4,B5); empty: no +GCI
+  --no-vcid            AT+VCID answers ERROR: caller ID is turned on with AT#CID=1 only
   --caller-id-forget yes|no
                        ATH turns caller-ID reporting off again (no)
 

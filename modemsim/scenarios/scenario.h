@@ -171,6 +171,7 @@ struct Scenario {
   // The T.35 country codes AT+GCI=? lists ("B4,B5": upper-case hex, comma-separated); empty:
   // the modem has no +GCI.
   std::string countries = "09,31,3C,42,53,7B,B4,B5";
+  bool callerIdVcid = true;     // false: AT+VCID answers ERROR, as a modem that takes AT#CID only
   bool callerIdForget = false;  // ATH turns caller-ID reporting off, as some modems do
   // After this many command lines the modem answers nothing, echo included, until its port is
   // closed and opened again (its line settings set anew); 0: never. Once.

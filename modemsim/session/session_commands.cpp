@@ -113,6 +113,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
     return Outcome::Ok;
   };
   static constexpr Handler callerId = [](S& s, Turn& t) {
+    if (t.command.name == "+VCID" && !s.scenario_.callerIdVcid) return Outcome::Error;
     return s.CallerIdSetting(t.command.value, t.info);
   };
   static constexpr Handler country = [](S& s, Turn& t) {
