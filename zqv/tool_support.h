@@ -7,7 +7,7 @@
 #include "zqv/component/file_list.h"  // SplitFileList: a request's list of files
 #include "zqv/os/clock.h"             // MonotonicMs, SetTimeScale: pacing and the test time scale
 #include "zqv/os/port_names.h"        // ResolvePortName, PortsDirectory: what a port name opens
-#include "zqv/os/serial_port.h"  // TSerialPort: zqv probe's own line, raw AT commands and answers
+#include "zqv/os/serial_port.h"       // TSerialPort: whether a port opens; zqv probe's own line
 #include "zqv/protocol/class_listing.h"  // ListsVoiceClass: zqv probe reads +FCLASS=? as an open does
 #include "zqv/protocol/codec_choice.h"  // ChooseCodec: the codec an open would take, for zqv probe
 #include "zqv/protocol/comm_settings.h"  // ParseCommSettings: an option checked before the port opens
