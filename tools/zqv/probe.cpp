@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tools/zqv/probe_report.h"
+
 namespace zqv::cli {
 namespace {
 
@@ -14,8 +16,11 @@ constexpr std::int64_t kVoiceMs = 200;  // the silence played, the voice recorde
 constexpr char kDle = 0x10;
 const std::string kDleEtx{kDle, 0x03};
 
+// A line of the command's own answer: not its echo or result, and not a call's RING or
+// caller ID, which come whenever the line rings.
 bool IsInformation(std::string_view line, const std::string& command) {
-  return !line.empty() && line != command && !FinalResult(std::string(line) + "\r");
+  return !line.empty() && line != command && line != "RING" &&
+         !FinalResult(std::string(line) + "\r") && Scrubbed(line) == line;
 }
 
 std::string Stuffed(const std::vector<std::uint8_t>& bytes) {
