@@ -231,6 +231,12 @@ Options Parse(const std::vector<std::string>& args) {
       }
       options.intlPrefix = *prefix;
       prefixGiven = true;
+    } else if (auto callerId = TakeOptionValue(in, arg, "--caller-id")) {
+      if (*callerId != "on" && *callerId != "off") {
+        throw Failure{"--caller-id needs on or off, not '" + zqv::PrintableText(*callerId) + "'"};
+      }
+      options.callerId =
+          *callerId == "on" ? zqv::TCallerIdReporting::On : zqv::TCallerIdReporting::Off;
     } else if (auto country = TakeOptionValue(in, arg, "--country")) {
       const auto countryPrefix = IntlPrefixOf(*country);
       if (!countryPrefix) {
@@ -368,7 +374,13 @@ std::string HelpText() {
          "                       sends its own init string\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
-         "                       America, 00 in most other countries)\n"
+         "                       America, 00 in most other countries), and the open\n"
+         "                       sets the modem's country (AT+GCI) where the modem\n"
+         "                       lists it\n"
+         "  --caller-id on|off   turn the modem's caller ID on (AT+VCID=1, else\n"
+         "                       AT#CID=1) at the open and after every hang-up, or\n"
+         "                       leave it; by default on with the V.253 set, left with\n"
+         "                       the \"#\" set\n"
          "  --intl-prefix DIGITS\n"
          "                       what a NUMBER's leading + dials (default " +
          std::string(kDefaultIntlPrefix) +

@@ -23,6 +23,7 @@
 #include "tools/zqv/samples_folder.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
+#include "tools/zqv/t35_country.h"
 #include "tools/zqv/target_checks.h"
 #include "tools/zqv/voice_conversion.h"
 #include "zqv/tool_support.h"
@@ -193,6 +194,11 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    if (options.callerId) modem->SetCallerIdReporting(*options.callerId);
+    // The country of installation, where the modem lists it (AT+GCI).
+    if (options.country) {
+      if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
+    }
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

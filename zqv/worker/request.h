@@ -21,8 +21,12 @@ struct TRequest {
   std::optional<TMemoryStream> data = {};  // play, fax page: the prepared bytes (none: the
                                            // link's transmit data as it is)
   TDialect dialect = TDialect::Hash;       // open: the voice command set
-  std::string file = {};                   // fax receive: where the pages go; record: the WAV
-  std::string localId = {};                // fax answer
+  // Open: the caller-ID enable, and the T.35 country code for AT+GCI ("": none). They hold
+  // until the next open.
+  TCallerIdReporting callerIdReporting = TCallerIdReporting::Default;
+  std::string country = {};
+  std::string file = {};     // fax receive: where the pages go; record: the WAV
+  std::string localId = {};  // fax answer
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 
