@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/sim_ima_order.h"
+
 namespace zqv::cli::testing {
 
 CliFixture::CliFixture() : dir_("zqv-cli") {}
@@ -24,7 +26,9 @@ void CliFixture::StartModem(sim::Scenario scenario) {
 
 std::unique_ptr<CliProcess> CliFixture::Start(const std::vector<std::string>& steps,
                                               int timeScale) {
-  std::vector<std::string> args{"--port", std::to_string(kCom)};
+  // The simulator's IMA ADPCM order, whichever it is: these tests are not about it.
+  std::vector<std::string> args{"--port", std::to_string(kCom), "--ima-order",
+                                zqv::testing_support::SimulatorImaOrderOption()};
   args.insert(args.end(), steps.begin(), steps.end());
   return std::make_unique<CliProcess>(
       args, std::vector<std::string>{"ZQV_PORTS=" + Dir().string(),

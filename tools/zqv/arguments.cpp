@@ -256,6 +256,20 @@ Options Parse(const std::vector<std::string>& args) {
       } else {
         throw Failure{"--dialect needs hash, v253 or auto, not '" + *dialect + "'"};
       }
+    } else if (auto codec = TakeOptionValue(in, arg, "--codec")) {
+      options.codec = zqv::VoiceCodecFromKey(*codec);
+      if (!options.codec) {
+        throw Failure{"--codec needs gsm, ima, ulaw, alaw, linear16, linear8s or linear8u, not '" +
+                      zqv::PrintableText(*codec) + "'"};
+      }
+    } else if (auto order = TakeOptionValue(in, arg, "--ima-order")) {
+      if (*order == "low") {
+        options.imaOrder = zqv::NibbleOrder::LowFirst;
+      } else if (*order == "high") {
+        options.imaOrder = zqv::NibbleOrder::HighFirst;
+      } else {
+        throw Failure{"--ima-order needs low or high, not '" + zqv::PrintableText(*order) + "'"};
+      }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
     }
@@ -372,6 +386,11 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --codec NAME         the codec a v253 modem is set to: gsm, ima, ulaw, alaw,\n"
+         "                       linear16, linear8s, linear8u (default: GSM 06.10 when\n"
+         "                       listed, else the best that the port's settings carry)\n"
+         "  --ima-order ORDER    which half of an IMA ADPCM byte holds the earlier sample:\n"
+         "                       low (default, as voice modems) or high\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries), and the open\n"

@@ -27,7 +27,9 @@ struct Options {
   std::optional<std::string> settings;
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;
-  zqv::TDialect dialect = zqv::TDialect::Auto;      // --dialect
+  zqv::TDialect dialect = zqv::TDialect::Auto;             // --dialect
+  std::optional<zqv::VoiceCodecKind> codec;                // --codec: the V.253 codec asked for
+  zqv::NibbleOrder imaOrder = zqv::NibbleOrder::LowFirst;  // --ima-order
   std::string intlPrefix = kDefaultIntlPrefix;      // --intl-prefix: dialled for a leading "+"
   std::optional<zqv::TCallerIdReporting> callerId;  // --caller-id on|off
   std::optional<std::string> country;               // --country CC, upper case

@@ -194,6 +194,8 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    modem->SetCodecOverride(options.codec);
+    modem->SetImaNibbleOrder(options.imaOrder);
     if (options.callerId) modem->SetCallerIdReporting(*options.callerId);
     // The country of installation, where the modem lists it (AT+GCI).
     if (options.country) {

@@ -7,6 +7,7 @@
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
+#include "zqv/protocol/codec_choice.h"
 #include "zqv/protocol/country_listing.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/worker/fax_modem.h"
@@ -107,6 +108,7 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message) {
 void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
   FOperation = operation;
   completion_->result = false;
+  request.imaOrder = FImaNibbleOrder;
   if (FFaxModem->Post(message, std::move(request))) ++pending_;
 }
 
@@ -124,8 +126,12 @@ void TZQV::OpenPort(bool open) {
     PostRequest(opClose, worker_queue::UM_CLOSE);
     return;
   }
+  const TCommSettings port = ParseCommSettings(FSettings, {}).value_or(TCommSettings{});
   PostRequest(opOpen, worker_queue::UM_INIT,
-              {.dialect = FDialect, .callerIdReporting = FCallerIdReporting, .country = FCountry});
+              {.dialect = FDialect,
+               .callerIdReporting = FCallerIdReporting,
+               .country = FCountry,
+               .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)}});
 }
 
 void TZQV::Dial(const std::string& number) {
