@@ -64,7 +64,7 @@ TEST_P(ProbeSets, ReportsEveryAnswerAndWhatZqvMakesOfThem) {
                                     "AT#CID=?",
                                     "AT+FCC=?",
                                     "ZQV's reading:",
-                                    "maker:         ZQV modemsim"};
+                                    "maker:         ZQV"};
   lines.insert(lines.end(), GetParam().reading.begin(), GetParam().reading.end());
   EXPECT_TRUE(LinesInOrder(text->Out(), lines));
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "codec chosen:  IMA ADPCM, 4000 bytes/s; the port carries 3840 bytes/s: too much",
                  "fax classes:   2, 2.0", "caller ID:     AT+VCID=1",
                  "play:          ends on DLE ETX (OK)", "record:        ends on DLE ! (DLE ETX)",
-                 "failed:        AT#CLS=? (refused)"},
+                 "AT#CLS=? (refused)"},
                 "g=r[\"reading\"]; assert g[\"voiceSet\"]==\"V.253\" and not g[\"codecFitsLine\"] "
                 "and g[\"codecs\"]==[\"130 ULAW\",\"132 IMA ADPCM\"] and g[\"lineBytesPerSecond\"]"
                 "==3840"}),

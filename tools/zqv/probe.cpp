@@ -41,10 +41,9 @@ std::string Silence(VoiceCodecKind kind) {
   return Stuffed(bytes);
 }
 
-// The bytes a second a port carries: each character with its start, parity and stop bits.
+// The bytes a second a port carries, as an open weighs them.
 std::uint32_t LineBytesPerSecond(const TLineSettings& s) {
-  const std::uint32_t bits = 1u + s.DataBits + (s.Parity == 'n' ? 0u : 1u) + s.StopBits;
-  return s.Baud / bits;
+  return PortBytesPerSecond(TCommSettings{s.Baud, s.Parity, s.DataBits, s.StopBits});
 }
 
 std::string ResultWord(const ProbeExchange& e) {
@@ -115,7 +114,9 @@ class Prober {
     if (vsm) {
       const std::vector<VsmEntry> listed = ParseVsmListing(*vsm);
       for (const VsmEntry& e : listed) r.codecs.push_back(std::to_string(e.number) + " " + e.name);
-      choice = ChooseCodec(listed);
+      // As an open at this port's rate would choose.
+      choice =
+          ChooseCodec(listed, CodecPreference{std::nullopt, LineBytesPerSecond(line_.Settings())});
     }
     if (v253) Ask("AT+FCLASS=0");
 
@@ -137,7 +138,7 @@ class Prober {
     if (kind) {
       r.codec = hash ? "GSM 06.10 (the \"#\" set's voice data frames)" : choice->displayName;
       r.codecBytesPerSecond = zqv::LineBytesPerSecond(*kind);
-      r.codecFitsLine = r.codecBytesPerSecond <= r.lineBytesPerSecond;
+      r.codecFitsLine = PortCarries(*kind, r.lineBytesPerSecond);
       TryVoice(hash, *kind, choice);
     } else {
       r.play = r.record = "not tried: no voice set or codec ZQV can use";
