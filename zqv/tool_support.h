@@ -8,8 +8,11 @@
 #include "zqv/faxfile/t4_coder.h"     // EncodeT4Page, DecodeT4Page, TBilevelPage: fax page data
 #include "zqv/os/clock.h"             // MonotonicMs, SetTimeScale: pacing and the test time scale
 #include "zqv/os/port_names.h"        // ResolvePortName, PortsDirectory: what a port name opens
-#include "zqv/os/serial_port.h"       // TSerialPort: whether a port name opens a serial port
+#include "zqv/os/serial_port.h"       // TSerialPort: whether a port opens; zqv probe's own line
+#include "zqv/protocol/class_listing.h"  // ListsVoiceClass: zqv probe reads +FCLASS=? as an open does
+#include "zqv/protocol/codec_choice.h"  // ChooseCodec: the codec an open would take, for zqv probe
 #include "zqv/protocol/comm_settings.h"  // ParseCommSettings: an option checked before the port opens
+#include "zqv/protocol/vsm_listing.h"    // ParseVsmListing: AT+VSM=? as an open reads it
 #include "zqv/voicefile/voice_codec.h"  // the line codecs, for the simulated line
 #include "zqv/voicefile/voice_file.h"   // PrepareVoiceFile and the steps of a voice file
 #include "zqv/zqv.h"

@@ -1,4 +1,5 @@
-// Caller-ID reports from arbitrary modem bytes: the text lines and the packets in hex.
+// Caller-ID reports from arbitrary modem bytes: the text lines, the packets in hex and DTMF
+// codes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t body = static_cast<std::uint8_t>(text[1]);
     Require(packet->number.size() <= body && packet->name.size() <= body);
     Require(packet->date.size() <= 4 && packet->time.size() <= 4);
+  }
+  if (const auto dtmf = zqv::ParseDtmfCallerId(text)) {
+    // Only digits of the codes, or a reason letter.
+    Require(dtmf->number.size() < size);
+    Require(dtmf->number == "P" || dtmf->number == "O" ||
+            dtmf->number.find_first_not_of("0123456789") == std::string::npos);
   }
   return 0;
 }

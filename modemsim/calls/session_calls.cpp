@@ -24,11 +24,19 @@ void ModemSession::BeginIncoming(Clock::time_point now) {
   Log(LogEntry::Kind::Event, "incoming call");
   const int serial = callSerial_;
   const IncomingCall& call = incoming_->call;
+  // A report before the first ring comes in a silence half a ring gap long.
+  const bool before = call.CallerIdBefore();
+  const Clock::time_point firstRing = before ? now + call.ringInterval / 2 : now;
+  if (before) {
+    timers_.Add(now, [this, serial](Clock::time_point due) {
+      if (Ringing(serial)) SendCallerId(incoming_->call.callerId, due);
+    });
+  }
   for (int ring = 0; ring < call.rings; ++ring) {
-    timers_.Add(now + ring * call.ringInterval,
+    timers_.Add(firstRing + ring * call.ringInterval,
                 [this, serial, ring](Clock::time_point due) { RingIncoming(serial, ring, due); });
   }
-  timers_.Add(now + call.rings * call.ringInterval, [this, serial](Clock::time_point due) {
+  timers_.Add(firstRing + call.rings * call.ringInterval, [this, serial](Clock::time_point due) {
     if (!Ringing(serial)) return;
     ringing_ = false;
     Log(LogEntry::Kind::Event, "the caller gave up");
@@ -43,14 +51,38 @@ void ModemSession::RingIncoming(int serial, int ring, Clock::time_point now) {
   ringing_ = true;
   ++record_.ringsSent;
   Answer(kRing, now);
-  if (ring != 0 || !callerIdOn_) return;
+  if (ring != 0 || incoming_->call.CallerIdBefore()) return;
   // The caller-ID signal comes in the silence after the first ring.
-  std::string lines = CallerIdLines(incoming_->call.callerId);
-  if (lines.empty()) return;
-  timers_.Add(now + incoming_->call.ringInterval / 2,
-              [this, serial, lines = std::move(lines)](Clock::time_point due) {
-                if (Ringing(serial)) Answer(lines, due);
-              });
+  timers_.Add(now + incoming_->call.ringInterval / 2, [this, serial](Clock::time_point due) {
+    if (Ringing(serial)) SendCallerId(incoming_->call.callerId, due);
+  });
+}
+
+void ModemSession::SendCallerId(const CallerId& id, Clock::time_point now) {
+  if (!callerIdOn_) return;
+  std::string report = CallerIdReport(id, incoming_ && incoming_->call.badChecksum);
+  if (report.empty()) return;
+  if (id.form == CallerIdForm::Dtmf) {
+    // DLE codes, not a result: no framing of the V.253 set's numeric mode applies.
+    Log(LogEntry::Kind::Answer, report);
+    Send(std::move(report), now);
+  } else {
+    Answer(std::move(report), now);
+  }
+}
+
+void ModemSession::WaitingCaller(int serial, Clock::time_point now) {
+  if (!incoming_ || incoming_->serial != serial || !incoming_->answered || incoming_->gone) return;
+  if (mode_ != Mode::Command) {
+    // Reported once the modem can speak again: voice data is no place for it.
+    timers_.Add(now + milliseconds(10),
+                [this, serial](Clock::time_point due) { WaitingCaller(serial, due); });
+    return;
+  }
+  Log(LogEntry::Kind::Event, "a second caller (call waiting)");
+  CallerId id = *incoming_->call.waiting;
+  id.form = incoming_->call.callerId.form;
+  SendCallerId(id, now);
 }
 
 bool ModemSession::Ringing(int serial) const {
@@ -62,6 +94,11 @@ void ModemSession::IncomingAnswered(Clock::time_point now) {
   incoming_->answered = true;
   const IncomingCall& call = incoming_->call;
   if (!call.keys.empty()) RunAction(Action::Codes(call.keys, call.keysGap), now + call.keysAfter);
+  if (call.waiting) {
+    const int serial = incoming_->serial;
+    timers_.Add(now + call.waitingAfter,
+                [this, serial](Clock::time_point due) { WaitingCaller(serial, due); });
+  }
   if (!call.faxPages.empty()) {
     const int serial = incoming_->serial;
     timers_.Add(now + call.callingToneAfter,

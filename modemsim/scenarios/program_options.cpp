@@ -15,7 +15,7 @@ namespace {
 // Options that take no value.
 bool IsSwitch(const std::string& key) {
   return key == "help" || key == "no-echo" || key == "no-fax" || key == "silent" ||
-         key == "garbage" || key == "dle-sub";
+         key == "no-vcid" || key == "garbage" || key == "dle-sub";
 }
 
 int ToInt(const std::string& key, const std::string& value, int low, int high) {
@@ -198,9 +198,29 @@ IncomingCall Call(const std::string& key, const std::string& value) {
         call.callerId.form = CallerIdForm::Spaced;
       } else if (v == "none") {
         call.callerId.form = CallerIdForm::None;
+      } else if (v == "packet") {
+        call.callerId.form = CallerIdForm::Packet;
+      } else if (v == "dtmf") {
+        call.callerId.form = CallerIdForm::Dtmf;
       } else {
-        throw std::invalid_argument(where + ": expected compact, spaced or none: '" + v + "'");
+        throw std::invalid_argument(where + ": expected compact, spaced, packet, dtmf or none: '" +
+                                    v + "'");
       }
+    } else if (name == "cid") {
+      if (v != "before" && v != "after")
+        throw std::invalid_argument(where + ": expected before or after: '" + v + "'");
+      call.callerIdBefore = v == "before";
+    } else if (name == "bad-checksum") {
+      call.badChecksum = ToBool(where, v);
+      if (call.badChecksum) call.callerId.form = CallerIdForm::Packet;
+    } else if (name == "waiting-number") {
+      if (!call.waiting) call.waiting.emplace();
+      call.waiting->number = v;
+    } else if (name == "waiting-name") {
+      if (!call.waiting) call.waiting.emplace();
+      call.waiting->name = v;
+    } else if (name == "waiting-after") {
+      call.waitingAfter = ToMs(where, v);
     } else if (name == "voice") {
       call.voice = v.empty() ? std::vector<std::int16_t>() : LoadVoiceSamples(v);
     } else if (name == "keys") {
@@ -290,6 +310,14 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.dtmfMarkers = ToBool(key, value);
   } else if (key == "caller-id-on") {
     s.callerIdOn = ToBool(key, value);
+  } else if (key == "countries") {
+    s.countries = value;
+  } else if (key == "no-vcid") {
+    s.callerIdVcid = !ToBool(key, value);
+  } else if (key == "caller-id-forget") {
+    s.callerIdForget = ToBool(key, value);
+  } else if (key == "wedge-after") {
+    s.wedgeAfter = ToInt(key, value, 0, 1000000);
   } else if (key == "call") {
     s.calls.push_back(Call(key, value));
   } else if (key == "fax-call") {
@@ -445,6 +473,11 @@ Dialect:
                        send each DTMF digit as DLE / DLE digit DLE ~
   --caller-id-on yes|no
                        report caller ID before AT+VCID=1 / AT#CID=1 asks for it (no)
+  --countries LIST     the T.35 country codes AT+GCI=? lists, e.g. B4,B5 (09,31,3C,42,
+                       53,7B,B4,B5); empty: no +GCI
+  --no-vcid            AT+VCID answers ERROR: caller ID is turned on with AT#CID=1 only
+  --caller-id-forget yes|no
+                       ATH turns caller-ID reporting off again (no)
 
 Voice calls:
   --dial OUTCOME       answer to a voice ATD: vcon (the default), ok, busy, no-carrier,
@@ -463,7 +496,13 @@ Voice calls:
                        items split by ';': after MS (1000, from the start or the end of the
                        call before), rings N (2), ring-gap MS (2000), date MMDD, time HHMM,
                        number N, name TEXT, withheld P|O (the number), form
-                       compact|spaced|none (caller-ID lines NMBR=.. or NMBR = ..), voice
+                       compact|spaced|packet|dtmf|none (caller ID as lines NMBR=.. or
+                       NMBR = .., as an MDMF packet on a MESG= line, or as DTMF digits
+                       A<number># or D1# withheld, each a DLE code), cid before|after (the
+                       first RING; dtmf: before, the others: after), bad-checksum yes (a
+                       packet whose checksum does not hold), waiting-number N, waiting-name
+                       TEXT, waiting-after MS (a second caller's caller ID that far into
+                       the answered call: call waiting), voice
                        FILE (what the caller says; empty: silence), keys TEXT, keys-after
                        MS, keys-gap MS, hangup MS (hangs up that far into the greeting: DLE
                        b, then silence), end CODE|none (sent after the voice: b), end-after
@@ -523,6 +562,8 @@ Faults:
   --split CUTS         send answers in pieces cut at these offsets (e.g. 2,4) ...
   --split-gap MS       ... this long apart (20)
   --bytewise MS        send answers one byte at a time, MS apart
+  --wedge-after N      after N command lines answer nothing, echo included, until the
+                       port is closed and opened again (0: never)
   --help               this text
 )";
 }

@@ -82,15 +82,17 @@ struct Action {
 // the codec AT+VSM chose; a play ends with OK, a record on DLE !.
 enum class Dialect { Hash, V253 };
 
-// How the caller-ID lines between the first and second RING are written.
+// How a modem reports the caller ID of a ringing call.
 enum class CallerIdForm {
-  None,     // no lines
-  Compact,  // "NMBR=5551234"
-  Spaced,   // "NMBR = 5551234"
+  None,     // no report
+  Compact,  // formatted lines "NMBR=5551234"
+  Spaced,   // formatted lines "NMBR = 5551234"
+  Packet,   // unformatted: the MDMF packet in hex on one "MESG=" line
+  Dtmf,     // the digits the exchange sent as DTMF, each a DLE code: "A5551234#", "D1#"
 };
 
-// The lines' values; an empty one is left out. A withheld number is "P" (private) or "O" (out
-// of area), as modems send it.
+// The report's values; an empty one is left out. A withheld number is "P" (private) or "O" (out
+// of area), as modems send it (as DTMF: D1 and D3).
 struct CallerId {
   std::string date;    // MMDD
   std::string time;    // HHMM
@@ -115,6 +117,10 @@ struct IncomingCall {
   int rings = 2;
   milliseconds ringInterval{20};
   CallerId callerId;
+  // The report before the first RING (as on lines that signal first, and most DTMF lines) or in
+  // the silence after it; nullopt: before for DTMF, after for the other forms.
+  std::optional<bool> callerIdBefore;
+  bool badChecksum = false;  // a Packet report's checksum byte is off by one
   // What the caller says, 8000 Hz: nullopt for the scenario's received voice, empty for silence.
   std::optional<std::vector<std::int16_t>> voice;
   std::string keys;            // DLE codes (keys, tones) after the answer ...
@@ -134,6 +140,14 @@ struct IncomingCall {
   std::optional<std::size_t> hangUpAfterPage;  // announces more, then hangs up after this page
   milliseconds callingToneAfter{20};
   milliseconds callingToneGap{500};
+  // A second caller while this call is answered (call waiting): its caller ID, in this call's
+  // form, waitingAfter into the call, once the modem is back in command mode.
+  std::optional<CallerId> waiting;
+  milliseconds waitingAfter{20};
+
+  bool CallerIdBefore() const {
+    return callerIdBefore.value_or(callerId.form == CallerIdForm::Dtmf);
+  }
 };
 
 // A fault in how answers (result texts, not echo or data) go out. Applies to the next `count`
@@ -162,6 +176,14 @@ struct Scenario {
                                Codec::Alaw,     Codec::Ima,      Codec::Linear16};
   bool dtmfMarkers = false;  // a DTMF digit sent as DLE / DLE digit DLE ~
   bool callerIdOn = false;   // caller-ID reporting before AT+VCID=1 or AT#CID=1 (and after ATZ)
+  // The T.35 country codes AT+GCI=? lists ("B4,B5": upper-case hex, comma-separated); empty:
+  // the modem has no +GCI.
+  std::string countries = "09,31,3C,42,53,7B,B4,B5";
+  bool callerIdVcid = true;     // false: AT+VCID answers ERROR, as a modem that takes AT#CID only
+  bool callerIdForget = false;  // ATH turns caller-ID reporting off, as some modems do
+  // After this many command lines the modem answers nothing, echo included, until its port is
+  // closed and opened again (its line settings set anew); 0: never. Once.
+  int wedgeAfter = 0;
   std::vector<IncomingCall> calls;  // placed one after another from the start
 
   bool echo = true;                              // until ATE0

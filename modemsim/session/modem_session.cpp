@@ -64,7 +64,7 @@ void ModemSession::Pump(Clock::time_point now) {
 void ModemSession::TakeCommandBytes(Clock::time_point now) {
   std::string echo;
   const auto flushEcho = [&] {
-    if (echo_ && !scenario_.silent && !echo.empty()) Send(echo, now);
+    if (echo_ && !scenario_.silent && !wedged_ && !echo.empty()) Send(echo, now);
     echo.clear();
   };
   std::size_t i = 0;
@@ -87,6 +87,10 @@ void ModemSession::TakeCommandBytes(Clock::time_point now) {
     line_.clear();
     record_.commandLines.push_back(line);
     ExecuteLine(line, now);
+    if (scenario_.wedgeAfter > 0 && !wedged_ && ++commandsTaken_ == scenario_.wedgeAfter) {
+      wedged_ = true;
+      Log(LogEntry::Kind::Event, "wedged");
+    }
   }
   flushEcho();
   pending_.erase(0, i);
@@ -94,7 +98,7 @@ void ModemSession::TakeCommandBytes(Clock::time_point now) {
 
 void ModemSession::Answer(std::string text, Clock::time_point due) {
   if (V253()) text = FormatAnswer(text, verbose_, quiet_);
-  if (text.empty() || scenario_.silent) return;
+  if (text.empty() || scenario_.silent || wedged_) return;
   AnswerFault fault;
   if (script_.fault.kind != AnswerFault::Kind::None && script_.fault.count != 0) {
     fault = script_.fault;
@@ -194,6 +198,12 @@ void ModemSession::OnVanished() {
   pending_.clear();
   record_.vanished = true;
   Log(LogEntry::Kind::Event, "vanished");
+}
+
+void ModemSession::PortReopened() {
+  if (!wedged_) return;
+  wedged_ = false;
+  Log(LogEntry::Kind::Event, "port opened anew: answering again");
 }
 
 void ModemSession::Fire(Anchor anchor, Clock::time_point now) {

@@ -39,6 +39,9 @@ class ModemSession {
   // How many more bytes the session takes from the terminal now; 0 stops reading.
   std::size_t InputAllowance(Clock::time_point now) const;
   void OnVanished();
+  // A modem wedged after its scenario's count of commands, until its port is opened anew.
+  bool Wedged() const { return wedged_; }
+  void PortReopened();
 
  private:
   enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Class1Data, Gone };
@@ -84,6 +87,7 @@ class ModemSession {
   Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
   Outcome Parameter(const AtCommand& command, std::string& info);
   Outcome CallerIdSetting(const std::string& value, std::string& info);
+  Outcome Country(const std::string& value, std::string& info);  // +GCI
   // ATI, +GMI and the fax class names (session_identity.cpp).
   Outcome Identify(const AtCommand& command, std::string& info);
   // AT+IFC and what it does to the line (session_flow.cpp).
@@ -112,6 +116,8 @@ class ModemSession {
   void StartNextCall(Clock::time_point now);
   void BeginIncoming(Clock::time_point now);
   void RingIncoming(int serial, int ring, Clock::time_point now);
+  void SendCallerId(const CallerId& id, Clock::time_point now);  // when reporting is on
+  void WaitingCaller(int serial, Clock::time_point now);         // call waiting's report
   bool Ringing(int serial) const;
   void IncomingAnswered(Clock::time_point now);
   void IncomingPlayStarted(Clock::time_point now);
@@ -177,6 +183,9 @@ class ModemSession {
   bool xoffSent_ = false;
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
+  int commandsTaken_ = 0;
+  std::string country_ = "B5";  // +GCI, kept across ATZ as a modem's country is
+  bool wedged_ = false;
   std::string class_ = "0";
   std::map<std::string, std::string> parameters_;  // +F, #V and S settings by name
   bool inVoiceCall_ = false;

@@ -27,7 +27,7 @@ bool ModemSession::AnswersForItself(const std::string& name) {
 
 void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
   Log(LogEntry::Kind::Command, line);
-  if (scenario_.silent) return;
+  if (scenario_.silent || wedged_) return;
   const auto commands = ParseCommandLine(std::string_view(line).substr(0, line.size() - 1));
   if (!commands) return;  // no "AT" in it: modems ignore such lines
   std::string info;
@@ -65,6 +65,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
     s.inVoiceCall_ = s.inFaxCall_ = s.ringing_ = false;
     s.DropHangupReport();
     if (s.incoming_ && s.incoming_->answered) s.EndIncoming();
+    if (s.scenario_.callerIdForget) s.callerIdOn_ = false;
     return Outcome::Ok;
   };
   static constexpr Handler reset = [](S& s, Turn&) {
@@ -106,7 +107,11 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
     return Outcome::Ok;
   };
   static constexpr Handler callerId = [](S& s, Turn& t) {
+    if (t.command.name == "+VCID" && !s.scenario_.callerIdVcid) return Outcome::Error;
     return s.CallerIdSetting(t.command.value, t.info);
+  };
+  static constexpr Handler country = [](S& s, Turn& t) {
+    return s.Country(t.command.value, t.info);
   };
   static constexpr Handler parameter = [](S& s, Turn& t) { return s.Parameter(t.command, t.info); };
   // A family name alone ("+F") is no parameter.
@@ -149,6 +154,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
       {Match::Name, "+FMR", product},
       {Match::Name, "+IFC", flow},
       {Match::Name, "+GCAP", capabilities},
+      {Match::Name, "+GCI", country},
       {Match::Name, "#CID", callerId},
       {Match::Name, "+VCID", callerId},
       {Match::Prefix, "+F", familyParameter},
@@ -229,6 +235,22 @@ ModemSession::Outcome ModemSession::CallerIdSetting(const std::string& value, st
     callerIdOn_ = value == "=1";
   } else {
     return Outcome::Error;  // no unformatted (packet) reports
+  }
+  return Outcome::Ok;
+}
+
+ModemSession::Outcome ModemSession::Country(const std::string& value, std::string& info) {
+  const std::string& listed = scenario_.countries;
+  if (listed.empty()) return Outcome::Error;
+  if (value == "=?") {
+    info += "\r\n+GCI: (" + listed + ")\r\n";
+  } else if (value == "?") {
+    info += "\r\n+GCI: " + country_ + "\r\n";
+  } else if (value.size() == 3 && value[0] == '=' &&
+             ("," + listed + ",").find("," + value.substr(1) + ",") != std::string::npos) {
+    country_ = value.substr(1);
+  } else {
+    return Outcome::Error;
   }
   return Outcome::Ok;
 }

@@ -40,6 +40,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::V253Commands(
     return known.count(t.command.name) ? Outcome::Ok : Outcome::Error;
   };
   static constexpr Handler callerId = [](S& s, Turn& t) {
+    if (!s.scenario_.callerIdVcid) return Outcome::Error;
     return s.CallerIdSetting(t.command.value, t.info);
   };
   // The other +V commands need voice class.

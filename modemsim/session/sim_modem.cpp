@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,21 @@ int Count(std::string_view text, std::string_view what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A wedged modem knows its port was opened anew by the line settings the opener sets: it marks
+// them with a rate of 0, which no opener keeps.
+void MarkLineSettings(int master) {
+  termios tio{};
+  if (::tcgetattr(master, &tio) != 0) return;
+  ::cfsetispeed(&tio, B0);
+  ::cfsetospeed(&tio, B0);
+  ::tcsetattr(master, TCSANOW, &tio);
+}
+
+bool LineSettingsSetAnew(int master) {
+  termios tio{};
+  return ::tcgetattr(master, &tio) == 0 && ::cfgetospeed(&tio) != B0;
 }
 
 }  // namespace
@@ -60,6 +76,10 @@ void SimModem::Run() {
       peer_.Vanish();
       session_.OnVanished();
     }
+    if (session_.Wedged() && !wedgeMarked_ && !peer_.Vanished()) {
+      MarkLineSettings(peer_.MasterFd());
+      wedgeMarked_ = true;
+    }
     out_.Flush(peer_.MasterFd(), now, record_.answers);
     changed_.notify_all();
 
@@ -94,6 +114,10 @@ void SimModem::Run() {
       if (n > 0) {
         const std::string_view bytes(chunk, static_cast<std::size_t>(n));
         record_.wire.append(bytes);
+        if (wedgeMarked_ && LineSettingsSetAnew(fds[1].fd)) {
+          wedgeMarked_ = false;
+          session_.PortReopened();
+        }
         session_.OnInput(bytes, Clock::now());
       }
     } else if (!(fds[1].revents & POLLIN) && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {

@@ -89,6 +89,7 @@ class SimModem {
   ModemSession session_;
   UniqueFd wake_;
   bool stopping_ = false;
+  bool wedgeMarked_ = false;  // the line settings carry the wedged modem's mark
   std::thread thread_;
 };
 

@@ -77,5 +77,18 @@ TEST_F(SimTest, CommandDelayHoldsAnswersButNotEcho) {
   EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\nOK\r\n");
 }
 
+// The country of installation: one of those listed, kept across ATZ; a modem without +GCI
+// refuses it all.
+TEST_F(SimTest, CountryOfInstallationIsOneOfThoseListed) {
+  Exchange("ATE0\r");
+  EXPECT_EQ(Exchange("AT+GCI=?\r"), "\r\n+GCI: (09,31,3C,42,53,7B,B4,B5)\r\n\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+GCI=B4\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+GCI=B6\r", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(Exchange("ATZE0\r"), "\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+GCI?\r"), "\r\n+GCI: B4\r\n\r\nOK\r\n");
+  modem_->Update([](Scenario& sc) { sc.countries.clear(); });
+  EXPECT_EQ(Exchange("AT+GCI=?\r", "ERROR\r\n"), "\r\nERROR\r\n");
+}
+
 }  // namespace
 }  // namespace zqv::sim::testing

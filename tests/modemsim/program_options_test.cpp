@@ -178,11 +178,33 @@ TEST(ProgramOptions, CallsAndTheDialectComeFromFlags) {
   EXPECT_EQ(second.endCode, 's');
   EXPECT_EQ(second.keys, "12#");
   EXPECT_FALSE(second.hangUpInGreeting);
-  for (const char* bad : {"nmbr=1", "rings=0", "form=loose", "end=busy"}) {
+  for (const char* bad : {"nmbr=1", "rings=0", "form=loose", "end=busy", "cid=during"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ParseProgramOptions({"--com", "1", "--call", bad}, Env({})),
                  std::invalid_argument);
   }
+}
+
+TEST(ProgramOptions, CallerIdFormsAndTheFaultsOfTheLine) {
+  const ProgramOptions o = ParseProgramOptions(
+      {"--com", "1", "--caller-id-forget", "yes", "--wedge-after", "7", "--call",
+       "number=5551234; form=dtmf", "--call", "withheld=P; bad-checksum=yes; cid=before", "--call",
+       "number=1; form=dtmf; cid=after; waiting-number=5550000; waiting-after=300"},
+      Env({}));
+  EXPECT_TRUE(o.scenario.callerIdForget);
+  EXPECT_EQ(o.scenario.wedgeAfter, 7);
+  ASSERT_EQ(o.scenario.calls.size(), 3u);
+  EXPECT_TRUE(o.scenario.calls[0].CallerIdBefore()) << "DTMF comes before the ring";
+  EXPECT_FALSE(o.scenario.calls[0].waiting);
+  const IncomingCall& bad = o.scenario.calls[1];
+  EXPECT_EQ(bad.callerId.form, CallerIdForm::Packet);
+  EXPECT_TRUE(bad.badChecksum);
+  EXPECT_TRUE(bad.CallerIdBefore());
+  const IncomingCall& third = o.scenario.calls[2];
+  EXPECT_FALSE(third.CallerIdBefore());
+  ASSERT_TRUE(third.waiting);
+  EXPECT_EQ(third.waiting->number, "5550000");
+  EXPECT_EQ(third.waitingAfter, 300ms);
 }
 
 }  // namespace

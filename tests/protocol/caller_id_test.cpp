@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace zqv {
 
 void PrintTo(const CallerId& id, std::ostream* os) {
   *os << "{date " << id.date << ", time " << id.time << ", number " << id.number << ", name "
-      << id.name << "}";
+      << id.name << ", message " << id.message << ", problem " << id.problem << "}";
 }
 
 namespace {
@@ -56,15 +57,23 @@ TEST(CallerIdParse, TheFormsModemsSend) {
       {"a DLE X ... DLE . report",
        "\x10XDATE=1222\r\nNMBR=5550000\r\nNAME=CAROL\x10.",
        {"1222", "", "5550000", "CAROL"}},
-      {"the MDMF packet in hex",
+      {"the MDMF packet in hex, kept as it came",
        "\r\nMESG = " + Hex(kMdmf) + "\r\n",
-       {"1222", "1015", "5551234", "ALICE"}},
+       {"1222", "1015", "5551234", "ALICE", Hex(kMdmf)}},
       {"the SDMF packet in hex",
        "\r\nMESG=" + Hex(std::string("\x04\x0f", 2) + "12221015" + "5550123") + "\r\n",
-       {"1222", "1015", "5550123", ""}},
+       {"1222", "1015", "5550123", "", Hex(std::string("\x04\x0f", 2) + "12221015" + "5550123")}},
       {"MDMF with the number withheld",
        "\r\nMESG=" + Hex(std::string("\x80\x06\x04\x01P\x08\x01P", 8)) + "\r\n",
-       {"", "", "P", "P"}},
+       {"", "", "P", "P", Hex(std::string("\x80\x06\x04\x01P\x08\x01P", 8))}},
+      {"DTMF digits before the first RING",
+       "\x10"
+       "A\x10"
+       "5\x10"
+       "5\x10"
+       "0\x10"
+       "#\r\nRING\r\n",
+       {"", "", "550", ""}},
   };
   for (const auto& c : cases) {
     const auto id = ParseCallerId(c.text);
@@ -75,9 +84,71 @@ TEST(CallerIdParse, TheFormsModemsSend) {
 
 TEST(CallerIdParse, TextWithoutCallerIdGivesNothing) {
   for (const std::string& text : {std::string("\r\nRING\r\n"), std::string("AT+VCID=1\r\r\nOK\r\n"),
-                                  std::string("\r\nMESG=80\r\n"),  // cut short
-                                  std::string(""), std::string("\r\nNMBR\r\n")}) {
+                                  std::string(""), std::string("\r\nNMBR\r\n"),
+                                  std::string("\x10"
+                                              "1\x10"
+                                              "2\r\nRING\r\n")}) {
     EXPECT_FALSE(ParseCallerId(text).has_value()) << text;
+  }
+}
+
+// A packet that cannot be read is still the modem's caller ID: kept, with the reason, and
+// without values taken from it.
+TEST(CallerIdParse, ABadPacketIsKeptAndSaysWhy) {
+  std::string badSum = Hex(kMdmf);
+  badSum.back() = badSum.back() == '0' ? '1' : '0';
+  const struct {
+    const char* what;
+    std::string text;
+    CallerId expected;
+  } cases[] = {
+      {"checksum",
+       "\r\nMESG=" + badSum + "\r\n",
+       {"", "", "", "", badSum, "the caller-ID packet was not read: its checksum does not hold"}},
+      {"cut short",
+       "\r\nMESG = 80 1A\r\n",
+       {"", "", "", "", "801A", "the caller-ID packet was not read: it is cut short"}},
+      {"not hex", "\r\nMESG=80XY\r\n", {"", "", "", "", "80XY", "the caller-ID packet is not hex"}},
+      {"lines kept beside it",
+       "\r\nNMBR=5551234\r\nMESG=" + badSum + "\r\n",
+       {"", "", "5551234", "", badSum,
+        "the caller-ID packet was not read: its checksum does not hold"}},
+  };
+  for (const auto& c : cases) {
+    const auto id = ParseCallerId(c.text);
+    ASSERT_TRUE(id.has_value()) << c.what;
+    EXPECT_EQ(*id, c.expected) << c.what;
+  }
+}
+
+TEST(CallerIdDtmf, TheReportsLinesSend) {
+  const struct {
+    const char* codes;
+    std::optional<std::string> number;
+  } cases[] = {
+      {"A5551234#", "5551234"},
+      {"A5551234C", "5551234"},
+      {"D1#", "P"},
+      {"D2#", "O"},
+      {"D3#", "O"},
+      {"B10C", "P"},
+      {"B00C", "O"},
+      {"/A~/5~/5~/#~", "55"},     // digits framed by DLE / and DLE ~
+      {"12A555#", "555"},         // stray digits before the report
+      {"A111#A222#", "222"},      // the last whole report
+      {"A555", std::nullopt},     // never ended
+      {"A#", std::nullopt},       // no number
+      {"1234#", std::nullopt},    // no start
+      {"D9#", std::nullopt},      // no such reason
+      {"A55s12#", std::nullopt},  // another code inside
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto id = ParseDtmfCallerId(c.codes);
+    ASSERT_EQ(id.has_value(), c.number.has_value()) << c.codes;
+    if (id) {
+      EXPECT_EQ(id->number, *c.number) << c.codes;
+    }
   }
 }
 

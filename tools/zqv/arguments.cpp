@@ -326,6 +326,12 @@ Options Parse(const std::vector<std::string>& args) {
       }
       options.intlPrefix = *prefix;
       prefixGiven = true;
+    } else if (auto callerId = TakeOptionValue(in, arg, "--caller-id")) {
+      if (*callerId != "on" && *callerId != "off") {
+        throw Failure{"--caller-id needs on or off, not '" + zqv::PrintableText(*callerId) + "'"};
+      }
+      options.callerId =
+          *callerId == "on" ? zqv::TCallerIdReporting::On : zqv::TCallerIdReporting::Off;
     } else if (auto country = TakeOptionValue(in, arg, "--country")) {
       const auto countryPrefix = IntlPrefixOf(*country);
       if (!countryPrefix) {
@@ -387,6 +393,49 @@ Options Parse(const std::vector<std::string>& args) {
   return options;
 }
 
+PortsWanted ParsePorts(Reader& in) {
+  PortsWanted ports;
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    if (auto device = TakeOptionValue(in, arg, "--udev-rule")) {
+      if (device->empty()) throw Failure{"ports: --udev-rule needs a DEVICE"};
+      ports.udevRule = *device;
+    } else {
+      throw Failure{"ports: unknown argument '" + arg + "'"};
+    }
+  }
+  return ports;
+}
+
+ProbeWanted ParseProbe(Reader& in) {
+  ProbeWanted probe;
+  while (!in.Done()) {
+    const std::string arg = in.Take();
+    if (arg == "--json") {
+      probe.json = true;
+    } else if (arg == "--simulate") {
+      probe.simulate = true;
+    } else if (auto port = TakeOptionValue(in, arg, "--port")) {
+      const auto number = ParseCount(*port);
+      if (!number || *number < 1) {
+        throw Failure{"probe: --port needs a port number from 1 up, not '" + *port + "'"};
+      }
+      probe.port = number;
+    } else if (auto settings = TakeOptionValue(in, arg, "--settings")) {
+      probe.settings = *settings;
+    } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
+      if (*dialect != "hash" && *dialect != "v253")
+        throw Failure{"probe: --dialect needs hash or v253, not '" + *dialect + "'"};
+      probe.dialect = *dialect == "hash" ? zqv::TDialect::Hash : zqv::TDialect::V253;
+    } else {
+      throw Failure{"probe: unknown argument '" + arg + "'"};
+    }
+  }
+  if (probe.simulate && probe.port)
+    throw Failure{"probe: --port and --simulate exclude each other"};
+  return probe;
+}
+
 }  // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
@@ -395,8 +444,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") return HelpWanted{};
     if (arg == "--version") return VersionWanted{};
   }
-  if (args.size() == 1 && args[0] == "ports") return PortsWanted{};
   try {
+    if (!args.empty() && (args[0] == "ports" || args[0] == "probe")) {
+      Reader in(args);
+      in.Take();
+      if (args[0] == "ports") return ParsePorts(in);
+      return ParseProbe(in);
+    }
     return Parse(args);
   } catch (const Failure& failure) {
     return ArgumentError{failure.message};
@@ -413,7 +467,9 @@ std::string UsageText() {
          "           [--messages DIR] [--db FILE] [--allow WHO]... [--block WHO]...\n"
          "           [--prompt FILE] [--refusal FILE] [--gate SECONDS] [--hook PROGRAM]\n"
          "           [--webhook URL] [--web HOST:PORT] [--rings N] [--max SECONDS]\n"
-         "  or:  zqv ports\n"
+         "  or:  zqv ports [--udev-rule DEVICE]\n"
+         "  or:  zqv probe [--port N | --simulate [--dialect hash|v253]] [--settings TEXT] "
+         "[--json]\n"
          "  or:  zqv --help | --version\n"
          "The STEPs are listed under Steps below.\n";
 }
@@ -442,7 +498,13 @@ std::string HelpText() {
          "                       low (default, as voice modems) or high\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
-         "                       America, 00 in most other countries)\n"
+         "                       America, 00 in most other countries), and the open\n"
+         "                       sets the modem's country (AT+GCI) where the modem\n"
+         "                       lists it\n"
+         "  --caller-id on|off   turn the modem's caller ID on (AT+VCID=1, else\n"
+         "                       AT#CID=1) at the open and after every hang-up, or\n"
+         "                       leave it; by default on with the V.253 set, left with\n"
+         "                       the \"#\" set\n"
          "  --intl-prefix DIGITS\n"
          "                       what a NUMBER's leading + dials (default " +
          std::string(kDefaultIntlPrefix) +
@@ -529,7 +591,16 @@ std::string HelpText() {
          "\n"
          "Other commands:\n"
          "  ports                list the ports folder's COMn entries, where each leads and\n"
-         "                       whether it opens\n"
+         "                       whether it opens, and the stable /dev/serial/by-id/ name\n"
+         "                       to link an entry to where the device has one\n"
+         "  ports --udev-rule DEVICE\n"
+         "                       print a udev rule that keeps ModemManager off DEVICE and\n"
+         "                       gives it a stable name, /dev/zqv-modem\n"
+         "  probe                ask the modem what it can do (identity, classes, voice,\n"
+         "                       caller ID, fax), try a short silent play and record, and\n"
+         "                       print every command with its raw answer and ZQV's reading;\n"
+         "                       --json for the same as JSON. The report holds no phone\n"
+         "                       numbers: post it with a question or a quirk\n"
          "  --help, --version    this text; the program's version\n"
          "\n"
          "Every modem response is printed as it arrives, control characters by name (<CR>,\n"
@@ -557,6 +628,8 @@ std::string HelpText() {
          "\n"
          "Environment:\n"
          "  ZQV_PORTS            folder whose COMn entries name the ports\n"
+         "  ZQV_SERIAL_BY_ID     folder of the stable device names zqv ports suggests\n"
+         "                       (default /dev/serial/by-id)\n"
          "  ZQV_TIME_SCALE       for tests: K runs every time limit K times faster\n";
 }
 

@@ -59,8 +59,9 @@ struct Options {
   zqv::TDialect dialect = zqv::TDialect::Auto;             // --dialect
   std::optional<zqv::VoiceCodecKind> codec;                // --codec: the V.253 codec asked for
   zqv::NibbleOrder imaOrder = zqv::NibbleOrder::LowFirst;  // --ima-order
-  std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
-  std::optional<std::string> country;           // --country CC, upper case
+  std::string intlPrefix = kDefaultIntlPrefix;      // --intl-prefix: dialled for a leading "+"
+  std::optional<zqv::TCallerIdReporting> callerId;  // --caller-id on|off
+  std::optional<std::string> country;               // --country CC, upper case
   FaxPageOptions fax;
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;      // answer-machine in place of steps
@@ -69,15 +70,27 @@ struct Options {
 
 struct HelpWanted {};
 struct VersionWanted {};
-// "zqv ports": list the ports directory instead of running a call.
-struct PortsWanted {};
+// "zqv ports": list the ports directory instead of running a call; with --udev-rule DEVICE,
+// print a udev rule for that device instead.
+struct PortsWanted {
+  std::optional<std::string> udevRule;
+};
+// "zqv probe": ask the modem what it can do and print a report.
+struct ProbeWanted {
+  std::optional<std::int32_t> port;             // --port N (default 1)
+  bool simulate = false;                        // --simulate: the simulated modem ...
+  zqv::TDialect dialect = zqv::TDialect::Hash;  // ... of this voice set (--dialect hash|v253)
+  std::optional<std::string> settings;          // --settings TEXT
+  bool json = false;                            // --json
+};
 struct ArgumentError {
   std::string message;
 };
 
 // Reads the program's arguments (without the program name). Options come before the steps.
 // Steps that talk to the modem must come after an "open" (and not after a "close").
-using ParseResult = std::variant<Options, HelpWanted, VersionWanted, PortsWanted, ArgumentError>;
+using ParseResult =
+    std::variant<Options, HelpWanted, VersionWanted, PortsWanted, ProbeWanted, ArgumentError>;
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
 std::string UsageText();

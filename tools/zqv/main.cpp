@@ -21,9 +21,11 @@
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/option_checks.h"
 #include "tools/zqv/ports_folder.h"
+#include "tools/zqv/probe_command.h"
 #include "tools/zqv/samples_folder.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
+#include "tools/zqv/t35_country.h"
 #include "tools/zqv/target_checks.h"
 #include "tools/zqv/voice_conversion.h"
 #include "zqv/tool_support.h"
@@ -123,11 +125,25 @@ int Main(const std::vector<std::string>& args) {
     std::fputs("zqv (ZQV) " ZQV_VERSION "\n", stdout);
     return kExitOk;
   }
-  if (std::holds_alternative<PortsWanted>(parsed)) {
+  if (const auto* ports = std::get_if<PortsWanted>(&parsed)) {
+    if (ports->udevRule) {
+      std::string why;
+      const auto rule = UdevRule(*ports->udevRule, why);
+      if (!rule) {
+        console.Note("zqv: ports --udev-rule: " + why);
+        return kExitUsage;
+      }
+      std::fputs(rule->c_str(), stdout);
+      return kExitOk;
+    }
     std::string text;
     const bool listed = ListPorts(text);
     std::fputs(text.c_str(), stdout);
     return listed ? kExitOk : kExitInternal;
+  }
+  if (const auto* probe = std::get_if<ProbeWanted>(&parsed)) {
+    ApplyTimeScale(console);
+    return RunProbeCommand(*probe, console);
   }
   auto refuse = [&console](const std::string& message) {
     // One line: a usage dump would bury the one thing that is wrong.
@@ -183,6 +199,11 @@ int Main(const std::vector<std::string>& args) {
     modem->SetDialect(options.dialect);
     modem->SetCodecOverride(options.codec);
     modem->SetImaNibbleOrder(options.imaOrder);
+    if (options.callerId) modem->SetCallerIdReporting(*options.callerId);
+    // The country of installation, where the modem lists it (AT+GCI).
+    if (options.country) {
+      if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
+    }
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine || options.attendant) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

@@ -1,12 +1,14 @@
 #include "zqv/component/tzqv.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "zqv/component/file_list.h"
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
 #include "zqv/protocol/codec_choice.h"
+#include "zqv/protocol/country_listing.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -110,6 +112,13 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest r
   if (FFaxModem->Post(message, std::move(request))) ++pending_;
 }
 
+void TZQV::SetCountry(const std::string& code) {
+  owner_.Check();
+  if (!code.empty() && !IsCountryCode(code))
+    throw std::invalid_argument("a country is a T.35 code of two hex digits, such as B4");
+  FCountry = code;
+}
+
 void TZQV::OpenPort(bool open) {
   owner_.Check();
   if (!open) {
@@ -120,6 +129,8 @@ void TZQV::OpenPort(bool open) {
   const TCommSettings port = ParseCommSettings(FSettings, {}).value_or(TCommSettings{});
   PostRequest(opOpen, worker_queue::UM_INIT,
               {.dialect = FDialect,
+               .callerIdReporting = FCallerIdReporting,
+               .country = FCountry,
                .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)}});
 }
 
@@ -299,10 +310,18 @@ void TZQV::NoticeProc(TMessage& message) {
       // While later requests still run, there is no outcome to read yet.
       if (pending_ > 0) completion_->result = false;
       break;
-    case notice_queue::UM_RING:
-      if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;
+    case notice_queue::UM_RING: {
+      const auto* caller = std::any_cast<CallerId>(&message.Payload);
+      callWaiting_ = caller != nullptr && caller->callWaiting;
+      if (callWaiting_) {
+        waitingCaller_ = *caller;
+      } else if (caller != nullptr) {
+        caller_ = *caller;
+      }
       if (FOnRing) FOnRing(this);
+      callWaiting_ = false;
       break;
+    }
     case notice_queue::UM_PORTGONE:
       // The worker has closed the link (IsPortOpen is false now) and the call went with it.
       caller_ = {};

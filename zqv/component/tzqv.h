@@ -108,6 +108,25 @@ class TZQV : public TCustomControl {
     owner_.Check();
     FDialect = dialect;
   }
+  // Whether the next open (and every hang-up after it) turns the modem's caller ID on:
+  // Default does with the ITU set, not with the "#" set.
+  TCallerIdReporting CallerIdReporting() const {
+    owner_.Check();
+    return FCallerIdReporting;
+  }
+  void SetCallerIdReporting(TCallerIdReporting reporting) {
+    owner_.Check();
+    FCallerIdReporting = reporting;
+  }
+  // The country the modem is installed in, as the T.35 code AT+GCI takes ("B4" the United
+  // Kingdom, "B5" the United States, "42" Germany); the next open sets it where the modem
+  // lists it (AT+GCI=?). Empty (the default): the modem's own. Throws std::invalid_argument
+  // for anything but two hex digits or empty.
+  const std::string& Country() const {
+    owner_.Check();
+    return FCountry;
+  }
+  void SetCountry(const std::string& code);
   // The codec the next V.253 open takes, if the modem lists it (else the open fails); none
   // (the default): the best the port's settings carry, GSM 06.10 whenever listed.
   std::optional<VoiceCodecKind> CodecOverride() const {
@@ -213,6 +232,18 @@ class TZQV : public TCustomControl {
   }
   // Date and time of the call as the modem gave them: "MMDD HHMM", or the part it sent.
   std::string CallerTime() const;
+  // True in an OnRing raised for a caller ID that came while a call was up (call waiting):
+  // a second caller, whose caller ID WaitingCaller holds; CallerNumber and the others still
+  // tell the caller of the call in progress. False in every other OnRing.
+  bool CallWaiting() const {
+    owner_.Check();
+    return callWaiting_;
+  }
+  // The caller ID of the last call-waiting report (empty before one came).
+  const CallerId& WaitingCaller() const {
+    owner_.Check();
+    return waitingCaller_;
+  }
   // The far end hung up (a busy tone or a broken loop) since the last Answer or Dial; false
   // again from HangUp on.
   bool FarEndHungUp() const;
@@ -248,6 +279,8 @@ class TZQV : public TCustomControl {
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
   TDialect FDialect = TDialect::Hash;
+  TCallerIdReporting FCallerIdReporting = TCallerIdReporting::Default;
+  std::string FCountry;
   std::optional<VoiceCodecKind> FCodecOverride;
   NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
   TFileExisting FFileExisting = TFileExisting::Refuse;
@@ -261,6 +294,8 @@ class TZQV : public TCustomControl {
   std::unique_ptr<TCompletion> completion_;
   std::int32_t pending_ = 0;
   CallerId caller_;
+  CallerId waitingCaller_;
+  bool callWaiting_ = false;
 };
 
 }  // namespace zqv

@@ -24,7 +24,11 @@ bool TFaxModem::InitModem() {
     }
     if (!FPortOpen) return false;
     Pause(100);
-    return SettleDialect() && SendInitString() && SetUpVoiceSet();
+    if (!SettleDialect() || !SendInitString()) return false;
+    SetCountryOfInstallation();
+    if (!SetUpVoiceSet()) return false;
+    EnableCallerId();
+    return true;
   } catch (const ECommsError& e) {
     // The user learns why the port did not open; the fixed message only when there is no more.
     openFailed_ = true;
@@ -36,6 +40,7 @@ bool TFaxModem::InitModem() {
 }
 
 void TFaxModem::ClosePort() {
+  callUp_ = false;
   if (!FPortOpen) return;
   FPortOpen = false;
   try {
@@ -51,7 +56,8 @@ bool TFaxModem::Answer() {
     WaitResponse(6000);
     FLastResponse = ReadResponse();
   }
-  return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+  callUp_ = Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+  return callUp_;
 }
 
 bool TFaxModem::Dial() {
@@ -62,12 +68,14 @@ bool TFaxModem::Dial() {
   }
   if (Command("ATD" + FNumber + "\r", 60000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
-  return Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+  callUp_ = Holds(FLastResponse, "\r\nVCON\r\n") || Holds(FLastResponse, "\r\nOK\r\n");
+  return callUp_;
 }
 
 bool TFaxModem::HangUp() {
   if (Command("ATH\r", 2000) != TWaitOutcome::Done) return false;
   FLastResponse = ReadResponse();
+  callUp_ = false;
   // The codes of the call that came after the last request are its own: collected now, they
   // cannot tell the next call of a busy or calling tone.
   CollectCodes();
@@ -76,6 +84,8 @@ bool TFaxModem::HangUp() {
   if (Command(init + "\r", 1000) == TWaitOutcome::Done) {
     FLastResponse = ReadResponse();
     RestoreVoiceSet();
+    // The hang-up, or a reset in the init string, may have turned caller ID off.
+    EnableCallerId();
   }
   return ok;
 }

@@ -145,6 +145,11 @@ void TFaxModem::DoOperation(TMessage& message) {
   // The outcome starts empty: it says what this request did, never an earlier one.
   completion_ = {};
   if (auto* request = std::any_cast<TRequest>(&message.Payload)) {
+    // What an open asks for holds for the hang-ups after it.
+    if (message.Message == worker_queue::UM_INIT) {
+      callerIdReporting_ = request->callerIdReporting;
+      country_ = request->country;
+    }
     TakeRequest(*request);
   } else {
     TRequest none;
@@ -245,8 +250,8 @@ void TFaxModem::DoOperation(std::uint32_t number) {
 std::string TFaxModem::ReadResponse() {
   std::string text = FModem->TakeResponse();
   // A call that rings while a command runs: its RING and caller-ID lines come in the command's
-  // answer, and are the ring's as well.
-  if (Holds(text, "RING") || ParseCallerId(text)) {
+  // answer, and are the ring's as well. While a call is up they are a second caller's.
+  if (!CallWaiting(text) && (Holds(text, "RING") || ParseCallerId(text))) {
     ringText_ += text;
     if (ringText_.size() > kRingTextLimit) ringText_.erase(0, ringText_.size() - kRingTextLimit);
   }

@@ -123,6 +123,14 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxAnswer();
   bool FaxReceive();
 
+  // Caller ID and the country of installation (caller_id_setup.cpp): the enable the modem
+  // takes, sent at open, after every hang-up and after every init string; AT+GCI at open.
+  void EnableCallerId();
+  void SetCountryOfInstallation();
+  // A caller ID read in a command's answer while a call is up: call waiting, posted as a ring
+  // of its own with callWaiting set. False when the text holds none or no call is up.
+  bool CallWaiting(const std::string& text);
+
   // The voice set's part of an open and a hang-up (voice_setup.cpp).
   bool SettleDialect();
   bool SendInitString();
@@ -180,6 +188,12 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // The bit order of the data the fax call reported, from its answer on.
   std::atomic<bool> FPagesMsbFirst{false};
 
+  // What the last open asked for (see TRequest), the caller-ID enable the modem took (empty
+  // until one was), and whether a call is up (answered or dialled, not yet hung up).
+  TCallerIdReporting callerIdReporting_ = TCallerIdReporting::Default;
+  std::string country_;
+  std::string callerIdEnable_;
+  bool callUp_ = false;
   // The caller ID of the call that rings, and when it last rang (layer milliseconds).
   CallerId callerId_;
   // Ring and caller-ID lines that came in a command's answer, for the ring they belong to; no

@@ -20,6 +20,8 @@ class THashVoiceSet final : public TVoiceSet {
   CodeMeaning MeaningOf(char code) const override { return MeaningOfHashCode(code); }
   // The last digit is a busy tone, calling tone, data calling tone or silence.
   bool EndsReceive(const DigitStore& digits, bool sliceEnded) const override;
+  // Its hosts turn caller ID on in their init string, if at all.
+  bool CallerIdByDefault() const override { return false; }
 
  private:
   bool anyInitAnswer_;

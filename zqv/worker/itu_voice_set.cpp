@@ -21,8 +21,6 @@ constexpr TVoiceTexts kItuTexts{
 
 constexpr const char* kVoiceClass = "AT+FCLASS=8";
 constexpr const char* kCodecList = "AT+VSM=?";
-// Not every modem has it.
-constexpr const char* kCallerIdOn = "AT+VCID=1";
 
 }  // namespace
 
@@ -61,8 +59,6 @@ std::optional<VoiceCodecKind> TItuVoiceSet::SetUp(TVoiceSetLine& line,
   }
   if (!line.Step(CodecSelectCommand(*choice))) return std::nullopt;
   codecSelect_ = CodecSelectCommand(*choice);
-  // A refusal leaves the open as it is.
-  line.Try(kCallerIdOn);
   return choice->kind;
 }
 

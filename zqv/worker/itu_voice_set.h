@@ -21,6 +21,7 @@ class TItuVoiceSet final : public TVoiceSet {
   CodeMeaning MeaningOf(char code) const override { return MeaningOfItuCode(code); }
   // An event that ends a record slice came.
   bool EndsReceive(const DigitStore&, bool sliceEnded) const override { return sliceEnded; }
+  bool CallerIdByDefault() const override { return true; }
 
  private:
   // What AT+VSM took at set-up; empty until a set-up chose a codec.

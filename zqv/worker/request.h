@@ -22,6 +22,10 @@ struct TRequest {
   std::optional<TMemoryStream> data = {};  // play, fax page: the prepared bytes (none: the
                                            // link's transmit data as it is)
   TDialect dialect = TDialect::Hash;       // open: the voice command set
+  // Open: the caller-ID enable, and the T.35 country code for AT+GCI ("": none). They hold
+  // until the next open.
+  TCallerIdReporting callerIdReporting = TCallerIdReporting::Default;
+  std::string country = {};
   // Open: what the codec choice weighs (unless told, the port of 38400 baud, 8N1).
   CodecPreference codecPreference = {std::nullopt, 3840};
   NibbleOrder imaOrder = NibbleOrder::LowFirst;  // play, record: of IMA ADPCM on the line

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "zqv/os/clock.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -16,19 +18,32 @@ void TFaxModem::Ringing() {
   const std::string text = ringText_ + taken;
   ringText_.clear();
   const std::int64_t now = MonotonicMs();
-  if (const auto id = ParseCallerId(text)) {
+  // DTMF caller ID comes as DLE codes, before the first RING on most lines. Codes that came
+  // while idle are no call's but this one's.
+  std::optional<CallerId> id = ParseCallerId(text);
+  if (!callUp_) {
+    FModem->FCodeEvent.Reset();
+    if (const auto dtmf = ParseDtmfCallerId(FModem->TakeCodes())) {
+      if (!id) id = CallerId{};
+      if (id->number.empty()) id->number = dtmf->number;
+    }
+  }
+  if (id) {
     callerId_ = *id;
   } else if (!lastRingMs_ || now - *lastRingMs_ > kNewCallGapMs) {
     callerId_ = {};
   }
   lastRingMs_ = now;
   FWindow.Post(TMessage{notice_queue::UM_RING, 0, 0, {}, callerId_});
-  // What a command's answer held has been posted with it.
-  if (FWindow && !taken.empty()) {
-    FWindow.Post(
-        TMessage{notice_queue::UM_RESPONSE, taken.size(), 0, TBlock(taken.begin(), taken.end())});
+  // What a command's answer held has been posted with it. A caller-ID packet that could not
+  // be read is said so after the modem's text.
+  std::string posted = taken;
+  if (id && !id->problem.empty()) posted += "\r\n(ZQV: " + id->problem + ")\r\n";
+  if (FWindow && !posted.empty()) {
+    FWindow.Post(TMessage{notice_queue::UM_RESPONSE, posted.size(), 0,
+                          TBlock(posted.begin(), posted.end())});
   }
-  FLastResponse = taken;
+  FLastResponse = posted;
   FModem->FRingEvent.Reset();
 }
 

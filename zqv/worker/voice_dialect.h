@@ -9,6 +9,12 @@ namespace zqv {
 // the modem has.
 enum class TDialect { Hash, V253, Auto };
 
+// Whether an open, every hang-up and every init string are followed by the command that turns
+// the modem's caller ID on (AT+VCID=1, else AT#CID=1): Default sends it with the ITU set and
+// not with the "#" set (whose bytes stay as they always were: its hosts turn caller ID on in
+// their init string), On with either, Off with neither.
+enum class TCallerIdReporting { Default, On, Off };
+
 // The component's init string until the host gives its own: the "#" set's voice class and
 // line selection, which a modem of the ITU set refuses.
 inline constexpr std::string_view kHashInitString = "AT&H1&R2&I0#CLS=8#VLS=0";

@@ -62,6 +62,8 @@ class TVoiceSet {
                                               const CodecPreference& preference) = 0;
   // After ATH and the init string that follows it: what the hang-up may have undone.
   virtual void AfterHangUp(TVoiceSetLine& line) = 0;
+  // Whether caller ID is turned on by default with this set.
+  virtual bool CallerIdByDefault() const = 0;
   // What one DLE code means in this set.
   virtual CodeMeaning MeaningOf(char code) const = 0;
   // Whether the codes just collected end a voice receive; sliceEnded: one of them ended a

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -70,7 +73,75 @@ std::string Opens(int com) {
   return "does not open: " + DeviceReason(zqv::ResolvePortName(ComName(com)));
 }
 
+// Stable names of serial devices, made by udev from what the device says of itself.
+fs::path ByIdFolder() {
+  const char* folder = std::getenv("ZQV_SERIAL_BY_ID");
+  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/dev/serial/by-id");
+}
+
+// The by-id name that leads to the device, when there is one and the entry does not use it.
+std::optional<fs::path> StableName(const fs::path& entry, const fs::path& device) {
+  std::error_code ec;
+  const fs::path folder = ByIdFolder();
+  if (fs::path(LinkTarget(entry)).parent_path() == folder) return std::nullopt;
+  for (const fs::directory_entry& name : fs::directory_iterator(folder, ec)) {
+    std::error_code own;
+    if (fs::canonical(name.path(), own) == device && !own) return name.path();
+  }
+  return std::nullopt;
+}
+
+std::string ReadAttribute(const fs::path& file) {
+  std::ifstream in(file);
+  std::string value;
+  std::getline(in, value);
+  return value;
+}
+
+// A value udev matches as it is: no quote, no backslash, nothing unprintable.
+bool Matchable(const std::string& value) {
+  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return c > ' ' && c < 127 && c != '"' && c != '\\' && c != '*' && c != '?';
+  });
+}
+
 }  // namespace
+
+std::optional<std::string> UdevRule(const std::string& device, std::string& why) {
+  std::error_code ec;
+  const fs::path given =
+      device.find('/') == std::string::npos ? fs::path("/dev") / device : fs::path(device);
+  const fs::path path = fs::canonical(given, ec);
+  if (ec || !fs::is_character_file(path, ec)) {
+    why = given.string() + " is not a serial device (" +
+          (ec ? ec.message() : std::string("not a character device")) + ")";
+    return std::nullopt;
+  }
+  std::string kernel = path.lexically_relative("/dev").string();
+  if (kernel.empty() || kernel.starts_with("..")) kernel = path.filename().string();
+  std::string match = "SUBSYSTEM==\"tty\", KERNEL==\"" + kernel + "\"";
+  std::string said = "matched by its kernel name, which may change between boots";
+  // A USB modem: its vendor, product and serial, which follow it to any port.
+  fs::path node = fs::canonical(fs::path("/sys/class/tty") / path.filename() / "device", ec);
+  for (; !ec && !node.empty() && node != node.root_path(); node = node.parent_path()) {
+    const std::string vendor = ReadAttribute(node / "idVendor");
+    const std::string product = ReadAttribute(node / "idProduct");
+    if (!Matchable(vendor) || !Matchable(product)) continue;
+    match = "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + vendor + "\", ATTRS{idProduct}==\"" +
+            product + "\"";
+    const std::string serial = ReadAttribute(node / "serial");
+    if (Matchable(serial)) match += ", ATTRS{serial}==\"" + serial + "\"";
+    said = "matched by its USB vendor " + vendor + ", product " + product +
+           (Matchable(serial) ? " and serial" : "");
+    break;
+  }
+  return "# " + path.string() + ", " + said +
+         ".\n# ModemManager leaves it alone; it is also /dev/zqv-modem.\n"
+         "# Save as /etc/udev/rules.d/99-zqv-modem.rules, then: sudo udevadm control --reload "
+         "&& sudo udevadm trigger\n# and link the ports entry to it: ln -sf /dev/zqv-modem " +
+         (zqv::PortsDirectory().empty() ? std::string("FOLDER") : zqv::PortsDirectory().string()) +
+         "/COM1\n" + match + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\", SYMLINK+=\"zqv-modem\"\n";
+}
 
 bool ListPorts(std::string& text) {
   const fs::path dir = zqv::PortsDirectory();
@@ -97,6 +168,11 @@ bool ListPorts(std::string& text) {
     const fs::path device = fs::canonical(entry, ec);
     if (!ec && device.string() != LinkTarget(entry)) line += " (" + device.string() + ")";
     text += line + ": " + Opens(n) + "\n";
+    if (const auto stable = ec ? std::nullopt : StableName(entry, device)) {
+      text += "  its stable name: " + stable->string() +
+              " (stays when the device re-enumerates: ln -sf " + stable->string() + " " +
+              entry.string() + ")\n";
+    }
   }
   if (entries.empty()) text += "no COMn entries\n";
   text +=

@@ -47,4 +47,9 @@ std::string PortDescription(int com) {
   return ComName(com) + " (" + zqv::ResolvePortName(ComName(com)).string() + ")";
 }
 
+std::optional<std::string> UdevRule(const std::string&, std::string& why) {
+  why = "udev rules are for Linux; Windows names its COM ports itself";
+  return std::nullopt;
+}
+
 }  // namespace zqv::cli
