@@ -44,6 +44,10 @@ class TSession {
   std::vector<TAction> Start();
   std::vector<TAction> Handle(const TEvent& event);
 
+  // Sending: the number of pages, where the document comes after the call is set up; it must
+  // be set before the first page is sent.
+  void SetPages(std::uint32_t pages) { Options_.Pages = pages; }
+
   bool Done() const { return State_ == TState::Done; }
   std::int32_t HangupCode() const { return HangupCode_; }
   const std::string& RemoteId() const { return RemoteId_; }
