@@ -8,6 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modemsim/scenarios/program_options.h"
@@ -50,6 +51,18 @@ void PrintLog(const zqv::sim::LogEntry& entry) {
 
 int main(int argc, char** argv) {
   using namespace zqv::sim;
+  // -h, --help and --version answer wherever they stand, as every ZQV program's do.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << ProgramUsage();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "zqv-modemsim (ZQV) " ZQV_VERSION "\n";
+      return 0;
+    }
+  }
   ProgramOptions options;
   try {
     options = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc),

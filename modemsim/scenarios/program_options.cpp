@@ -1,5 +1,6 @@
 #include "modemsim/scenarios/program_options.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -50,6 +51,7 @@ std::string Outcome(const std::string& key, const std::string& value) {
       {"no-carrier", kNoCarrier},
       {"no-dial-tone", kNoDialTone},
       {"no-dialtone", "\r\nNO DIALTONE\r\n"},
+      {"no-answer", "\r\nNO ANSWER\r\n"},
       {"error", kError},
       {"connect", kConnect},
       {"none", ""}};
@@ -67,6 +69,22 @@ std::vector<std::size_t> Cuts(const std::string& key, const std::string& value) 
     from = comma + 1;
   }
   return cuts;
+}
+
+// "0,1,1.0,8": the classes AT+FCLASS=? lists, each one the modem serves.
+std::vector<std::string> Classes(const std::string& key, const std::string& value) {
+  static const std::vector<std::string> known = {"0", "1", "1.0", "2", "2.0", "8"};
+  std::vector<std::string> classes;
+  std::size_t from = 0;
+  while (from <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', from), value.size());
+    const std::string c = Trim(value.substr(from, comma - from));
+    if (std::find(known.begin(), known.end(), c) == known.end())
+      throw std::invalid_argument(key + ": unknown class '" + c + "' (0, 1, 1.0, 2, 2.0, 8)");
+    classes.push_back(c);
+    from = comma + 1;
+  }
+  return classes;
 }
 
 // Enough for files that share settings; a file that names itself stops here.
@@ -294,6 +312,24 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     } else {
       throw std::invalid_argument(key + ": expected dc2, xon or none: '" + value + "'");
     }
+  } else if (key == "fax-classes") {
+    s.class1.classes = Classes(key, value);
+  } else if (key == "class1-receive") {
+    s.class1.receiveFile = value;
+  } else if (key == "class1-send") {
+    s.class1.sendFile = value;
+  } else if (key == "class1-ecm") {
+    s.class1.ecm = ToBool(key, value);
+  } else if (key == "class1-id") {
+    s.class1.farId = value;
+  } else if (key == "class1-speed") {
+    s.class1.lineSpeed = ToInt(key, value, 1, 100);
+  } else if (key == "class1-ftt") {
+    s.class1.failTrainings = ToInt(key, value, 0, 100);
+  } else if (key == "class1-rtn") {
+    s.class1.rtnPages = ToInt(key, value, 0, 100);
+  } else if (key == "class1-drop") {
+    for (const std::size_t n : Cuts(key, value)) s.class1.dropFrames.push_back(static_cast<int>(n));
   } else if (key == "frame-ms") {
     s.framePeriod = std::chrono::microseconds(1000 * ToInt(key, value, 1, 1000));
   } else if (key == "delay") {
@@ -379,7 +415,8 @@ Dialect:
 
 Voice calls:
   --dial OUTCOME       answer to a voice ATD: vcon (the default), ok, busy, no-carrier,
-                       no-dial-tone, no-dialtone, error, connect, or none (never answers)
+                       no-dial-tone, no-dialtone, no-answer, error, connect, or none
+                       (never answers)
   --dial-delay MS      time before the dial answer, voice or fax (300)
   --answer OUTCOME     answer to ATA, the same choices (vcon)
   --answer-delay MS    time before it (100)
@@ -419,6 +456,24 @@ Fax (class 2.0, and class 2):
   --fax-ready dc2|xon|none
                        byte sent after the CONNECT of AT+FDT (none)
   --fax-pace yes|no    take page data at the session's bit rate, as a line would (yes)
+
+Fax class 1 and 1.0 (a T.31 modem; the far end is a T.30 fax machine):
+  --fax-classes LIST   the classes AT+FCLASS=? lists and the modem serves, e.g.
+                       0,1,1.0,2,2.0,8 or 0,1,1.0,8 (class 1 only) or 0,1,1.0 (no voice);
+                       class 1 is served only when listed (default 0,2,2.0,8)
+  --class1-receive FILE
+                       a class 1 dial reaches a fax machine that receives into this TIFF
+                       file (without it, nobody answers: NO CARRIER)
+  --class1-send FILE   a class 1 ATA takes a call from a fax machine that sends this TIFF
+                       file's pages (without it, NO CARRIER)
+  --class1-ecm yes|no  the far end offers and takes error correction (yes)
+  --class1-id TEXT     the far end's station id (+1 555 0199)
+  --class1-speed K     the line runs K times faster than real time (1), for a terminal
+                       whose own timers run K times faster
+  --class1-ftt N       the far end refuses the first N trainings it hears (FTT)
+  --class1-rtn N       the far end answers the first N pages with RTN in place of MCF
+  --class1-drop LIST   frames the far end sends (counted from 1 in the call, e.g. 2,5)
+                       arrive as no frame at all
 
 Faults:
   --delay MS           wait this long before every command's answer

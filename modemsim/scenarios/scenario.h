@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
 #include "modemsim/voice/codecs.h"
 
 namespace zqv::sim {
@@ -186,6 +187,8 @@ struct Scenario {
   std::string sendAnswer = kConnect;  // AT+FDT
   char faxReadyByte = 0;              // sent after the CONNECT of AT+FDT when not 0 (DC2 = 18)
   bool faxPaced = false;              // page data taken no faster than the session's bit rate
+
+  Class1Settings class1;  // the class 1 modem and its far end
 
   std::filesystem::path playedWav;  // rewritten with all decoded voice after each transmit
   std::filesystem::path pageFile;   // rewritten with all fax page bytes after each page

@@ -47,6 +47,9 @@ void ModemSession::Pump(Clock::time_point now) {
       case Mode::FaxReceive:
         TakeFaxReceiveBytes(now);
         break;
+      case Mode::Class1Data:
+        TakeClass1Bytes(now);
+        break;
       case Mode::Gone:
         pending_.clear();
         break;
@@ -141,6 +144,7 @@ void ModemSession::ScriptChanged(Clock::time_point now) {
 void ModemSession::RunTimers(Clock::time_point now) {
   if (mode_ == Mode::Gone) return;
   timers_.RunDue(now);
+  SyncClass1Mode();
   Pump(now);  // a data phase that ended may leave bytes for command mode
 }
 
@@ -155,6 +159,8 @@ std::size_t ModemSession::InputAllowance(Clock::time_point now) const {
       const std::size_t held = playBuffer_.size() + pending_.size();
       return held < scenario_.transmitBuffer ? scenario_.transmitBuffer - held : 0;
     }
+    case Mode::Class1Data:
+      return class1_ && class1_->ReadyForData() ? 256 : 0;
     case Mode::FaxPage: {
       if (pageBytesPerSecond_ == 0) return kRead;
       const std::size_t due = PageBytesDue(now);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,7 @@ void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
 ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::string& info,
                                             Clock::time_point now) {
   Turn turn{command, info, now};
+  if (Class1()) return Run(Class1Commands(), turn);
   return Run(V253() ? V253Commands() : HashCommands(), turn);
 }
 
@@ -175,7 +177,9 @@ ModemSession::Outcome ModemSession::Register(const std::string& value, std::stri
 }
 
 ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::string& info) {
-  const auto supported = [this](const std::string& c) {
+  const auto& listed = scenario_.class1.classes;
+  const auto supported = [this, &listed](const std::string& c) {
+    if (!listed.empty()) return std::find(listed.begin(), listed.end(), c) != listed.end();
     if (c == "2.0") return scenario_.faxClass20;
     if (c == "2") return scenario_.faxClass2;
     return c == "0" || c == "8";  // no class 1: it is not served
@@ -186,14 +190,17 @@ ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::s
   }
   if (value == "=?") {
     std::string list;
+    for (const std::string& c : listed) list += (list.empty() ? "" : ",") + c;
     for (const char* c : {"0", "2", "2.0", "8"}) {
-      if (supported(c)) list += (list.empty() ? "" : ",") + std::string(c);
+      if (listed.empty() && supported(c)) list += (list.empty() ? "" : ",") + std::string(c);
     }
     info += "\r\n" + list + "\r\n";
     return Outcome::Ok;
   }
   if (value.size() < 2 || value[0] != '=' || !supported(value.substr(1))) return Outcome::Error;
+  const bool wasClass1 = Class1();
   class_ = value.substr(1);
+  if (Class1() && !wasClass1) Class1Setting("AT+FCLASS=" + class_ + "\r", Clock::now());
   return Outcome::Ok;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
+
 namespace zqv::sim {
 
 // One voice transmit (AT#VTX ... DLE ETX) as the modem played it.
@@ -46,9 +48,10 @@ struct Recording {
   int dials = 0;
   int answeredCalls = 0;
   int ringsSent = 0;
-  int incomingCalls = 0;  // incoming calls that began ringing
-  int callsEnded = 0;     // of those, ended by ATH or given up by the caller
-  int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
+  int incomingCalls = 0;                // incoming calls that began ringing
+  int callsEnded = 0;                   // of those, ended by ATH or given up by the caller
+  int faxPagesSent = 0;                 // pages an incoming fax call sent to the terminal
+  std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
   bool vanished = false;
 
   std::vector<std::int16_t> AllSamples() const;

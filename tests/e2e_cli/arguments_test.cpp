@@ -34,6 +34,8 @@ TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
       {{"dial", "555+1234"}, "dial: NUMBER must be a phone number"},
       {{"--intl-prefix", "+", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
       {{"--intl-prefix", "", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
+      {{"--country", "USA", "open"}, "--country needs a two-letter country code"},
+      {{"--country", "4", "open"}, "--country needs a two-letter country code"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},
@@ -80,7 +82,7 @@ TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
 TEST_F(ArgumentsTest, HelpDocumentsTheExitStatuses) {
   CliProcess cli({"--help"}, {});
   EXPECT_EQ(cli.Finish(10s), 0) << Printed(cli);
-  EXPECT_TRUE(LinesInOrder(cli.Out(), {"usage: zqv", "Exit status:", "10+K", "130 for Ctrl-C"}));
+  EXPECT_TRUE(LinesInOrder(cli.Out(), {"Usage: zqv", "Exit status:", "10+K", "130 for Ctrl-C"}));
 }
 
 TEST_F(ArgumentsTest, VersionNamesTheProgram) {

@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedDialCase{"NoCarrier", false, sim::kNoCarrier, ": failed (NO CARRIER), digits \"\""},
         FailedDialCase{"NoDialTone", false, sim::kNoDialTone,
                        ": failed (NO DIAL TONE), digits \"\""},
+        FailedDialCase{"NoAnswer", false, "\r\nNO ANSWER\r\n", ": failed (NO ANSWER), digits \"\""},
         FailedDialCase{"FaxBusy", true, sim::kBusy, ": failed (BUSY), digits \"\", error \"Busy\""},
         FailedDialCase{"FaxNoCarrier", true, sim::kNoCarrier, ": failed (NO CARRIER), digits"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -149,6 +150,11 @@ TEST_F(GoodCallTest, WrittenNumbersAreDialledAsTheirDigits) {
       {{}, "+1 (555) 123-4567", "ATD01115551234567\r"},
       {{}, "(555) 123 4567", "ATD5551234567\r"},
       {{"--intl-prefix", "00"}, "+44 20.7946.0000", "ATD00442079460000\r"},
+      {{"--country", "de"}, "+1 555 123 4567", "ATD0015551234567\r"},
+      {{"--country", "AU"}, "+44 20 7946 0000", "ATD0011442079460000\r"},
+      {{"--country", "CA"}, "+44 20 7946 0000", "ATD011442079460000\r"},
+      {{"--intl-prefix", "9", "--country", "GB"}, "+33 1 23", "ATD933123\r"},
+      {{"--country", "GB", "--intl-prefix", "9"}, "+33 1 23", "ATD933123\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);

@@ -42,6 +42,13 @@ TEST(ReceiveDecoder, FeedStopsAfterEachByteThatRaisesSignals) {
        "d",
        {{2, rsCode}}},
       {"plain text", kModeCommand, kModeCommand, "ATZ\r", {{4, 0}}},
+      // Not in the pattern table, but a final result all the same: the dial ends on it.
+      {"no answer, armed for a transmit",
+       kModeCommand,
+       kModeTransmit,
+       "\r\nNO ANSWER\r\nok",
+       {{13, okSignals}, {2, 0}}},
+      {"no answer inside a line", kModeCommand, kModeCommand, "NO ANSWERS\r\n", {{12, 0}}},
   };
   for (const FeedCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "tools/zqv/arguments.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 
@@ -202,6 +203,7 @@ MachineOptions TakeMachine(Reader& in) {
 
 Options Parse(const std::vector<std::string>& args) {
   Options options;
+  bool prefixGiven = false;
   Reader in(args);
   while (!in.Done() && in.Peek().starts_with("-")) {
     const std::string arg = in.Take();
@@ -228,6 +230,16 @@ Options Parse(const std::vector<std::string>& args) {
                       zqv::PrintableText(*prefix) + "'"};
       }
       options.intlPrefix = *prefix;
+      prefixGiven = true;
+    } else if (auto country = TakeOptionValue(in, arg, "--country")) {
+      const auto countryPrefix = IntlPrefixOf(*country);
+      if (!countryPrefix) {
+        throw Failure{"--country needs a two-letter country code such as US or DE, not '" +
+                      zqv::PrintableText(*country) + "'"};
+      }
+      options.country = std::string{static_cast<char>(std::toupper((*country)[0])),
+                                    static_cast<char>(std::toupper((*country)[1]))};
+      if (!prefixGiven) options.intlPrefix = *countryPrefix;
     } else if (auto dialect = TakeOptionValue(in, arg, "--dialect")) {
       if (*dialect == "hash") {
         options.dialect = zqv::TDialect::Hash;
@@ -278,17 +290,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "usage: zqv [--port N | --simulate] [--settings TEXT] [--init TEXT] "
-         "[--end-of-input KEY]\n"
-         "           [--dialect hash|v253|auto] [--intl-prefix DIGITS] [--force] STEP...\n"
-         "       zqv ports | --help | --version\n"
-         "  open | close | dial NUMBER | hangup | dtmf COUNT [TIMEOUT_MS]\n"
-         "  play FILES [TIMEOUT_MS] | stop-after MS | fax NUMBER FILES [TIMEOUT_MS] | "
-         "wait-ring [TIMEOUT_MS]\n"
-         "  fax-receive FILE [TIMEOUT_MS] | answer | record FILE SECONDS\n"
-         "   or: zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
-         "--messages DIR\n"
-         "       [--rings N] [--max SECONDS]\n";
+  // One form a line, "Usage:" then "  or:", as manual page tools read them.
+  return "Usage: zqv [--port N | --simulate] [OPTION...] STEP...\n"
+         "  or:  zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
+         "--messages DIR [--rings N] [--max SECONDS]\n"
+         "  or:  zqv ports\n"
+         "  or:  zqv --help | --version\n"
+         "The STEPs are listed under Steps below.\n";
 }
 
 std::string HelpText() {
@@ -308,9 +316,13 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
-         "  --intl-prefix DIGITS what a NUMBER's leading + dials (default " +
+         "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
+         "                       DE, ...): it sets the --intl-prefix (011 in North\n"
+         "                       America, 00 in most other countries)\n"
+         "  --intl-prefix DIGITS\n"
+         "                       what a NUMBER's leading + dials (default " +
          std::string(kDefaultIntlPrefix) +
-         ")\n"
+         ", or the --country's)\n"
          "  --force              record and fax-receive replace a FILE that exists (without\n"
          "                       it, such a FILE is refused before the call)\n"
          "\n"
@@ -332,7 +344,8 @@ std::string HelpText() {
          std::to_string(kPlaySlackMs) +
          " ms)\n"
          "  stop-after MS        stop the next step (a play or fax) MS ms after its CONNECT\n"
-         "  fax NUMBER FILES [MS]  dial a fax call and send the page files (default limit\n"
+         "  fax NUMBER FILES [MS]\n"
+         "                       dial a fax call and send the page files (default limit\n"
          "                       " +
          std::to_string(kDefaultFaxMs) +
          " ms for the pages); an empty NUMBER dials nothing\n"
@@ -340,7 +353,8 @@ std::string HelpText() {
          std::to_string(kDefaultRingMs) +
          " ms) and print the caller;\n"
          "                       opens the port first when no step has\n"
-         "  fax-receive FILE [MS] wait for a ring, answer it as a fax and write the pages to\n"
+         "  fax-receive FILE [MS]\n"
+         "                       wait for a ring, answer it as a fax and write the pages to\n"
          "                       FILE, a TIFF (default limit " +
          std::to_string(kDefaultFaxMs) +
          " ms for the pages)\n"

@@ -29,6 +29,7 @@ struct Options {
   std::optional<std::string> endOfInput;
   zqv::TDialect dialect = zqv::TDialect::Auto;  // --dialect
   std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
+  std::optional<std::string> country;           // --country CC, upper case
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;  // answer-machine in place of steps
 };

@@ -17,4 +17,9 @@ std::optional<std::string> DialedDigits(const std::string& written, const std::s
 // Whether text can stand for "+": digits only, at least one.
 bool IsIntlPrefix(const std::string& text);
 
+// The international prefix dialled in the country of an ISO 3166 two-letter code (either
+// case): "011" in the North American Numbering Plan, "00" where no other is known; nothing
+// for a code that is not two letters.
+std::optional<std::string> IntlPrefixOf(const std::string& country);
+
 }  // namespace zqv::cli

@@ -19,6 +19,7 @@
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/option_checks.h"
 #include "tools/zqv/ports_folder.h"
+#include "tools/zqv/samples_folder.h"
 #include "tools/zqv/signal_watch.h"
 #include "tools/zqv/simulated_line.h"
 #include "tools/zqv/target_checks.h"
@@ -53,7 +54,7 @@ bool FilesReadable(const std::vector<Step>& steps, Console& console) {
 void UseSamples(std::vector<Step>& steps, Console& console) {
   for (Step& step : steps) {
     if (!TakesFiles(step)) continue;
-    const std::string resolved = ResolveInFolder(step.files, ZQV_SAMPLES_DIR);
+    const std::string resolved = ResolveInFolder(step.files, SamplesFolder());
     if (resolved == step.files) continue;
     console.Note("zqv: " + step.files + ": using " + resolved);
     step.files = resolved;
@@ -62,7 +63,7 @@ void UseSamples(std::vector<Step>& steps, Console& console) {
 
 // The greeting must be readable and the messages folder a folder, before any call is taken.
 bool MachineFilesUsable(MachineOptions& machine, bool simulate, Console& console) {
-  if (simulate) machine.greeting = ResolveInFolder(machine.greeting, ZQV_SAMPLES_DIR);
+  if (simulate) machine.greeting = ResolveInFolder(machine.greeting, SamplesFolder());
   bool usable = true;
   if (const auto reason = UnreadableReason(machine.greeting)) {
     console.Note("zqv: answer-machine: cannot read '" + machine.greeting + "': " + *reason);

@@ -59,7 +59,8 @@ std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
   }
   FLine.push_back(static_cast<char>(byte));
   KeepNewest(FLine);
-  const std::int32_t k = matcher_.AtEnd(FLine);
+  std::int32_t k = matcher_.AtEnd(FLine);
+  if (k == rcNone && std::string_view(FLine).ends_with(NoAnswerCode)) k = rcNoAnswer;
   return k != rcNone ? ResultCode(k) : 0;
 }
 

@@ -25,7 +25,14 @@ enum TResultCode : std::int32_t {
   rcNoDialtone = 8,
   rcConnect = 9,
   rcExtra = 10,
+  // Beyond the ten places of the pattern table: a final result code of its own, matched beside it.
+  rcNoAnswer = 11,
 };
+
+// V.250's "no answer" final result code (after a dial with the @ modifier, or where the modem
+// gives up waiting for the far end). It ends a command as BUSY does, instead of leaving the dial
+// to wait out its limit.
+inline constexpr std::string_view NoAnswerCode = "\r\nNO ANSWER\r\n";
 
 // The 1-based number of the first non-empty '|'-separated piece of patterns that occurs in
 // text, or 0. Pieces are tried in order; only the first ten count.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "modemsim/fax/fax_call_pages.h"
+#include "tools/zqv/samples_folder.h"
 #include "zqv/tool_support.h"
 
 namespace zqv::cli {
@@ -26,7 +27,7 @@ std::vector<std::int16_t> CallerVoice() {
   std::vector<std::int16_t> samples;
   try {
     zqv::TMemoryStream stream;
-    stream.LoadFromFile(std::string(ZQV_SAMPLES_DIR) + "/greeting.wav");
+    stream.LoadFromFile((SamplesFolder() / "greeting.wav").string());
     if (zqv::PrepareVoiceFile(stream) == 0) {
       zqv::VoiceDecoder(zqv::VoiceCodecKind::Gsm).Decode({stream.Data(), stream.Size()}, samples);
     }
@@ -89,7 +90,7 @@ void SimulatedLine::StepStarting(const Step& step) {
     call.after = kRingDelay;
     call.rings = 4;
     call.ringInterval = kRingDelay;
-    const auto page = sim::LoadFaxCallPages(std::string(ZQV_SAMPLES_DIR) + "/test.fax");
+    const auto page = sim::LoadFaxCallPages((SamplesFolder() / "test.fax").string());
     call.faxPages = {page.front(), page.front()};
     modem_->QueueCall(std::move(call));
   }
