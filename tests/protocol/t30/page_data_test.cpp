@@ -88,5 +88,21 @@ TEST(T30PageData, FillsShortLinesButNotTheRtc) {
   EXPECT_EQ(FillScanLines(page, 0), page);
 }
 
+TEST(T30PageData, ClosesAPageWithoutItsRtc) {
+  for (const bool mr : {false, true}) {
+    const std::string whole = Page(2, mr);
+    EXPECT_EQ(WithRtc(whole, mr), whole) << mr;
+    TBits open;
+    for (int i = 0; i < 2; ++i) open.Add(Eol + (mr ? "1" : "") + WhiteLine);
+    EXPECT_EQ(WithRtc(open.Octets(), mr), whole) << mr;
+    // Fewer than six EOLs at the end are no RTC.
+    TBits three;
+    three.Add(Eol + (mr ? "1" : "") + WhiteLine);
+    for (int i = 0; i < 3; ++i) three.Add(Eol + (mr ? "1" : ""));
+    EXPECT_EQ(SplitPages(WithRtc(three.Octets(), mr)).size(), 1u);
+    EXPECT_EQ(WithRtc(WithRtc(three.Octets(), mr), mr), WithRtc(three.Octets(), mr));
+  }
+}
+
 }  // namespace
 }  // namespace zqv::t30

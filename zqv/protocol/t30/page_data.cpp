@@ -110,6 +110,42 @@ std::string FillScanLines(std::string_view page, std::size_t minBits) {
   return writer.Take();
 }
 
+std::string WithRtc(std::string_view page, bool twoDimensional) {
+  // An RTC ends the page when the last six EOLs follow one another.
+  TBitReader reader(page);
+  std::size_t zeros = 0, bitsSinceEol = 0;
+  int eolsInRow = 0;
+  while (!reader.AtEnd()) {
+    const bool bit = reader.Next();
+    ++bitsSinceEol;
+    if (!bit) {
+      ++zeros;
+      continue;
+    }
+    if (zeros >= EolZeros) {
+      eolsInRow = bitsSinceEol - zeros - 1 > MostBitsBetweenRtcEols ? 1 : eolsInRow + 1;
+      bitsSinceEol = 0;
+    }
+    zeros = 0;
+  }
+  const bool tail = bitsSinceEol > zeros + (twoDimensional ? 1 : 0);
+  if (eolsInRow >= RtcEols && !tail) return std::string(page);
+  TBitWriter writer;
+  TBitReader copy(page);
+  // The page's own bits, then the RTC right after its last bit.
+  std::size_t lastOne = 0;
+  for (std::size_t i = 0; !copy.AtEnd(); ++i)
+    if (copy.Next()) lastOne = i + 1;
+  TBitReader again(page);
+  for (std::size_t i = 0; i < lastOne; ++i) writer.Put(again.Next());
+  for (int e = 0; e < RtcEols; ++e) {
+    for (std::size_t z = 0; z < EolZeros; ++z) writer.Put(false);
+    writer.Put(true);
+    if (twoDimensional) writer.Put(true);
+  }
+  return writer.Take();
+}
+
 std::size_t ScanLineBits(std::int32_t bitRate, std::int32_t scanTimeMs) {
   if (bitRate <= 0 || scanTimeMs <= 0) return 0;
   return (static_cast<std::size_t>(bitRate) * static_cast<std::size_t>(scanTimeMs) + 999) / 1000;

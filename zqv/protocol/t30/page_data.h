@@ -15,6 +15,10 @@ namespace zqv::t30 {
 // (fill, a stray EOL) is dropped.
 std::vector<std::string> SplitPages(std::string_view data);
 
+// The page, closed by an RTC (six EOLs, each with a 1 tag bit in MR) when it does not end with
+// one already.
+std::string WithRtc(std::string_view page, bool twoDimensional);
+
 // The page with zero fill put before each EOL whose line would take fewer than minBits bits
 // (data, fill and EOL): the receiver's minimum scan line time at the message rate. The EOLs of
 // the RTC, and the first EOL of the page, get no fill.
