@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"
 #include "tests/support/temp_dir.h"
+#include "zqv/faxfile/fax_tiff.h"
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 #include "zqv/protocol/t30/hangup_codes.h"
@@ -115,6 +117,45 @@ TEST_F(Class1Call, TwoPagesGoOutAndDecodeAsTheyWere) {
     EXPECT_EQ(testing_support::DecodeTiff(settings.receiveFile), expected);
     TearDown();
   }
+}
+
+TEST_F(Class1Call, TwoPagesComeInAndDecodeAsTheyWere) {
+  testing_support::TempDir dir;
+  const std::vector<Bitmap> pages{testing_support::PatternPage(3, 110),
+                                  testing_support::PatternPage(4, 80)};
+  sim::Class1Settings settings;
+  settings.sendFile = dir.Path() / "out.tif";
+  settings.ecm = false;
+  testing_support::WriteG3Tiff(settings.sendFile, pages);
+  Start(settings);
+  t30::TSessionOptions options;
+  options.Role = t30::TRole::Receive;
+  options.LocalId = "+1 555 0123";
+  options.Rates = Rates("AT+FRM=?");
+  ASSERT_EQ(port->Command("ATA", 20000).Result, t30::TClass1Result::Connect);
+  TClass1Call call(*port, options);
+  std::vector<FaxTiffPage> kept;
+  call.SetKeepPage([&](const std::string& data, const t30::TSettings& dcs) {
+    kept.push_back({data, false, dcs.TwoDimensional, dcs.Fine, t30::Pixels(dcs.Width), false});
+  });
+  call.Begin();
+  ASSERT_EQ(call.Run(TClass1Call::TUntil::End), TPortEnd::Done);
+  EXPECT_EQ(call.Code(), t30::hangup::Normal);
+  EXPECT_EQ(call.Session().RemoteId(), "+1 555 0199");
+  EXPECT_EQ(call.Session().Pages(), 2u);
+  const auto file = dir.Path() / "in.tif";
+  const std::vector<std::uint8_t> tiff = MakeFaxTiff(kept);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
+  EXPECT_EQ(testing_support::DecodeTiff(file), pages);
+  port->Command("ATH", 2000);
+  ASSERT_TRUE(sim->WaitUntil(
+      [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+      10s));
+  const sim::Class1Call far = sim->Snapshot().class1Calls[0];
+  EXPECT_TRUE(far.farEndCalled);
+  EXPECT_EQ(far.completion, 0) << far.completionText;
+  EXPECT_EQ(far.remoteId, "+1 555 0123");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using t30::TClass1Result;
 constexpr std::int64_t CommandMs = 5000;
 constexpr std::int64_t DialMs = 70000;
 constexpr std::int64_t TrainingMs = 10000;  // the check follows its DCS within 75 ms
-constexpr std::int64_t FrameMs = 10000;  // one frame: at 300 bit/s, 100 octets take 3 s
+constexpr std::int64_t FrameMs = 10000;     // one frame: at 300 bit/s, 100 octets take 3 s
 constexpr std::size_t FrameMost = 512;
 constexpr std::size_t TrainingMost = 64 * 1024;
 constexpr std::size_t PageMost = 8u << 20;
@@ -230,7 +230,10 @@ std::optional<t30::TEvent> TClass1Call::ReceivePage(const t30::TReceivePage& rec
     if (answer.Result == TClass1Result::Error) return t30::TCommandDone{t30::TResult::Error};
     return t30::TCommandDone{t30::TResult::NoCarrier};
   }
-  page_ = answer.Data;
+  // What the modem passes on after the RTC, as the carrier drops, is no part of the page.
+  const std::vector<std::string> pages =
+      t30::SplitPages(answer.Data, receive.Settings.TwoDimensional);
+  page_ = pages.empty() ? answer.Data : pages.front();
   const T4Layout layout{false, receive.Settings.TwoDimensional};
   // A page that holds no line, or was cut by its limit, is not one to confirm.
   const bool good = answer.End == TPortEnd::Done && CountT4Rows(page_, layout) > 0;

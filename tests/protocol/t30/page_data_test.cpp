@@ -50,13 +50,21 @@ std::string Unpack(const std::string& octets) {
 TEST(T30PageData, SplitsJoinedPagesAtTheirRtc) {
   for (const bool mr : {false, true}) {
     const std::string first = Page(3, mr), second = Page(5, mr);
-    EXPECT_EQ(SplitPages(first + second), (std::vector<std::string>{first, second})) << mr;
+    EXPECT_EQ(SplitPages(first + second, mr), (std::vector<std::string>{first, second})) << mr;
     // A page without its RTC still counts; fill and an RTC with no line before it do not.
     const std::string cut = TBits().Add(Eol + WhiteLine + Eol + WhiteLine).Octets();
-    EXPECT_EQ(SplitPages(first + std::string(4, '\0') + Page(0, mr) + cut),
+    EXPECT_EQ(SplitPages(first + std::string(4, '\0') + Page(0, mr) + cut, mr),
               (std::vector<std::string>{first, cut}));
   }
-  EXPECT_TRUE(SplitPages(std::string(10, '\0')).empty());
+  EXPECT_TRUE(SplitPages(std::string(10, '\0'), false).empty());
+  // The 1s of an idle line right after the RTC, in its last octet, are cut off.
+  TBits idle;
+  idle.Add(Eol + WhiteLine);
+  for (int i = 0; i < 6; ++i) idle.Add(Eol);
+  const std::string clean = idle.Octets();
+  idle.Add("11");
+  ASSERT_NE(idle.Octets(), clean);
+  EXPECT_EQ(SplitPages(idle.Octets(), false), std::vector<std::string>{clean});
 }
 
 TEST(T30PageData, FillsShortLinesButNotTheRtc) {
@@ -99,7 +107,7 @@ TEST(T30PageData, ClosesAPageWithoutItsRtc) {
     TBits three;
     three.Add(Eol + (mr ? "1" : "") + WhiteLine);
     for (int i = 0; i < 3; ++i) three.Add(Eol + (mr ? "1" : ""));
-    EXPECT_EQ(SplitPages(WithRtc(three.Octets(), mr)).size(), 1u);
+    EXPECT_EQ(SplitPages(WithRtc(three.Octets(), mr), mr).size(), 1u);
     EXPECT_EQ(WithRtc(WithRtc(three.Octets(), mr), mr), WithRtc(three.Octets(), mr));
   }
 }

@@ -1,6 +1,7 @@
 #include "zqv/protocol/t30/page_data.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace zqv::t30 {
 namespace {
@@ -43,7 +44,7 @@ class TBitWriter {
 // Between two EOLs of an RTC lies nothing, or the one tag bit of MR: a coded line is longer.
 constexpr std::size_t MostBitsBetweenRtcEols = 1;
 
-std::vector<std::string> SplitPages(std::string_view data) {
+std::vector<std::string> SplitPages(std::string_view data, bool twoDimensional) {
   std::vector<std::string> pages;
   TBitReader reader(data);
   std::size_t pageStart = 0;  // octet where the page in progress starts
@@ -70,8 +71,16 @@ std::vector<std::string> SplitPages(std::string_view data) {
       eolSeen = true;
       bitsSinceEol = 0;
       if (eolsInRow == RtcEols) {
+        if (twoDimensional && !reader.AtEnd()) reader.Next();  // the last EOL's tag bit
         const std::size_t end = (reader.Position() + 7) / 8;
-        if (lineSeen) pages.emplace_back(data.substr(pageStart, end - pageStart));
+        if (lineSeen) {
+          // The bits after the RTC in its last octet are no part of the page (a modem may
+          // pass on the 1s of the line going idle there).
+          std::string page(data.substr(pageStart, end - pageStart));
+          if (const std::size_t used = reader.Position() % 8; used != 0)
+            page.back() = static_cast<char>(page.back() & ((1 << used) - 1));
+          pages.push_back(std::move(page));
+        }
         pageStart = end;
         // The next page starts on an octet boundary: skip what is left of this one.
         while (!reader.AtEnd() && reader.Position() % 8 != 0) reader.Next();

@@ -11,9 +11,10 @@ namespace zqv::t30 {
 // T.4 page data as it goes on the line: the first bit of each octet is its lowest.
 
 // The pages of data that holds pages one after the other, each ended by its RTC (six EOLs in a
-// row). Data after the last RTC that holds a coded line is a page too; data that holds none
-// (fill, a stray EOL) is dropped.
-std::vector<std::string> SplitPages(std::string_view data);
+// row; in MR each with its tag bit). Data after the last RTC that holds a coded line is a page
+// too; data that holds none (fill, a stray EOL) is dropped. What follows an RTC in its last octet
+// is cleared.
+std::vector<std::string> SplitPages(std::string_view data, bool twoDimensional);
 
 // The page, closed by an RTC (six EOLs, each with a 1 tag bit in MR) when it does not end with
 // one already.
