@@ -1,8 +1,5 @@
-// A class 1 fax call carried out by the library's own control procedure on the simulator's
-// class 1 modem, whose far end is spandsp's fax machine: an implementation ours shares nothing
-// with.
-#include "zqv/worker/class1_call.h"
-
+// Class 1 fax calls carried out by the library's own control procedure on the simulator's class
+// 1 modem, whose far end is spandsp's fax machine: an implementation ours shares nothing with.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,20 +16,20 @@
 #include "zqv/faxfile/fax_tiff.h"
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
-#include "zqv/protocol/t30/hangup_codes.h"
+#include "zqv/protocol/hangup_status.h"
 #include "zqv/protocol/t30/page_data.h"
-#include "zqv/protocol/t30/rates.h"
-#include "zqv/worker/class1_port.h"
+#include "zqv/worker/class1_fax.h"
 
 namespace zqv {
 namespace {
 
 using namespace std::chrono_literals;
+using t30::TServiceClass;
 using testing_support::Bitmap;
 
 constexpr int kCom = 7;
 
-class Class1Call : public testing::Test {
+class Class1Fax : public testing::Test {
  protected:
   void Start(sim::Class1Settings settings) {
     sim::Scenario scenario;
@@ -47,115 +44,126 @@ class Class1Call : public testing::Test {
     modem->SetPortName("COM" + std::to_string(kCom));
     modem->SetSettings("38400,n,8,1");
     ASSERT_TRUE(modem->Open());
-    port = std::make_unique<TClass1Port>(*modem, stop, nullptr);
-    ASSERT_EQ(port->Command("ATE0", 2000).Result, t30::TClass1Result::Ok);
-    ASSERT_EQ(port->Command("AT+FCLASS=1", 2000).Result, t30::TClass1Result::Ok);
+    fax = std::make_unique<TClass1Fax>(*modem, stop, nullptr);
+    TClass1Port(*modem, stop, nullptr).Command("ATE0", 2000);
   }
-  void TearDown() override {
-    port.reset();
-    if (modem) modem->Close();
+  void End() {
+    TClass1Port(*modem, stop, nullptr).Command("ATH", 2000);
+    ASSERT_TRUE(sim->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    far = sim->Snapshot().class1Calls[0];
+    fax.reset();
+    modem->Close();
+    modem.reset();
     sim.reset();
-  }
-
-  std::vector<t30::TRate> Rates(const std::string& query) {
-    return t30::ParseModemRates(port->Command(query, 2000).Text);
   }
 
   TEvent stop;
   std::unique_ptr<sim::SimModem> sim;
   std::unique_ptr<TModem> modem;
-  std::unique_ptr<TClass1Port> port;
+  std::unique_ptr<TClass1Fax> fax;
+  sim::Class1Call far;
 };
 
-TEST_F(Class1Call, TwoPagesGoOutAndDecodeAsTheyWere) {
+const std::vector<Bitmap>& Pages() {
+  static const std::vector<Bitmap> pages{testing_support::PatternPage(1, 120),
+                                         testing_support::PatternPage(2, 90)};
+  return pages;
+}
+
+// A page file as zqv-faxpage writes one: libtiff's strip, which holds no RTC, with its RTC.
+std::string PageFile(const Bitmap& page) {
+  return t30::WithRtc(testing_support::CodePages({page}).front(), false);
+}
+
+TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
   struct TCase {
     const char* name;
+    TServiceClass serviceClass;
+    bool ecm;
     int failTrainings;
     int rtnPages;
   };
-  for (const TCase c : {TCase{"clean", 0, 0}, TCase{"first training refused", 1, 0},
-                        TCase{"first page answered RTN", 0, 1}}) {
+  const TCase cases[] = {
+      {"class 1", TServiceClass::Class1, false, 0, 0},
+      {"class 1.0, the far end offers ECM", TServiceClass::Class1_0, true, 0, 0},
+      {"first training refused", TServiceClass::Class1, false, 1, 0},
+      {"first page answered RTN", TServiceClass::Class1_0, false, 0, 1},
+  };
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
     sim::Class1Settings settings;
     settings.receiveFile = dir.Path() / "in.tif";
-    settings.ecm = false;
+    settings.ecm = c.ecm;
     settings.failTrainings = c.failTrainings;
     settings.rtnPages = c.rtnPages;
     Start(settings);
-    const std::vector<Bitmap> pages{testing_support::PatternPage(1, 120),
-                                    testing_support::PatternPage(2, 90)};
-    std::vector<std::string> data;
-    for (const std::string& page : testing_support::CodePages(pages))
-      data.push_back(t30::WithRtc(page, false));
-
-    t30::TSessionOptions options;
-    options.Role = t30::TRole::Transmit;
-    options.LocalId = "+1 555 0100";
-    options.Rates = Rates("AT+FTM=?");
-    ASSERT_FALSE(options.Rates.empty());
-    TClass1Call call(*port, options);
-    call.Begin("ATD5551234");
-    ASSERT_EQ(call.Run(TClass1Call::TUntil::PageDue), TPortEnd::Done);
-    ASSERT_FALSE(call.Ended()) << call.Code();
-    call.SetPages(data);
-    ASSERT_EQ(call.Run(TClass1Call::TUntil::End), TPortEnd::Done);
-    EXPECT_TRUE(call.Ended());
-    EXPECT_EQ(call.Code(), t30::hangup::Normal);
-    EXPECT_EQ(call.Session().RemoteId(), "+1 555 0199");
-    EXPECT_EQ(call.Session().Pages(), 2u);
-    port->Command("ATH", 2000);
-    ASSERT_TRUE(sim->WaitUntil(
-        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
-        10s));
-    const sim::Class1Call far = sim->Snapshot().class1Calls[0];
+    ASSERT_TRUE(fax->Dial(c.serviceClass, "ATD5551234", "+1 555 0100")) << fax->ErrorText();
+    // The page files joined, as the component hands them over: told apart by their RTC.
+    ASSERT_TRUE(fax->Send(PageFile(Pages()[0]) + PageFile(Pages()[1]))) << fax->ErrorText();
+    EXPECT_EQ(fax->RemoteId(), "+1 555 0199");
+    EXPECT_EQ(fax->Pages(), 2);
+    End();
     EXPECT_EQ(far.completion, 0) << far.completionText;
     EXPECT_EQ(far.remoteId, "+1 555 0100");
     // The far end keeps a page it answered RTN as well: the page sent again follows it.
-    std::vector<Bitmap> expected = pages;
-    if (c.rtnPages > 0) expected.insert(expected.begin(), pages[0]);
+    std::vector<Bitmap> expected = Pages();
+    if (c.rtnPages > 0) expected.insert(expected.begin(), Pages()[0]);
     EXPECT_EQ(testing_support::DecodeTiff(settings.receiveFile), expected);
-    TearDown();
   }
 }
 
-TEST_F(Class1Call, TwoPagesComeInAndDecodeAsTheyWere) {
-  testing_support::TempDir dir;
-  const std::vector<Bitmap> pages{testing_support::PatternPage(3, 110),
-                                  testing_support::PatternPage(4, 80)};
-  sim::Class1Settings settings;
-  settings.sendFile = dir.Path() / "out.tif";
-  settings.ecm = false;
-  testing_support::WriteG3Tiff(settings.sendFile, pages);
-  Start(settings);
-  t30::TSessionOptions options;
-  options.Role = t30::TRole::Receive;
-  options.LocalId = "+1 555 0123";
-  options.Rates = Rates("AT+FRM=?");
-  ASSERT_EQ(port->Command("ATA", 20000).Result, t30::TClass1Result::Connect);
-  TClass1Call call(*port, options);
-  std::vector<FaxTiffPage> kept;
-  call.SetKeepPage([&](const std::string& data, const t30::TSettings& dcs) {
-    kept.push_back({data, false, dcs.TwoDimensional, dcs.Fine, t30::Pixels(dcs.Width), false});
-  });
-  call.Begin();
-  ASSERT_EQ(call.Run(TClass1Call::TUntil::End), TPortEnd::Done);
-  EXPECT_EQ(call.Code(), t30::hangup::Normal);
-  EXPECT_EQ(call.Session().RemoteId(), "+1 555 0199");
-  EXPECT_EQ(call.Session().Pages(), 2u);
-  const auto file = dir.Path() / "in.tif";
-  const std::vector<std::uint8_t> tiff = MakeFaxTiff(kept);
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
-  EXPECT_EQ(testing_support::DecodeTiff(file), pages);
-  port->Command("ATH", 2000);
-  ASSERT_TRUE(sim->WaitUntil(
-      [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
-      10s));
-  const sim::Class1Call far = sim->Snapshot().class1Calls[0];
-  EXPECT_TRUE(far.farEndCalled);
-  EXPECT_EQ(far.completion, 0) << far.completionText;
-  EXPECT_EQ(far.remoteId, "+1 555 0123");
+TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
+  for (const bool ecm : {false, true}) {
+    SCOPED_TRACE(ecm ? "the far end offers ECM" : "no ECM");
+    testing_support::TempDir dir;
+    sim::Class1Settings settings;
+    settings.sendFile = dir.Path() / "out.tif";
+    settings.ecm = ecm;
+    testing_support::WriteG3Tiff(settings.sendFile, Pages());
+    Start(settings);
+    ASSERT_TRUE(fax->Answer(TServiceClass::Class1_0)) << fax->ErrorText();
+    std::vector<FaxTiffPage> kept;
+    ASSERT_TRUE(fax->Receive("+1 555 0123", [&](const FaxTiffPage& page) { kept.push_back(page); }))
+        << fax->ErrorText();
+    EXPECT_EQ(fax->RemoteId(), "+1 555 0199");
+    EXPECT_EQ(fax->Pages(), 2);
+    const auto file = dir.Path() / "in.tif";
+    const std::vector<std::uint8_t> tiff = MakeFaxTiff(kept);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tiff.data()),
+               static_cast<std::streamsize>(tiff.size()));
+    EXPECT_EQ(testing_support::DecodeTiff(file), Pages());
+    End();
+    EXPECT_TRUE(far.farEndCalled);
+    EXPECT_EQ(far.completion, 0) << far.completionText;
+    EXPECT_EQ(far.remoteId, "+1 555 0123");
+  }
+}
+
+TEST_F(Class1Fax, FailuresReadAsAClass20ModemWouldReportThem) {
+  {
+    SCOPED_TRACE("every training refused");
+    testing_support::TempDir dir;
+    sim::Class1Settings settings;
+    settings.receiveFile = dir.Path() / "in.tif";
+    settings.ecm = false;
+    settings.failTrainings = 100;
+    Start(settings);
+    EXPECT_FALSE(fax->Dial(TServiceClass::Class1, "ATD5551234", ""));
+    EXPECT_EQ(fax->ErrorText(), HangupText("+FHS:27\r\n"));
+    End();
+  }
+  {
+    SCOPED_TRACE("nobody answers");
+    Start({});
+    EXPECT_FALSE(fax->Dial(TServiceClass::Class1, "ATD5551234", ""));
+    EXPECT_EQ(fax->ErrorText(), "No carrier");
+    fax.reset();
+    modem->Close();
+  }
 }
 
 }  // namespace
