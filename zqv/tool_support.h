@@ -7,6 +7,7 @@
 #include "zqv/component/file_list.h"  // SplitFileList: a request's list of files
 #include "zqv/os/clock.h"             // MonotonicMs, SetTimeScale: pacing and the test time scale
 #include "zqv/os/port_names.h"        // ResolvePortName, PortsDirectory: what a port name opens
+#include "zqv/os/serial_port.h"       // TSerialPort: whether a port name opens a serial port
 #include "zqv/protocol/comm_settings.h"  // ParseCommSettings: an option checked before the port opens
 #include "zqv/voicefile/voice_codec.h"  // the line codecs, for the simulated line
 #include "zqv/voicefile/voice_file.h"   // PrepareVoiceFile and the steps of a voice file

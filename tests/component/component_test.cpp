@@ -34,9 +34,7 @@ TEST(Component, StateRightAfterCreate) {
   EXPECT_EQ(TZQVInside::Link(zqv).PortName(), "COM1");
   EXPECT_EQ(zqv.InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
   EXPECT_EQ(TZQVInside::Worker(zqv).InitString(), "AT&H1&R2&I0#CLS=8#VLS=0");
-  EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, "#");
-  EXPECT_EQ(TZQVInside::Worker(zqv).FFaxSetup, "AT+FCC=1,3,0,2,0");
-  EXPECT_EQ(TZQVInside::Worker(zqv).FMaxDigits, 4);
+  EXPECT_EQ(TZQVInside::Worker(zqv).FaxSetup(), "AT+FCC=1,3,0,2,0");
   EXPECT_EQ(zqv.CommPort(), 1);
   EXPECT_FALSE(zqv.OnComplete());
   EXPECT_EQ(zqv.Width(), 28);
@@ -55,8 +53,6 @@ TEST(Component, PropertiesReachTheWorkerAndTheLink) {
   EXPECT_EQ(TZQVInside::Link(zqv).PortName(), "COM12");
   zqv.SetInitString("ATM0");
   EXPECT_EQ(TZQVInside::Worker(zqv).InitString(), "ATM0");
-  zqv.SetEndOfInput("*");
-  EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, "#") << "the worker gets it at the next WaitDTMF";
 }
 
 TEST(Component, PaintDrawsTheBuiltInPicture) {
@@ -152,10 +148,21 @@ TEST_F(Requests, DtmfDigitsLoseOneTrailingEndOfInputCharacter) {
     std::this_thread::sleep_for(20ms);
     Press(c.pressed);
     ASSERT_TRUE(AwaitCompletions(before + 1));
-    EXPECT_EQ(TZQVInside::Worker(zqv).FEndOfInput, *c.endOfInput ? c.endOfInput : "\xff");
     EXPECT_EQ(zqv.GetDTMF(), c.digits) << c.pressed << " with " << c.endOfInput;
     EXPECT_EQ(zqv.GetDTMF(), "");
   }
+}
+
+TEST_F(Requests, AnEmptyEndOfInputReachesTheWorkerAsByte255) {
+  Open();
+  zqv.SetEndOfInput("");
+  zqv.WaitDTMF(3, 10000);
+  std::this_thread::sleep_for(20ms);
+  Press("1\xff");
+  // The wait ends on the byte, before its count and far before its limit.
+  ASSERT_TRUE(AwaitCompletions(completions.size() + 1, 5s));
+  EXPECT_EQ(zqv.LastError(), -1);
+  EXPECT_EQ(zqv.GetDTMF(), "1\xff");
 }
 
 TEST_F(Requests, QueuedRequestsRunWithTheirOwnValuesAndReportTheirOwnResults) {

@@ -77,10 +77,7 @@ TEST_F(Faults, ModemVanishesDuringEachOperation) {
       {"play", sim::Anchor::TransmitStart, [&] { ASSERT_TRUE(Open()); },
        [&] { zqv.PlayFiles(file, 3000); }, std::nullopt, true},
       {"record", sim::Anchor::ReceiveStart, [&] { ASSERT_TRUE(Open()); },
-       [&] {
-         TZQVInside::Worker(zqv).FTimeout = 3000;
-         TZQVInside::Worker(zqv).Queue()->Post(worker_queue::UM_RECORD);
-       },
+       [&] { TZQVInside::Worker(zqv).Post(worker_queue::UM_RECORD, {.timeout = 3000}); },
        std::nullopt, true},
       {"fax dial", sim::Anchor::Now,
        [&] {

@@ -117,7 +117,7 @@ TEST_F(FaxCall, AnErrorToTheSetUpDoesNotStopTheCall) {
   sim->Update([](sim::Scenario& s) { s.faxClass2 = true; });
   zqv.SetInitString("ATZ");
   // A modem that knows no +FCC answers it ERROR; the call still goes on.
-  TZQVInside::Worker(zqv).FFaxSetup = "AT+FDR";
+  TZQVInside::Worker(zqv).SetFaxSetup("AT+FDR");
   EXPECT_TRUE(Dial("5551234"));
   EXPECT_NE(responses.find("\r\nERROR\r\n"), std::string::npos) << responses;
 }

@@ -10,6 +10,7 @@
 #include "tests/support/call_fixture.h"
 #include "tests/support/ports_dir.h"
 #include "zqv/component/tzqv_inside.h"
+#include "zqv/link/control_thread.h"
 #include "zqv/voicefile/voice_file.h"
 
 namespace zqv {
@@ -160,10 +161,8 @@ class Recording : public CallFixture {
   void SetUp() override { ASSERT_TRUE(Open()); }
   // Runs a record request directly on the worker: no component method asks for one.
   bool RunRecord(std::int32_t timeout) {
-    return Run([&] {
-      TZQVInside::Worker(zqv).FTimeout = timeout;
-      TZQVInside::Worker(zqv).Queue()->Post(worker_queue::UM_RECORD);
-    });
+    return Run(
+        [&] { TZQVInside::Worker(zqv).Post(worker_queue::UM_RECORD, {.timeout = timeout}); });
   }
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/support/g3_pages.h"
+#include "tests/support/temp_dir.h"
 #include "zqv/faxfile/fax_tiff_writer.h"
 
 namespace zqv {
@@ -21,15 +22,8 @@ using testing_support::TiffHandle;
 
 class FaxTiff : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zqv_fax_tiff_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  testing_support::TempDir temp{"zqv-fax-tiff"};
+  fs::path dir = temp.Path();
 };
 
 TEST_F(FaxTiff, PagesDecodeWithLibtiffToTheirBitmapsWithTheirTags) {

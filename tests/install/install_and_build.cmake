@@ -42,6 +42,14 @@ list(FIND installed os/thread_start.h thread_start)
 if(NOT installed STREQUAL expected OR NOT futex EQUAL -1 OR NOT thread_start EQUAL -1)
   message(FATAL_ERROR "installed headers: ${installed}\nexpected: ${expected}")
 endif()
+# The component keeps its link and worker to itself: of link/ nothing, of worker/ only the
+# leaf headers of the component's own surface (its dialect, its port-gone text).
+set(internal ${installed})
+list(FILTER internal INCLUDE REGEX "^(link/|worker/)")
+list(REMOVE_ITEM internal worker/voice_dialect.h worker/port_gone_text.h)
+if(internal)
+  message(FATAL_ERROR "internal headers installed: ${internal}")
+endif()
 
 if(SHARED)
   # libzqv.so -> libzqv.so.MAJOR (the SONAME) -> libzqv.so.VERSION; no archive.

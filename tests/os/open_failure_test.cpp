@@ -21,6 +21,7 @@
 
 #include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/temp_dir.h"
 #include "zqv/os/serial_port.h"
 
 namespace zqv {
@@ -212,9 +213,8 @@ TEST(SerialPortOpenFailure, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
   const std::string groupName = owners->gr_name;
 
   // A ports folder the child can read, whoever it is.
-  std::string pattern = (fs::temp_directory_path() / "zqv-open-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path ports = pattern;
+  const testing_support::TempDir portsDir("zqv-open");
+  const fs::path& ports = portsDir.Path();
   fs::permissions(ports, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
   fs::create_symlink(device, ports / "COM65");
@@ -243,7 +243,6 @@ TEST(SerialPortOpenFailure, ADeviceTheUserMayNotOpenNamesTheGroupToJoin) {
   for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   close(pipeFds[0]);
   waitpid(child, nullptr, 0);
-  fs::remove_all(ports);
   if (text == "SKIP") GTEST_SKIP() << "root cannot become nobody here";
   EXPECT_EQ(text, device + ": Permission denied: add your user to the " + groupName +
                       " group and log in again");

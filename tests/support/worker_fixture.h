@@ -36,17 +36,17 @@ class WorkerFixture : public testing::Test {
   static constexpr int kCom = 5;
 
   WorkerFixture()
-      : peer(PrivatePortsDir(), kCom), modem(PrivateLockDir()), window([this](TMessage& m) {
+      : peer(PrivatePortsDir(), kCom),
+        modem(PrivateLockDir()),
+        window([this](TMessage& m) {
           const auto* outcome = std::any_cast<TCompletion>(&m.Payload);
           notices.push_back({m.Message, std::string(m.Block.begin(), m.Block.end()),
                              outcome ? std::optional(*outcome) : std::nullopt});
           if (outcome) completion = *outcome;
-        }) {
+        }),
+        worker(modem, stop, window.Handle()) {
     modem.SetPortName("COM" + std::to_string(kCom));
     modem.SetSettings("38400,n,8,1");
-    worker.FModem = &modem;
-    worker.FStopEvent = &stop;
-    worker.FWindow = window.Handle();
     worker.SetInitString("ATZ");
   }
   ~WorkerFixture() override {
@@ -72,9 +72,9 @@ class WorkerFixture : public testing::Test {
     return PumpUntil(completed, limit);
   }
 
-  // Posts a request and returns its result once it completed.
-  bool Run(std::uint32_t request) {
-    worker.Queue()->Post(request);
+  // Posts a request with its values and returns its result once it completed.
+  bool Run(std::uint32_t request, TRequest values = {}) {
+    worker.Post(request, std::move(values));
     EXPECT_TRUE(AwaitComplete()) << "request " << request << " did not complete";
     return completion.result;
   }
@@ -86,12 +86,12 @@ class WorkerFixture : public testing::Test {
 
   // Opens the port with the init string answered by OK.
   void OpenPort() {
-    worker.Queue()->Post(worker_queue::UM_INIT);
+    worker.Post(worker_queue::UM_INIT);
     ASSERT_EQ(NextCommand(), worker.InitString() + "\r");
     peer.Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
     ASSERT_TRUE(completion.result);
-    ASSERT_TRUE(worker.FPortOpen);
+    ASSERT_TRUE(worker.PortOpen());
   }
 
   std::vector<std::uint32_t> Messages() const {

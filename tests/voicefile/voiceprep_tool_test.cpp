@@ -2,10 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +11,8 @@
 #include <set>
 
 #include "sound_files.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
 #include "voice_bytes.h"
 
 extern char** environ;
@@ -35,13 +35,6 @@ std::string Slurp(const fs::path& path) {
 
 class VoicePrepTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "voiceprep-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
   std::string File(const std::string& name) const { return (Dir / name).string(); }
 
   // fileSizeLimit: the most bytes the tool may write to a file, as on a nearly full disk.
@@ -60,19 +53,10 @@ class VoicePrepTool : public ::testing::Test {
     TRun run;
     // The tool inherits the limit, and SIGXFSZ ignored, so a write past it fails as on a full
     // disk instead of killing the tool.
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    void (*handler)(int) = SIG_DFL;
-    if (fileSizeLimit) {
-      handler = std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limited{*fileSizeLimit, before.rlim_max};
-      setrlimit(RLIMIT_FSIZE, &limited);
-    }
+    std::optional<testing_support::FileSizeLimit> limit;
+    if (fileSizeLimit) limit.emplace(*fileSizeLimit);
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    if (fileSizeLimit) {
-      setrlimit(RLIMIT_FSIZE, &before);
-      std::signal(SIGXFSZ, handler);
-    }
+    limit.reset();
     if (spawned == 0) {
       int status = 0;
       waitpid(pid, &status, 0);
@@ -84,7 +68,8 @@ class VoicePrepTool : public ::testing::Test {
     return run;
   }
 
-  fs::path Dir;
+  testing_support::TempDir temp{"voiceprep"};
+  fs::path Dir = temp.Path();
 };
 
 // Crossings of zero a second, half the frequency of a tone.

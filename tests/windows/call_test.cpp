@@ -16,6 +16,7 @@
 #include "tests/support/pump_until.h"
 #include "zqv/link/port_settings.h"
 #include "zqv/os/serial_port.h"
+#include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/wav49_block.h"
 #include "zqv/zqv.h"
 
@@ -226,7 +227,7 @@ std::uint32_t Little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
-// This build has no GSM coder; the modem's GSM frames go to the WAV as they came.
+// With the "#" set the modem's GSM frames go to the WAV as they came, not re-coded.
 TEST_F(Win32Call, ARecordKeepsTheModemsFramesInAGsmWav) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("zqv-record-" + std::to_string(TestCom()) + ".wav");
@@ -269,14 +270,52 @@ TEST_F(Win32Call, ARecordKeepsTheModemsFramesInAGsmWav) {
   }
 }
 
-// Run against a V.253 modem that lists no GSM 06.10: this build has no GSM coder to turn the
-// voice data into another codec, so the open must say so rather than play noise.
-TEST_F(Win32Call, AV253OpenFailsClearlyWhenTheModemListsNoGsm) {
+// A V.253 modem that lists no GSM 06.10: the voice files' GSM is turned into G.711 mu-law for
+// the play and the modem's mu-law back into GSM for the record, by the libgsm this build carries.
+TEST_F(Win32Call, AV253CallInMuLawPlaysAndRecordsThroughTheHostsGsmCoder) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("zqv-record-" + std::to_string(TestCom()) + ".wav");
+  std::filesystem::remove(file);
   zqv.SetDialect(TDialect::V253);
   zqv.OpenPort(true);
   ASSERT_TRUE(AwaitCompletions(1));
-  EXPECT_NE(errors.back(), 0);
-  EXPECT_NE(zqv.ErrorText().find("no GSM 06.10 codec"), std::string::npos) << zqv.ErrorText();
+  ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
+  EXPECT_EQ(zqv.VoiceCodec(), "G.711 mu-law");
+  zqv.Dial("5551234");
+  ASSERT_TRUE(AwaitCompletions(2));
+  ASSERT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.PlayFiles(ZQV_SAMPLES_DIR "/greeting.wav", 20000);
+  ASSERT_TRUE(AwaitCompletions(3));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.RecordFile(file.string(), 1500);
+  ASSERT_TRUE(AwaitCompletions(4));
+  EXPECT_EQ(errors.back(), 0) << zqv.ErrorText();
+  zqv.HangUp();
+  ASSERT_TRUE(AwaitCompletions(5));
+
+  // The simulator sends the caller's speech (samples/caller.wav): the GSM WAV holds voice.
+  const std::vector<std::uint8_t> wav = ReadFile(file);
+  std::filesystem::remove(file);
+  constexpr std::size_t kHeader = 60, kBlock = 65;
+  ASSERT_GT(wav.size(), kHeader + 10 * kBlock);
+  EXPECT_EQ(wav[20] | wav[21] << 8, 0x31) << "GSM 6.10";
+  std::vector<std::uint8_t> frames;
+  for (std::size_t at = kHeader; at + kBlock <= wav.size(); at += kBlock) {
+    std::array<std::uint8_t, 66> pair{};
+    RepackWav49Block(wav.data() + at, pair.data());
+    // Each GSM frame as the voice data frame the decoder takes.
+    for (std::size_t half = 0; half < 2; ++half) {
+      frames.insert(frames.end(), {0xFE, 0xFE});
+      frames.insert(frames.end(), pair.begin() + 33 * half, pair.begin() + 33 * (half + 1));
+      frames.insert(frames.end(), {0x00, 0xA5, 0xA5});
+    }
+  }
+  std::vector<std::int16_t> samples;
+  VoiceDecoder(VoiceCodecKind::Gsm).Decode(frames, samples);
+  ASSERT_FALSE(samples.empty());
+  double energy = 0;
+  for (const std::int16_t sample : samples) energy += double(sample) * sample;
+  EXPECT_GT(energy / samples.size(), 1e5) << "the record came out as silence";
 }
 
 }  // namespace

@@ -31,14 +31,14 @@ class CallControl : public WorkerFixture {
 
 TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
   for (const char* answer : {"\r\nERROR\r\n", "\r\nOK\r\n"}) {
-    worker.Queue()->Post(worker_queue::UM_INIT);
+    worker.Post(worker_queue::UM_INIT);
     EXPECT_EQ(NextCommand(), "ATZ\r");
     peer.Send(answer);
     ASSERT_TRUE(AwaitComplete());
     EXPECT_TRUE(completion.result) << answer;
   }
   worker.SetInitString("");
-  worker.Queue()->Post(worker_queue::UM_INIT);
+  worker.Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -47,11 +47,11 @@ TEST_F(CallControl, InitOnAnOpenPortSendsTheInitStringAgainAndAnyAnswerCounts) {
 
 TEST_F(CallControl, InitWithoutAnyAnswerFailsButKeepsThePortOpen) {
   SetTimeScale(10);
-  worker.Queue()->Post(worker_queue::UM_INIT);
+  worker.Post(worker_queue::UM_INIT);
   EXPECT_EQ(NextCommand(), "ATZ\r");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);
-  EXPECT_TRUE(worker.FPortOpen);
+  EXPECT_TRUE(worker.PortOpen());
 }
 
 TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
@@ -63,16 +63,15 @@ TEST_F(CallControl, DialSucceedsOnlyOnVconOrOk) {
       {"\r\nCONNECT\r\n", false}, {"\r\nNO CARRIER\r\n", false}, {"\r\nNO DIAL TONE\r\n", false},
       {"\r\nERROR\r\n", false},
   };
-  worker.FNumber = "5551234";
   for (const Case& c : cases) {
-    worker.Queue()->Post(worker_queue::UM_DIAL);
+    worker.Post(worker_queue::UM_DIAL, {.number = "5551234"});
     EXPECT_EQ(NextCommand(), "ATD5551234\r");
     peer.Send(c.answer);
     ASSERT_TRUE(AwaitComplete());
     EXPECT_EQ(completion.result, c.result) << c.answer;
   }
-  worker.FNumber = "";
-  worker.Queue()->Post(worker_queue::UM_DIAL);
+  // A request brings all its values: none is left from the dial before.
+  worker.Post(worker_queue::UM_DIAL);
   EXPECT_EQ(NextCommand(), "ATD\r");
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -83,16 +82,14 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
   for (const char* number :
        {"123\rATH", "1\n2", "12\x7f", "\x01", "123;ATH", "5+1", "12H", "hangup", "*31#\xe9"}) {
     completion.errorText.clear();
-    worker.FNumber = number;
-    worker.Queue()->Post(worker_queue::UM_DIAL);
+    worker.Post(worker_queue::UM_DIAL, {.number = number});
     ASSERT_TRUE(AwaitComplete(2s));
     EXPECT_FALSE(completion.result) << number;
     EXPECT_EQ(completion.errorText, "Invalid character in number") << number;
   }
   EXPECT_EQ(peer.ReadFor(100ms), "");
   // A dial string goes out as it was given, the characters a modem skips included.
-  worker.FNumber = "T*31# (555) 12-34,W@!;";
-  worker.Queue()->Post(worker_queue::UM_DIAL);
+  worker.Post(worker_queue::UM_DIAL, {.number = "T*31# (555) 12-34,W@!;"});
   EXPECT_EQ(NextCommand(), "ATDT*31# (555) 12-34,W@!;\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -100,7 +97,7 @@ TEST_F(CallControl, ANumberThatIsNoDialStringIsRefusedAndNothingIsSent) {
 }
 
 TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
-  worker.Queue()->Post(worker_queue::UM_ANSWER);
+  worker.Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
   std::this_thread::sleep_for(50ms);
@@ -111,7 +108,7 @@ TEST_F(CallControl, AnswerGetsMoreTimeAfterARing) {
 
 TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
   SetTimeScale(10);
-  worker.Queue()->Post(worker_queue::UM_ANSWER);
+  worker.Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -120,14 +117,14 @@ TEST_F(CallControl, AnswerJudgesOnlyTheTextAfterARing) {
 
 TEST_F(CallControl, HangUpSendsAthThenTheInitString) {
   SetTimeScale(10);
-  worker.Queue()->Post(worker_queue::UM_HANGUP);
+  worker.Post(worker_queue::UM_HANGUP);
   EXPECT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");  // left unanswered: the hang-up still succeeds
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(completion.result);
 
-  worker.Queue()->Post(worker_queue::UM_HANGUP);
+  worker.Post(worker_queue::UM_HANGUP);
   EXPECT_EQ(NextCommand(), "ATH\r");  // unanswered: nothing more is sent
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);
@@ -149,10 +146,8 @@ TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
       {"12*", 3, "", true, "12*"},  // an empty end of input matches nothing
   };
   for (const Case& c : cases) {
-    worker.FMaxDigits = c.maxDigits;
-    worker.FEndOfInput = c.endOfInput;
-    worker.FTimeout = 10000;
-    worker.Queue()->Post(worker_queue::UM_GETDTMF);
+    worker.Post(worker_queue::UM_GETDTMF,
+                {.timeout = 10000, .maxDigits = c.maxDigits, .endOfInput = c.endOfInput});
     std::this_thread::sleep_for(20ms);
     Press(c.codes);
     ASSERT_TRUE(AwaitComplete());
@@ -163,19 +158,16 @@ TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
 
 TEST_F(CallControl, DigitWaitLimits) {
   SetTimeScale(1000);
-  worker.FMaxDigits = 1;
-  worker.FTimeout = 0;  // no wait at all
   Press("5");
   std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(Run(worker_queue::UM_GETDTMF) == false);
+  // A limit of 0: no wait at all.
+  ASSERT_TRUE(Run(worker_queue::UM_GETDTMF, {.timeout = 0, .maxDigits = 1}) == false);
   EXPECT_EQ(worker.TakeDigits(), "");
-  worker.FMaxDigits = 0;
-  EXPECT_TRUE(Run(worker_queue::UM_GETDTMF));
+  EXPECT_TRUE(Run(worker_queue::UM_GETDTMF, {.timeout = 0, .maxDigits = 0}));
 
-  worker.FMaxDigits = 4;
-  worker.FTimeout = 300000;  // five slices of a minute, on the test clock
+  // Five slices of a minute, on the test clock.
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(worker_queue::UM_GETDTMF));
+  EXPECT_FALSE(Run(worker_queue::UM_GETDTMF, {.timeout = 300000, .maxDigits = 4}));
   EXPECT_GE(MonotonicMs() - before, 300000);
   EXPECT_LT(MonotonicMs() - before, 300000 + 30000);
 }
@@ -183,10 +175,9 @@ TEST_F(CallControl, DigitWaitLimits) {
 TEST_F(CallControl, AClosedPortMakesCommandsRunOutTheirLimit) {
   SetTimeScale(100);
   ASSERT_FALSE(Run(worker_queue::UM_CLOSE));
-  EXPECT_FALSE(worker.FPortOpen);
-  worker.FNumber = "1";
+  EXPECT_FALSE(worker.PortOpen());
   const std::int64_t before = MonotonicMs();
-  EXPECT_FALSE(Run(worker_queue::UM_DIAL));
+  EXPECT_FALSE(Run(worker_queue::UM_DIAL, {.number = "1"}));
   EXPECT_GE(MonotonicMs() - before, 60000);
   EXPECT_FALSE(Run(worker_queue::UM_CLOSE)) << "closing a closed port changes nothing";
 }

@@ -31,10 +31,9 @@ class DigitFlood : public WorkerFixture {
 };
 
 TEST_F(DigitFlood, ADigitWaitEndsOnceTheStoreIsFull) {
-  worker.FMaxDigits = 1'000'000;  // more than the store keeps
-  worker.FEndOfInput = "#";
-  worker.FTimeout = 600000;
-  worker.Queue()->Post(worker_queue::UM_GETDTMF);
+  // More digits than the store keeps.
+  worker.Post(worker_queue::UM_GETDTMF,
+              {.timeout = 600000, .maxDigits = 1'000'000, .endOfInput = "#"});
   peer.Send(Flood(kFlood));
   ASSERT_TRUE(AwaitComplete()) << "the wait ended before its limit";
   EXPECT_FALSE(completion.result) << "fewer digits than asked for";
@@ -44,8 +43,7 @@ TEST_F(DigitFlood, ADigitWaitEndsOnceTheStoreIsFull) {
 }
 
 TEST_F(DigitFlood, ARecordStillEndsOnSilenceAfterAFlood) {
-  worker.FTimeout = 600000;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 600000});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\nvoice");
   peer.Send(Flood(kFlood) + "\x10s");

@@ -2,14 +2,14 @@
 // and a file that cannot be written.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/g3_pages.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/worker_fixture.h"
 #include "zqv/faxfile/fax_tiff_writer.h"
 
@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::CodePages;
+using testing_support::FileSizeLimit;
 using testing_support::PatternPage;
 using testing_support::WorkerFixture;
 
@@ -36,21 +37,11 @@ constexpr const char* kStatus = "\r\n+FPS:1,12,0,0,0\r\n\r\n+FET:2\r\n\r\nOK\r\n
 class FaxPageBounds : public WorkerFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zqv-pages-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    file = dir / "fax.tif";
     Start();
     OpenPort();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
   void Receive() {
-    worker.FFile = file.string();
-    worker.FTimeout = 300000;
-    worker.Queue()->Post(worker_queue::UM_FAXRECEIVE);
+    worker.Post(worker_queue::UM_FAXRECEIVE, {.timeout = 300000, .file = file.string()});
   }
   // The far end of one AT+FDR up to the terminal's DC2.
   void StartPage() {
@@ -65,8 +56,9 @@ class FaxPageBounds : public WorkerFixture {
     }
     return names;
   }
-  fs::path dir;
-  fs::path file;
+  testing_support::TempDir temp{"zqv-pages"};
+  fs::path dir = temp.Path();
+  fs::path file = dir / "fax.tif";
 };
 
 TEST_F(FaxPageBounds, APageThatNeverEndsStopsAtItsBoundAndIsKeptMarked) {
@@ -119,16 +111,11 @@ TEST_F(FaxPageBounds, APageWithoutACodedLineIsNotKept) {
   EXPECT_TRUE(Names().empty());
 }
 
-// A disk that fills up, as the process's file-size limit stands in for it (root ignores a
-// read-only folder): the receive fails with the reason and leaves nothing.
+// A disk that fills up: the receive fails with the reason and leaves nothing.
 TEST_F(FaxPageBounds, AFileThatCannotBeWrittenFailsTheReceiveWithTheReason) {
   const std::string page = Shielded(CodePages({PatternPage(5, 400)}).front());
   ASSERT_GT(page.size(), 16u * 1024);
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const rlimit small{16 * 1024, old.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileSizeLimit full(16 * 1024);
   Receive();
   StartPage();
   peer.Send(page);
@@ -136,8 +123,7 @@ TEST_F(FaxPageBounds, AFileThatCannotBeWrittenFailsTheReceiveWithTheReason) {
   const auto abort = peer.ReadUntil("AT\r", 10s);
   peer.Send("\x10\x03" + std::string(kStatus));
   const bool completed = AwaitComplete();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  full.Lift();
   ASSERT_TRUE(abort);
   ASSERT_TRUE(completed);
   EXPECT_FALSE(completion.result);

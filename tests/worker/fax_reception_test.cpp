@@ -40,8 +40,9 @@ class FaxReception : public WorkerFixture {
   void TearDown() override { std::filesystem::remove(file); }
 
   // Runs a fax answer, answering each command in turn.
-  bool Answer(const std::vector<std::string>& answers, std::vector<std::string>* commands) {
-    worker.Queue()->Post(worker_queue::UM_FAXANSWER);
+  bool Answer(const std::vector<std::string>& answers, std::vector<std::string>* commands,
+              const std::string& localId = "") {
+    worker.Post(worker_queue::UM_FAXANSWER, {.localId = localId});
     for (const std::string& answer : answers) {
       commands->push_back(NextCommand(2s));
       peer.Send(answer);
@@ -58,32 +59,26 @@ class FaxReception : public WorkerFixture {
     peer.Send(Shielded(data) + after);
   }
 
-  void Receive() {
-    worker.FFile = file;
-    worker.FTimeout = 300000;
-    worker.Queue()->Post(worker_queue::UM_FAXRECEIVE);
-  }
+  void Receive() { worker.Post(worker_queue::UM_FAXRECEIVE, {.timeout = 300000, .file = file}); }
 
   std::string file;
 };
 
 TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
   std::vector<std::string> commands;
-  worker.FLocalId = "+1 555 0199";
   EXPECT_TRUE(Answer(
       {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\nERROR\r\n", "\r\n1\r\n\r\nOK\r\n", kAnswer},
-      &commands));
+      &commands, "+1 555 0199"));
   const std::vector<std::string> expected = {
       "AT#CLS=2.0\r",       "AT+FCR=1\r", "AT+FLI=\"+1 555 0199\"\r",
       "AT+FCC=1,3,0,2,0\r", "AT+FBO?\r",  "ATA\r"};
   EXPECT_EQ(commands, expected);
   EXPECT_EQ(completion.remoteId, "+1 555 0100");
-  EXPECT_TRUE(worker.FPagesMsbFirst);
+  EXPECT_TRUE(worker.PagesMsbFirst());
 
   // A modem of the ITU voice set knows no "#" command: the class goes by its +F name.
   commands.clear();
-  worker.FDialect = TDialect::V253;
-  worker.Queue()->Post(worker_queue::UM_INIT);
+  worker.Post(worker_queue::UM_INIT, {.dialect = TDialect::V253});
   for (const char* answer :
        {"\r\nOK\r\n", "\r\nOK\r\n", "\r\n49,\"GSM\",8,0,(8000),(0),(0)\r\n\r\nOK\r\n", "\r\nOK\r\n",
         "\r\nOK\r\n"}) {
@@ -92,17 +87,16 @@ TEST_F(FaxReception, AnswerSetsUpReceiveAndReadsTheCallReports) {
   }
   ASSERT_TRUE(AwaitComplete());
   ASSERT_TRUE(completion.result);
-  worker.FLocalId.clear();
   EXPECT_TRUE(Answer({"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n0\r\n\r\nOK\r\n", kAnswer},
                      &commands));
   EXPECT_EQ(commands.front(), "AT+FCLASS=2.0\r");
-  EXPECT_FALSE(worker.FPagesMsbFirst);
+  EXPECT_FALSE(worker.PagesMsbFirst());
 }
 
 // The caller rings on while the answer runs: each RING comes before the command's answer.
 TEST_F(FaxReception, RingsDuringTheAnswerAreNotTakenForAnswers) {
   SetTimeScale(1);  // the command limits outlast the look below
-  worker.Queue()->Post(worker_queue::UM_FAXANSWER);
+  worker.Post(worker_queue::UM_FAXANSWER);
   std::vector<std::string> commands;
   for (const char* answer :
        {"\r\nOK\r\n", "\r\nOK\r\n", "\r\nOK\r\n", "\r\n1\r\n\r\nOK\r\n", kAnswer.c_str()}) {
@@ -117,7 +111,7 @@ TEST_F(FaxReception, RingsDuringTheAnswerAreNotTakenForAnswers) {
                                              "AT+FBO?\r", "ATA\r"};
   EXPECT_EQ(commands, expected);
   EXPECT_EQ(completion.remoteId, "+1 555 0100");
-  EXPECT_TRUE(worker.FPagesMsbFirst);
+  EXPECT_TRUE(worker.PagesMsbFirst());
 }
 
 TEST_F(FaxReception, AnswerFailuresNameTheirCause) {
@@ -141,8 +135,7 @@ TEST_F(FaxReception, AnswerFailuresNameTheirCause) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> commands;
-    worker.FLocalId = c.localId;
-    EXPECT_FALSE(Answer(c.answers, &commands)) << c.name;
+    EXPECT_FALSE(Answer(c.answers, &commands, c.localId)) << c.name;
     EXPECT_EQ(completion.errorText, c.errorText) << c.name;
   }
   EXPECT_EQ(peer.ReadFor(50ms), "");

@@ -21,8 +21,7 @@ class FaxTransmission : public WorkerFixture {
   // Runs a fax dial, answering each command in turn; an empty answer is no answer.
   bool FaxDial(const std::string& number, const std::vector<std::string>& answers,
                std::vector<std::string>* commands = nullptr) {
-    worker.FNumber = number;
-    worker.Queue()->Post(worker_queue::UM_FAXDIAL);
+    worker.Post(worker_queue::UM_FAXDIAL, {.number = number});
     for (const std::string& answer : answers) {
       const std::string command = NextCommand(2s);
       if (commands) commands->push_back(command);
@@ -102,8 +101,7 @@ class FaxPage : public FaxTransmission {
     TMemoryStream data;
     data.Write(page.data(), page.size());
     worker.SetTransmitData(data);
-    worker.FTimeout = 300000;
-    worker.Queue()->Post(worker_queue::UM_FAXSEND);
+    worker.Post(worker_queue::UM_FAXSEND, {.timeout = 300000});
     EXPECT_EQ(NextCommand(), "AT+FDT\r");
     peer.Send(connectAnswer);
     if (connectAnswer.find("CONNECT") != std::string::npos) {

@@ -2,13 +2,13 @@
 // with DLE ETX, or sends a code in the same read as its CONNECT.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/worker_fixture.h"
 #include "zqv/voicefile/gsm_wav.h"
 #include "zqv/voicefile/voice_file.h"
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::FileSizeLimit;
 using testing_support::WorkerFixture;
 
 // One GSM voice data frame with no DLE in it.
@@ -53,22 +54,15 @@ bool Eventually(Done done, std::chrono::milliseconds limit) {
 class ReceiveBounds : public WorkerFixture {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zqv-bounds-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     Start();
     OpenPort();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
   void StartRecord(const fs::path& file, std::int32_t limitMs) {
-    TRequest request{.timeout = limitMs, .file = file.string()};
-    worker.Queue()->Post(TMessage{worker_queue::UM_RECORD, 0, 0, {}, std::move(request)});
+    worker.Post(worker_queue::UM_RECORD, {.timeout = limitMs, .file = file.string()});
     ASSERT_EQ(NextCommand(), "AT#VRX\r");
   }
-  fs::path dir;
+  testing_support::TempDir temp{"zqv-bounds"};
+  fs::path dir = temp.Path();
 };
 
 TEST_F(ReceiveBounds, AFloodOfVoiceStopsAtWhatTheLimitAllowsAndTheFileIsValid) {
@@ -118,7 +112,7 @@ TEST_F(ReceiveBounds, AReceiveTheModemNeverEndsIsEndedByTheLinkAndTheNextRequest
   // What came is kept.
   EXPECT_EQ(completion.writtenFile, file.string());
   // The link takes the next request as usual: its command and the modem's answer.
-  worker.Queue()->Post(worker_queue::UM_HANGUP);
+  worker.Post(worker_queue::UM_HANGUP);
   ASSERT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -156,8 +150,7 @@ TEST_F(ReceiveBounds, ALoneNulWithinAReceiveIsData) {
 TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   const fs::path file = dir / "msg.wav";
   std::ofstream(file) << "older";
-  TRequest request{.timeout = 1000, .file = file.string()};
-  worker.Queue()->Post(TMessage{worker_queue::UM_RECORD, 0, 0, {}, std::move(request)});
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 1000, .file = file.string()});
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);
   EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': it already exists");
@@ -165,14 +158,9 @@ TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   EXPECT_EQ(Content(file), "older");
 }
 
-// A disk that fills up during the record, as the process's file-size limit stands in for it:
-// the record fails with the reason and leaves nothing.
+// A disk that fills up during the record: the record fails with the reason and leaves nothing.
 TEST_F(ReceiveBounds, ARecordWhoseFileCannotBeWrittenFailsWithTheReason) {
-  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const rlimit small{4096, old.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileSizeLimit full(4096);
   const fs::path file = dir / "msg.wav";
   StartRecord(file, 60000);
   std::string voice;
@@ -181,8 +169,7 @@ TEST_F(ReceiveBounds, ARecordWhoseFileCannotBeWrittenFailsWithTheReason) {
   const auto abort = peer.ReadUntil("AT\r", 10s);
   peer.Send("\x10\x03\r\nOK\r\n");
   const bool completed = AwaitComplete();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  full.Lift();
   ASSERT_TRUE(abort);
   ASSERT_TRUE(completed);
   EXPECT_FALSE(completion.result);

@@ -34,7 +34,7 @@ class VanishedPort : public WorkerFixture {
   void Replug() {
     fresh.reset();
     fresh = std::make_unique<sim::PtyPeer>(PrivatePortsDir(), kCom);
-    worker.Queue()->Post(worker_queue::UM_INIT);
+    worker.Post(worker_queue::UM_INIT);
     ASSERT_EQ(Next(), "ATZ\r");
     fresh->Send("\r\nOK\r\n");
     ASSERT_TRUE(AwaitComplete());
@@ -107,14 +107,11 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
        },
        false},
   };
-  worker.FNumber = "1";
-  worker.FMaxDigits = 4;
-  worker.FTimeout = 300000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Prepare(200000);  // far more than the port takes before the modem goes
     completion.errorText = "before";
-    worker.Queue()->Post(c.request);
+    worker.Post(c.request, {.number = "1", .timeout = 300000, .maxDigits = 4});
     c.upToTheWait();
     Line().Vanish();
     ASSERT_TRUE(AwaitComplete(kAtOnce));
@@ -126,8 +123,6 @@ TEST_F(VanishedPort, TheRunningRequestEndsAtOnceAsAtItsLimit) {
 }
 
 TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
-  worker.FNumber = "1";
-  worker.FTimeout = 60000;
   Prepare(1000);
   peer.Vanish();
   for (int i = 0; i < 200 && !modem.PortGone(); ++i) std::this_thread::sleep_for(10ms);
@@ -139,16 +134,16 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
         worker_queue::UM_DIAL}) {
     SCOPED_TRACE(request);
     completion.errorText = "before";
-    worker.Queue()->Post(request);
+    worker.Post(request, {.number = "1", .timeout = 60000});
     ASSERT_TRUE(AwaitComplete(kAtOnce));
     EXPECT_FALSE(completion.result);
     EXPECT_EQ(completion.errorText, request == worker_queue::UM_CLOSE ? "" : kPortGoneText);
   }
-  EXPECT_FALSE(worker.FPortOpen) << "the close still closed the port";
+  EXPECT_FALSE(worker.PortOpen()) << "the close still closed the port";
 
   // With no modem on the name, the open fails, says why, and the port stays gone.
   completion.errorText = "before";
-  worker.Queue()->Post(worker_queue::UM_INIT);
+  worker.Post(worker_queue::UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
   EXPECT_FALSE(completion.result);
   const std::string noDevice = "/dev/ttyS" + std::to_string(kCom - 1) + ": No such file";
@@ -157,7 +152,7 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
 
   Replug();
   EXPECT_EQ(completion.errorText, "") << "the failed open's reason goes once the port opens";
-  worker.Queue()->Post(worker_queue::UM_DIAL);
+  worker.Post(worker_queue::UM_DIAL, {.number = "1"});
   EXPECT_EQ(Next(), "ATD1\r");
   fresh->Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());

@@ -42,8 +42,7 @@ class VoiceDialect : public WorkerFixture {
   }
 
   bool Open(TDialect dialect, const std::vector<std::pair<std::string, std::string>>& script) {
-    worker.FDialect = dialect;
-    worker.Queue()->Post(worker_queue::UM_INIT);
+    worker.Post(worker_queue::UM_INIT, {.dialect = dialect});
     Exchange(script);
     EXPECT_TRUE(AwaitComplete());
     return completion.result;
@@ -151,8 +150,7 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   const std::uint8_t frame[38] = {0xFE, 0xFE};
   voice.Write(frame, sizeof frame);
   worker.SetTransmitData(voice);
-  worker.FTimeout = 30000;
-  worker.Queue()->Post(worker_queue::UM_PLAY);
+  worker.Post(worker_queue::UM_PLAY, {.timeout = 30000});
   EXPECT_EQ(NextCommand(), "AT+VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   // 160 samples of IMA ADPCM are 80 bytes; then DLE ETX.
@@ -163,10 +161,9 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
   peer.Send(kOk);
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(completion.result);
-  EXPECT_EQ(worker.FLastResponse, "") << "OK ended the play: no second wait read anything";
+  EXPECT_EQ(worker.LastResponse(), "") << "OK ended the play: no second wait read anything";
 
-  worker.FTimeout = 0;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 0});
   EXPECT_EQ(NextCommand(), "AT+VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(2, 5s).value_or("<timeout>"), "\x10!");
@@ -177,11 +174,8 @@ TEST_F(VoiceDialect, V253PlayEndsWithOkAndRecordIsEndedWithDleBang) {
 
 TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
   OpenV253();
-  worker.FMaxDigits = 3;
-  worker.FTimeout = 10000;
-  worker.FEndOfInput = "\xFF";
   for (const std::string codes : {"sq12#", "/1~/2~/#~"}) {
-    worker.Queue()->Post(worker_queue::UM_GETDTMF);
+    worker.Post(worker_queue::UM_GETDTMF, {.timeout = 10000, .maxDigits = 3, .endOfInput = "\xFF"});
     std::string wire;
     for (char c : codes) wire += std::string("\x10") + c;
     peer.Send(wire);
@@ -191,8 +185,7 @@ TEST_F(VoiceDialect, V253KeysAreDigitsAndEventsKeepTheirEffects) {
   }
 
   // Silence ends the slice a record waits in (far sooner than its limit); it is no key.
-  worker.FTimeout = 300000;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 300000});
   EXPECT_EQ(NextCommand(), "AT+VRX\r");
   peer.Send("\r\nCONNECT\r\nvoice");
   std::this_thread::sleep_for(50ms);  // the record takes the codes that come after CONNECT

@@ -38,8 +38,7 @@ TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
   std::string data;
   for (int i = 0; i < 5000; ++i) data.push_back(static_cast<char>(i * 7));
   Prepare(data);
-  worker.FTimeout = 30000;
-  worker.Queue()->Post(worker_queue::UM_PLAY);
+  worker.Post(worker_queue::UM_PLAY, {.timeout = 30000});
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   const std::string wire = Stuffed(data) + "\x10\x03";
@@ -47,13 +46,13 @@ TEST_F(VoiceTransfer, PlayStreamsTheDataAfterConnectAndEndsWithDleEtx) {
   peer.Send("\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_TRUE(completion.result);
-  EXPECT_EQ(worker.FLastResponse, "") << "VCON was read in step 6; nothing came after";
+  EXPECT_EQ(worker.LastResponse(), "") << "VCON was read in step 6; nothing came after";
 }
 
 TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
   SetTimeScale(10);
   Prepare("abc");
-  worker.Queue()->Post(worker_queue::UM_PLAY);
+  worker.Post(worker_queue::UM_PLAY);
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -70,8 +69,7 @@ TEST_F(VoiceTransfer, PlayFailsWithoutConnectOrWithoutData) {
 TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
   const std::string data(200000, 'v');
   Prepare(data);
-  worker.FTimeout = 30000;
-  worker.Queue()->Post(worker_queue::UM_PLAY);
+  worker.Post(worker_queue::UM_PLAY, {.timeout = 30000});
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(peer.ReadExactly(4096, 5s));
@@ -99,8 +97,7 @@ TEST_F(VoiceTransfer, ABusyToneCutsThePlayShortAfterTheChunkInProgress) {
 TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
   SetTimeScale(10);
   Prepare(std::string(100000, 'v'));
-  worker.FTimeout = 2000;
-  worker.Queue()->Post(worker_queue::UM_PLAY);
+  worker.Post(worker_queue::UM_PLAY, {.timeout = 2000});
   EXPECT_EQ(NextCommand(), "AT#VTX\r");
   peer.Send("\r\nCONNECT\r\n");
   ASSERT_TRUE(AwaitComplete());  // the peer reads nothing: the stream is stuck
@@ -108,8 +105,7 @@ TEST_F(VoiceTransfer, PlayLongerThanItsLimitStillSucceeds) {
 }
 
 TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
-  worker.FTimeout = 30000;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 30000});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   peer.Send(std::string("\xfe\xfe\x10\x10\x01\x10\x1a\x02", 8) + "\r\nOK\r\n");
@@ -128,8 +124,7 @@ TEST_F(VoiceTransfer, RecordKeepsTheDataAndEndsOnAnEndingCode) {
 }
 
 TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
-  worker.FTimeout = 30000;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 30000});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\nxyz");
   std::this_thread::sleep_for(50ms);
@@ -144,8 +139,7 @@ TEST_F(VoiceTransfer, ABusyToneDuringARecordAbortsItAndRecordAsksOnceMore) {
 
 TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
   SetTimeScale(10);
-  worker.FTimeout = 0;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 0});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nCONNECT\r\n");
   EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
@@ -157,8 +151,7 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
 
 TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
   SetTimeScale(100);
-  worker.FTimeout = 600000;
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD, {.timeout = 600000});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   const std::int64_t before = MonotonicMs();
   peer.Send("\r\nCONNECT\r\n");
@@ -173,13 +166,13 @@ TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
 
 TEST_F(VoiceTransfer, RecordFailsWithoutConnect) {
   SetTimeScale(10);
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   peer.Send("\r\nERROR\r\n");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);
   Prepare("data");
-  worker.Queue()->Post(worker_queue::UM_RECORD);
+  worker.Post(worker_queue::UM_RECORD);
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);

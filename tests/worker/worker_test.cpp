@@ -24,9 +24,9 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   notices.clear();
   pumped = 0;
   // Three requests posted at once: the hang-up runs, the unknown and the close wait their turn.
-  worker.Queue()->Post(worker_queue::UM_HANGUP);
-  worker.Queue()->Post(4242);
-  worker.Queue()->Post(worker_queue::UM_CLOSE);
+  worker.Post(worker_queue::UM_HANGUP);
+  worker.Post(4242);
+  worker.Post(worker_queue::UM_CLOSE);
   EXPECT_EQ(NextCommand(), "ATH\r");
   peer.Send("\r\nOK\r\n");
   EXPECT_EQ(NextCommand(), "ATZ\r");
@@ -36,22 +36,21 @@ TEST_F(Protocol, RequestsRunInOrderEachWithOneCompletion) {
   EXPECT_FALSE(completion.result);  // the unknown request
   ASSERT_TRUE(AwaitComplete());
   EXPECT_FALSE(completion.result);  // the close, although it closed
-  EXPECT_FALSE(worker.FPortOpen);
+  EXPECT_FALSE(worker.PortOpen());
   EXPECT_FALSE(modem.IsOpen());
   const std::vector<std::uint32_t> expected = {notice_queue::UM_RESPONSE, notice_queue::UM_RESPONSE,
                                                notice_queue::UM_COMPLETE, notice_queue::UM_COMPLETE,
                                                notice_queue::UM_COMPLETE};
   EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(notices[0].text, "\r\nOK\r\n");
-  EXPECT_TRUE(worker.FReady);
+  EXPECT_TRUE(worker.Ready());
 }
 
 TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
   Start();
   OpenPort();
   EXPECT_EQ(notices.front(), (testing_support::Notice{notice_queue::UM_RESPONSE, "\r\nOK\r\n"}));
-  worker.FNumber = "5551234";
-  worker.Queue()->Post(worker_queue::UM_DIAL);
+  worker.Post(worker_queue::UM_DIAL, {.number = "5551234"});
   EXPECT_EQ(NextCommand(), "ATD5551234\r");
   peer.Send("ATD5551234\r\r\nVCON\r\n");
   ASSERT_TRUE(AwaitComplete());
@@ -59,7 +58,7 @@ TEST_F(Protocol, ResponseNoticesCarryExactlyTheTextsBytes) {
   EXPECT_EQ(notices.back(), (testing_support::Notice{notice_queue::UM_COMPLETE, ""}));
   EXPECT_EQ(notices[notices.size() - 2],
             (testing_support::Notice{notice_queue::UM_RESPONSE, "ATD5551234\r\r\nVCON\r\n"}));
-  EXPECT_EQ(worker.FLastResponse, "ATD5551234\r\r\nVCON\r\n");
+  EXPECT_EQ(worker.LastResponse(), "ATD5551234\r\r\nVCON\r\n");
 }
 
 TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
@@ -84,7 +83,7 @@ TEST_F(Protocol, RingWhileIdleComesBeforeItsResponseAndDuringARequestAfterIt) {
 
   notices.clear();
   pumped = 0;
-  worker.Queue()->Post(worker_queue::UM_ANSWER);
+  worker.Post(worker_queue::UM_ANSWER);
   EXPECT_EQ(NextCommand(), "ATA\r");
   peer.Send("\r\nRING\r\n");
   while (notices.empty() && WaitMessage(2000)) ProcessMessages();  // the RING was read
@@ -111,8 +110,7 @@ TEST_F(Protocol, StopAndRingTogetherEndAnIdleWorkerWithoutRing) {
 TEST_F(Protocol, AStopEndsEveryWaitAtOnceAndClosesThePort) {
   Start();
   OpenPort();
-  worker.FNumber = "1";
-  worker.Queue()->Post(worker_queue::UM_DIAL);  // waits up to 60000 ms for its answer
+  worker.Post(worker_queue::UM_DIAL, {.number = "1"});  // waits up to 60000 ms for its answer
   EXPECT_EQ(NextCommand(), "ATD1\r");
   stop.Set();
   // Far within the dial's own 60000 ms, and with room for a loaded machine.
@@ -171,10 +169,9 @@ TEST_F(Protocol, AnswersThatComeAtOnceAreNeverLost) {
   });
   constexpr int kCommands = 2000;
   int answered = 0;
-  worker.FNumber = "5551234";
   // The first lost answer ends the run: each costs a whole time limit.
   while (answered < kCommands) {
-    worker.Queue()->Post(worker_queue::UM_DIAL);
+    worker.Post(worker_queue::UM_DIAL, {.number = "5551234"});
     if (!AwaitComplete(30s) || !completion.result) break;
     ++answered;
   }

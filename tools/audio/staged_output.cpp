@@ -1,55 +1,57 @@
 #include "tools/audio/staged_output.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "tools/audio/tool_error.h"
 
 namespace zqv::audio {
 namespace {
 
-// The mode the target keeps, or that a new file gets; a temporary file starts with 0600.
-mode_t TargetMode(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The staged file, its write failures told as the tools tell them.
+TStagedFile Staged(const std::string& target) {
+  try {
+    return TStagedFile(target);
+  } catch (const EWriteError& error) {
+    throw TToolError(error.what());
+  }
+}
+
+TempFolder Scratch(const std::string& target) {
+  try {
+    return TempFolder("zqv-staged");
+  } catch (const std::system_error& error) {
+    throw TToolError(target + ": cannot be written: no scratch folder: " + error.what());
+  }
 }
 
 }  // namespace
 
-TStagedOutput::TStagedOutput(std::string path) : target_(std::move(path)) {
-  const std::filesystem::path target(target_);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw TToolError(target_ + ": cannot be written: " + std::strerror(errno));
-  const bool moded = fchmod(fd, TargetMode(target_)) == 0;
-  const int error = errno;
-  close(fd);
-  staged_ = pattern;
-  if (!moded) {
-    std::remove(staged_.c_str());
-    throw TToolError(target_ + ": cannot be written: " + std::strerror(error));
-  }
-}
-
-TStagedOutput::~TStagedOutput() {
-  if (!committed_) std::remove(staged_.c_str());
-}
+TStagedOutput::TStagedOutput(std::string path)
+    : target_(std::move(path)),
+      staged_(Staged(target_)),
+      folder_(Scratch(target_)),
+      scratch_((folder_.Path() / "out").string()) {}
 
 void TStagedOutput::Commit() {
-  if (std::rename(staged_.c_str(), target_.c_str()) != 0) {
-    throw TToolError(target_ + ": cannot be written: " + std::strerror(errno));
+  std::ifstream in(scratch_, std::ios::binary);
+  if (!in) throw TToolError(target_ + ": cannot be written: its scratch copy is unreadable");
+  std::vector<char> piece(1 << 20);
+  try {
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      const auto got = static_cast<std::size_t>(in.gcount());
+      staged_.Append({reinterpret_cast<const std::uint8_t*>(piece.data()), got});
+    }
+    if (in.bad()) {
+      throw TToolError(target_ + ": cannot be written: its scratch copy is unreadable");
+    }
+    staged_.Publish(TFileExisting::Replace);
+  } catch (const EWriteError& error) {
+    throw TToolError(error.what());
   }
-  committed_ = true;
 }
 
 }  // namespace zqv::audio

@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "zqv/component/file_list.h"
+#include "zqv/link/modem.h"
+#include "zqv/os/event.h"
+#include "zqv/os/notice_window.h"
 #include "zqv/voicefile/voice_file.h"
+#include "zqv/worker/fax_modem.h"
 
 namespace zqv {
 
-TZQV::TZQV(TComponent* owner) : TCustomControl(owner) {
+TZQV::TZQV(TComponent* owner)
+    : TCustomControl(owner), completion_(std::make_unique<TCompletion>()) {
   FWindow = std::make_unique<TNoticeWindow>([this](TMessage& message) { NoticeProc(message); });
   FCommPort = 1;
   FSettings = "38400,n,8,1";
@@ -28,21 +33,13 @@ TZQV::~TZQV() {
 }
 
 void TZQV::CreateWorker() {
-  FFaxModem = std::make_unique<TFaxModem>();
-  TFaxModem& worker = *FFaxModem;
-  worker.FPortOpen = false;
   modem_ = std::make_unique<TModem>();
-  worker.FModem = modem_.get();
-  worker.SetInitString(FInitString);
-  worker.FEndOfInput = "#";
-  worker.FFaxSetup = "AT+FCC=1,3,0,2,0";
-  worker.SetPort(FCommPort);
-  worker.FWindow = FWindow->Handle();
-  worker.TakeDigits();
-  worker.FMaxDigits = 4;
-  worker.FReady = true;
   stopEvent_ = std::make_unique<TEvent>(false);
-  worker.FStopEvent = stopEvent_.get();
+  FFaxModem = std::make_unique<TFaxModem>(*modem_, *stopEvent_, FWindow->Handle());
+  TFaxModem& worker = *FFaxModem;
+  worker.SetInitString(FInitString);
+  worker.SetPort(FCommPort);
+  worker.TakeDigits();
   worker.SetName("zqv-worker");
   worker.Resume();
 }
@@ -98,14 +95,17 @@ void TZQV::SetInitString(const std::string& text) {
 
 std::int32_t TZQV::LastError() const {
   owner_.Check();
-  return completion_.result ? 0 : -1;
+  return completion_->result ? 0 : -1;
+}
+
+void TZQV::PostRequest(std::int32_t operation, std::uint32_t message) {
+  PostRequest(operation, message, TRequest{});
 }
 
 void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
-  FFaxModem->FReady = false;
   FOperation = operation;
-  completion_.result = false;
-  if (FFaxModem->Queue()->Post(TMessage{message, 0, 0, {}, std::move(request)})) ++pending_;
+  completion_->result = false;
+  if (FFaxModem->Post(message, std::move(request))) ++pending_;
 }
 
 void TZQV::OpenPort(bool open) {
@@ -220,7 +220,7 @@ std::string TZQV::GetResponse() {
 
 bool TZQV::IsReady() const {
   owner_.Check();
-  return FFaxModem->FReady;
+  return FFaxModem->Ready();
 }
 
 bool TZQV::PortGone() const {
@@ -230,7 +230,7 @@ bool TZQV::PortGone() const {
 
 bool TZQV::IsPortOpen() const {
   owner_.Check();
-  return FFaxModem->FPortOpen;
+  return FFaxModem->PortOpen();
 }
 
 std::int32_t TZQV::TakeOperation() {
@@ -242,7 +242,7 @@ std::int32_t TZQV::TakeOperation() {
 
 std::string TZQV::ErrorText() const {
   owner_.Check();
-  return completion_.errorText;
+  return completion_->errorText;
 }
 
 TDialect TZQV::ActiveDialect() const {
@@ -257,12 +257,12 @@ std::string TZQV::VoiceCodec() const {
 
 std::string TZQV::RemoteId() const {
   owner_.Check();
-  return completion_.remoteId;
+  return completion_->remoteId;
 }
 
 std::int32_t TZQV::PagesReceived() const {
   owner_.Check();
-  return completion_.pagesReceived;
+  return completion_->pagesReceived;
 }
 
 bool TZQV::FarEndHungUp() const {
@@ -284,15 +284,15 @@ std::string TZQV::CallerTime() const {
 void TZQV::NoticeProc(TMessage& message) {
   switch (message.Message) {
     case notice_queue::UM_COMPLETE:
-      FFaxModem->FReady = true;
+      FFaxModem->SetReady(true);
       if (const auto* completion = std::any_cast<TCompletion>(&message.Payload)) {
-        completion_ = *completion;
+        *completion_ = *completion;
         if (completion->writtenFile) FWrittenFile = *completion->writtenFile;
       }
       if (pending_ > 0) --pending_;
       if (FOnComplete) FOnComplete(this);
       // While later requests still run, there is no outcome to read yet.
-      if (pending_ > 0) completion_.result = false;
+      if (pending_ > 0) completion_->result = false;
       break;
     case notice_queue::UM_RING:
       if (const auto* caller = std::any_cast<CallerId>(&message.Payload)) caller_ = *caller;

@@ -4,15 +4,24 @@
 #include <memory>
 #include <string>
 
+#include "zqv/base/memory_stream.h"
 #include "zqv/component/controls.h"
 #include "zqv/component/owner_thread.h"
-#include "zqv/link/modem.h"
-#include "zqv/os/event.h"
-#include "zqv/os/notice_window.h"
 #include "zqv/os/staged_file.h"
-#include "zqv/worker/fax_modem.h"
+#include "zqv/protocol/caller_id.h"
+#include "zqv/worker/port_gone_text.h"
+#include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
+
+// The component's own parts, private to it: a host sees none of their headers.
+class TEvent;
+class TFaxModem;
+class TModem;
+class TNoticeWindow;
+struct TCompletion;
+struct TMessage;
+struct TRequest;
 
 // Operation codes the component records for its requests.
 inline constexpr std::int32_t opOpen = 1;
@@ -190,7 +199,8 @@ class TZQV : public TCustomControl {
   // again from HangUp on.
   bool FaxCalling() const;
 
-  // The port's modem went away; the port is closed then, until it is opened again.
+  // The port's modem went away; the port is closed then, until it is opened again. A request
+  // that failed for it has kPortGoneText as its ErrorText.
   bool PortGone() const;
 
  private:
@@ -200,7 +210,8 @@ class TZQV : public TCustomControl {
   void FreeWorker();
   void NoticeProc(TMessage& message);
   // Marks the worker busy, records the code and hands the request with its values over.
-  void PostRequest(std::int32_t operation, std::uint32_t message, TRequest request = {});
+  void PostRequest(std::int32_t operation, std::uint32_t message, TRequest request);
+  void PostRequest(std::int32_t operation, std::uint32_t message);
   void LoadFiles(const std::string& files, bool prepareVoice, TMemoryStream& result);
 
   TNotifyEvent FOnRing;
@@ -223,7 +234,7 @@ class TZQV : public TCustomControl {
   TOwnerThread owner_;
   // The outcome of the request whose completion came last, and how many posted requests have
   // not completed yet.
-  TCompletion completion_;
+  std::unique_ptr<TCompletion> completion_;
   std::int32_t pending_ = 0;
   CallerId caller_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "zqv/component/tzqv.h"
+#include "zqv/link/modem.h"
+#include "zqv/worker/fax_modem.h"
 
 namespace zqv {
 

@@ -39,9 +39,12 @@ enum class TExitWake { Answer, Code, PortGone, TimedOut };
 
 }  // namespace
 
-TFaxModem::TFaxModem() : voiceSet_(FirstVoiceSet()) {
+TFaxModem::TFaxModem(TModem& modem, const TEvent& stopEvent, TNoticeWindowHandle window)
+    : FModem(&modem),
+      FStopEvent(&stopEvent),
+      FWindow(std::move(window)),
+      voiceSet_(FirstVoiceSet()) {
   activeDialect_ = voiceSet_->Dialect();
-  FDialect = voiceSet_->Dialect();
 }
 
 TFaxModem::~TFaxModem() {
@@ -133,25 +136,33 @@ void TFaxModem::EndDataPhase() {
   }
 }
 
+bool TFaxModem::Post(std::uint32_t number, TRequest request) {
+  FReady = false;
+  return Queue()->Post(TMessage{number, 0, 0, {}, std::move(request)});
+}
+
 void TFaxModem::DoOperation(TMessage& message) {
-  // A record writes only the file its own request names.
-  if (message.Message == worker_queue::UM_RECORD) FFile.clear();
   // The outcome starts empty: it says what this request did, never an earlier one.
   completion_ = {};
-  if (auto* request = std::any_cast<TRequest>(&message.Payload)) TakeRequest(*request);
+  if (auto* request = std::any_cast<TRequest>(&message.Payload)) {
+    TakeRequest(*request);
+  } else {
+    TRequest none;
+    TakeRequest(none);
+  }
   DoOperation(message.Message);
 }
 
 void TFaxModem::TakeRequest(TRequest& request) {
-  if (request.number) FNumber = std::move(*request.number);
-  if (request.timeout) FTimeout = *request.timeout;
-  if (request.maxDigits) FMaxDigits = *request.maxDigits;
-  if (request.endOfInput) FEndOfInput = std::move(*request.endOfInput);
+  FNumber = std::move(request.number);
+  FTimeout = request.timeout;
+  FMaxDigits = request.maxDigits;
+  FEndOfInput = std::move(request.endOfInput);
   if (request.data) SetTransmitData(*request.data);
-  if (request.dialect) FDialect = *request.dialect;
-  if (request.file) FFile = std::move(*request.file);
-  if (request.localId) FLocalId = std::move(*request.localId);
-  if (request.fileExisting) fileExisting_ = *request.fileExisting;
+  FDialect = request.dialect;
+  FFile = std::move(request.file);
+  FLocalId = std::move(request.localId);
+  fileExisting_ = request.fileExisting;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {

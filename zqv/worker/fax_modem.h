@@ -20,6 +20,7 @@
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/messages.h"
+#include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/request.h"
 #include "zqv/worker/voice_set.h"
 
@@ -30,33 +31,34 @@ namespace zqv {
 using TReceiveSink = std::function<bool(std::string_view data)>;
 
 // The operation worker: one thread per component that runs one modem request at a time and
-// reports each completion, ring and response to the component's notice window. Its owner makes
-// FModem and FStopEvent and releases them after the thread has ended.
+// reports each completion, ring and response to the component's notice window.
 class TFaxModem final : public TThread, private TVoiceSetLine {
  public:
-  TFaxModem();
+  // The link, the stop event and the notice window belong to the owner, which keeps them until
+  // the thread has ended.
+  TFaxModem(TModem& modem, const TEvent& stopEvent, TNoticeWindowHandle window);
   ~TFaxModem() override;
 
-  std::atomic<bool> FPortOpen{false};
-  std::string FLastResponse;
-  const TEvent* FStopEvent = nullptr;
-  TNoticeWindowHandle FWindow;
-  TModem* FModem = nullptr;
-  std::string FNumber;
-  std::string FEndOfInput = "#";
-  std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
-  std::atomic<bool> FReady{true};
-  std::int32_t FMaxDigits = 4;
-  std::int32_t FTimeout = 0;
-  // The command set the open request asked for; Auto leaves the choice to the modem.
-  TDialect FDialect;
-  // Fax receive: the id this station gives ("+FLI", none when empty), the file the pages go
-  // to, and the bit order of the data the call reported. A record writes its WAV to FFile as
-  // well (none when empty).
-  std::string FLocalId;
-  std::string FFile;
-  bool FPagesMsbFirst = false;
+  // Marks the worker busy and queues a request with its values; false when the queue is gone.
+  bool Post(std::uint32_t number, TRequest request = {});
 
+  // Queries and setters for the component's thread.
+  // No request is being run. The component marks the worker ready again on UM_COMPLETE.
+  bool Ready() const { return FReady; }
+  void SetReady(bool ready) { FReady = ready; }
+  // The link's port is open.
+  bool PortOpen() const { return FPortOpen; }
+  // The response text read last; read it after a completion.
+  std::string LastResponse() const { return FLastResponse; }
+  // The fax set-up command, without CR. A modem that wants another one gets it here, while no
+  // request runs.
+  const std::string& FaxSetup() const { return FFaxSetup; }
+  void SetFaxSetup(std::string command) { FFaxSetup = std::move(command); }
+  // The bit order of the page data the answered fax call reported; read it after the fax
+  // answer's completion.
+  bool PagesMsbFirst() const { return FPagesMsbFirst; }
+
+  // Waits of the worker thread.
   TWaitOutcome WaitResponse(std::int64_t limitMs);
   // Waits for a data phase to end. With voiceEvents, a busy tone, silence or a calling tone
   // ends a receive as well (the end of a record); without, only the data's end, a stop or the
@@ -158,6 +160,26 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // The call ended: the next call's caller ID starts afresh.
   void ForgetCaller();
 
+  // Wiring, from the owner.
+  TModem* FModem;
+  const TEvent* FStopEvent;
+  TNoticeWindowHandle FWindow;
+  std::atomic<bool> FPortOpen{false};
+  std::atomic<bool> FReady{true};
+  std::string FLastResponse;
+  std::string FFaxSetup = "AT+FCC=1,3,0,2,0";
+  // The values of the request that runs (see TRequest).
+  std::string FNumber;
+  std::string FEndOfInput;
+  std::int32_t FMaxDigits = 0;
+  std::int32_t FTimeout = 0;
+  TDialect FDialect = TDialect::Hash;
+  std::string FLocalId;
+  std::string FFile;
+  TFileExisting fileExisting_ = TFileExisting::Refuse;
+  // The bit order of the data the fax call reported, from its answer on.
+  std::atomic<bool> FPagesMsbFirst{false};
+
   // The caller ID of the call that rings, and when it last rang (layer milliseconds).
   CallerId callerId_;
   // Ring and caller-ID lines that came in a command's answer, for the ring they belong to; no
@@ -180,8 +202,6 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::atomic<VoiceCodecKind> voiceCodec_{VoiceCodecKind::Gsm};
   std::atomic<bool> farEndHungUp_{false};
   std::atomic<bool> faxCalling_{false};
-  // What a record or a fax receive does when FFile exists.
-  TFileExisting fileExisting_ = TFileExisting::Refuse;
   // What the fax call reported: the far end's id, the session and the pages kept.
   std::string remoteId_;
   FaxSession session_;
@@ -191,8 +211,5 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };
-
-// completion_.errorText of a request that failed because the modem's port went away.
-inline constexpr const char* kPortGoneText = "The modem's port is gone";
 
 }  // namespace zqv

@@ -11,18 +11,19 @@
 namespace zqv {
 
 // The values one request brings to the worker, travelling in its message so that a request
-// queued behind another runs with what it was given. A value left empty leaves the worker's
-// field as it is.
+// queued behind another runs with what it was given. Each request starts from these values:
+// nothing is left over from an earlier one.
 struct TRequest {
-  std::optional<std::string> number = {};      // dial, fax dial
-  std::optional<std::int32_t> timeout = {};    // DTMF wait, play, fax page
-  std::optional<std::int32_t> maxDigits = {};  // DTMF wait
-  std::optional<std::string> endOfInput = {};  // DTMF wait
-  std::optional<TMemoryStream> data = {};      // play, fax page: the prepared bytes
-  std::optional<TDialect> dialect = {};        // open: the voice command set
-  std::optional<std::string> file = {};        // fax receive: where the pages go; record: the WAV
-  std::optional<std::string> localId = {};     // fax answer
-  std::optional<TFileExisting> fileExisting = {};  // fax receive, record: when `file` exists
+  std::string number = {};                 // dial, fax dial
+  std::int32_t timeout = 0;                // DTMF wait, play, record, fax page, receive
+  std::int32_t maxDigits = 4;              // DTMF wait
+  std::string endOfInput = "#";            // DTMF wait
+  std::optional<TMemoryStream> data = {};  // play, fax page: the prepared bytes (none: the
+                                           // link's transmit data as it is)
+  TDialect dialect = TDialect::Hash;       // open: the voice command set
+  std::string file = {};                   // fax receive: where the pages go; record: the WAV
+  std::string localId = {};                // fax answer
+  TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 
 // How a request ended, travelling in its UM_COMPLETE: the next request may already run when
