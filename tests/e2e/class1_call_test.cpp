@@ -124,9 +124,9 @@ TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
     settings.ecm = ecm;
     testing_support::WriteG3Tiff(settings.sendFile, Pages());
     Start(settings);
-    ASSERT_TRUE(fax->Answer(TServiceClass::Class1_0)) << fax->ErrorText();
+    ASSERT_TRUE(fax->Answer(TServiceClass::Class1_0, "+1 555 0123")) << fax->ErrorText();
     std::vector<FaxTiffPage> kept;
-    ASSERT_TRUE(fax->Receive("+1 555 0123", [&](const FaxTiffPage& page) { kept.push_back(page); }))
+    ASSERT_TRUE(fax->Receive([&](const FaxTiffPage& page) { kept.push_back(page); }))
         << fax->ErrorText();
     EXPECT_EQ(fax->RemoteId(), "+1 555 0199");
     EXPECT_EQ(fax->Pages(), 2);

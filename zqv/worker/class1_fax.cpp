@@ -108,7 +108,8 @@ bool TClass1Fax::Send(const std::string& data) {
   return sent && call_->Ended();
 }
 
-bool TClass1Fax::Answer(t30::TServiceClass serviceClass) {
+bool TClass1Fax::Answer(t30::TServiceClass serviceClass, const std::string& localId) {
+  localId_ = localId;
   if (!Select(serviceClass, "AT+FRM=?")) return false;
   const TPortAnswer answer = port_.Command("ATA", AnswerMs);
   if (answer.End != TPortEnd::Done) return false;
@@ -117,10 +118,14 @@ bool TClass1Fax::Answer(t30::TServiceClass serviceClass) {
   return false;
 }
 
-bool TClass1Fax::Receive(const std::string& localId, const TKeep& keep) {
+bool TClass1Fax::Receive(const TKeep& keep) {
+  if (rates_.empty()) {
+    errorText_ = "No fax call answered";
+    return false;
+  }
   t30::TSessionOptions options;
   options.Role = t30::TRole::Receive;
-  options.LocalId = localId;
+  options.LocalId = localId_;
   options.Rates = rates_;
   options.Fine = true;
   options.TwoDimensional = true;

@@ -27,10 +27,11 @@ class TClass1Fax {
             const std::string& localId);
   // Sends the pages (page files joined, each ended by its RTC) and ends the call with DCN.
   bool Send(const std::string& data);
-  // Switches the modem to the class and answers: true at the answer's CONNECT.
-  bool Answer(t30::TServiceClass serviceClass);
+  // Switches the modem to the class and answers: true at the answer's CONNECT. The station
+  // gives localId as its CSI.
+  bool Answer(t30::TServiceClass serviceClass, const std::string& localId);
   // Runs the reception; each page the sender is told was received goes to keep.
-  bool Receive(const std::string& localId, const TKeep& keep);
+  bool Receive(const TKeep& keep);
 
   const std::string& ErrorText() const { return errorText_; }
   std::string RemoteId() const;
@@ -43,6 +44,7 @@ class TClass1Fax {
   TClass1Port port_;
   std::vector<t30::TRate> rates_;
   std::optional<TClass1Call> call_;
+  std::string localId_;
   std::string errorText_;
 };
 
