@@ -37,14 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The line never holds a result code: each one moves it to the response at once.
     const std::string patterns = std::string(zqv::ResultPatterns) + decoder.FExtraPattern;
     Require(zqv::MatchResultCode(patterns, decoder.FLine) == 0);
+    Require(decoder.FLine.find(zqv::NoAnswerCode) == std::string::npos);
     const std::string& codes = decoder.FCodes;
     Require(codes.find('\x03') == std::string::npos || codes == "\x03" || codes.front() == '\x03');
     decoder.FCodes.clear();
   }
-  // Every response taken ends with a result code.
+  // Every response taken ends with a result code: one of the table's, or NO ANSWER.
   if (!responses.empty()) {
     const std::string patterns = std::string(zqv::ResultPatterns);
-    Require(zqv::MatchResultCode(patterns, responses) != 0);
+    Require(zqv::MatchResultCode(patterns, responses) != 0 ||
+            responses.find(zqv::NoAnswerCode) != std::string::npos);
   }
   return 0;
 }
