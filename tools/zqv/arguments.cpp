@@ -250,6 +250,21 @@ Options Parse(const std::vector<std::string>& args) {
       } else {
         throw Failure{"--dialect needs hash, v253 or auto, not '" + *dialect + "'"};
       }
+    } else if (auto faxClass = TakeOptionValue(in, arg, "--fax-class")) {
+      if (*faxClass == "auto") {
+        options.faxClass = zqv::TFaxClass::Auto;
+      } else if (*faxClass == "1") {
+        options.faxClass = zqv::TFaxClass::Class1;
+      } else if (*faxClass == "1.0") {
+        options.faxClass = zqv::TFaxClass::Class1_0;
+      } else if (*faxClass == "2") {
+        options.faxClass = zqv::TFaxClass::Class2;
+      } else if (*faxClass == "2.0") {
+        options.faxClass = zqv::TFaxClass::Class2_0;
+      } else {
+        throw Failure{"--fax-class needs auto, 1, 1.0, 2 or 2.0, not '" +
+                      zqv::PrintableText(*faxClass) + "'"};
+      }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
     }
@@ -316,6 +331,9 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --fax-class CLASS    the fax service class: auto (default: the best the modem\n"
+         "                       lists, 2.0, then 1.0, then 1; the \"#\" set tries 2.0 first),\n"
+         "                       1 or 1.0 (the fax procedure runs in zqv), 2.0\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries)\n"

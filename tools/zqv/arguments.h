@@ -27,9 +27,10 @@ struct Options {
   std::optional<std::string> settings;
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;
-  zqv::TDialect dialect = zqv::TDialect::Auto;  // --dialect
-  std::string intlPrefix = kDefaultIntlPrefix;  // --intl-prefix: dialled for a leading "+"
-  std::optional<std::string> country;           // --country CC, upper case
+  zqv::TDialect dialect = zqv::TDialect::Auto;     // --dialect
+  zqv::TFaxClass faxClass = zqv::TFaxClass::Auto;  // --fax-class
+  std::string intlPrefix = kDefaultIntlPrefix;     // --intl-prefix: dialled for a leading "+"
+  std::optional<std::string> country;              // --country CC, upper case
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;  // answer-machine in place of steps
 };

@@ -178,6 +178,7 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    modem->SetFaxClass(options.faxClass);
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

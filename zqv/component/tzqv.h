@@ -9,6 +9,7 @@
 #include "zqv/component/owner_thread.h"
 #include "zqv/os/staged_file.h"
 #include "zqv/protocol/caller_id.h"
+#include "zqv/worker/fax_class.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/voice_dialect.h"
 
@@ -115,6 +116,16 @@ class TZQV : public TCustomControl {
   void SetLocalId(const std::string& id) {
     owner_.Check();
     FLocalId = id;
+  }
+
+  // The fax service class the next fax dial or answer runs (Auto by default: see TFaxClass).
+  TFaxClass FaxClass() const {
+    owner_.Check();
+    return FFaxClass;
+  }
+  void SetFaxClass(TFaxClass faxClass) {
+    owner_.Check();
+    FFaxClass = faxClass;
   }
 
   // Requests.
@@ -226,6 +237,7 @@ class TZQV : public TCustomControl {
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
   TDialect FDialect = TDialect::Hash;
+  TFaxClass FFaxClass = TFaxClass::Auto;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

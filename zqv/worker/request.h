@@ -6,6 +6,7 @@
 
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/staged_file.h"
+#include "zqv/worker/fax_class.h"
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
@@ -22,7 +23,8 @@ struct TRequest {
                                            // link's transmit data as it is)
   TDialect dialect = TDialect::Hash;       // open: the voice command set
   std::string file = {};                   // fax receive: where the pages go; record: the WAV
-  std::string localId = {};                // fax answer
+  std::string localId = {};                // fax dial, fax answer: this station's id
+  TFaxClass faxClass = TFaxClass::Auto;    // fax dial, fax answer: the service class
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 
