@@ -6,17 +6,18 @@
 namespace zqv::cli::testing {
 namespace {
 
-using FaxClassTest = CliFixture;
-
-sim::Scenario Class1Modem(const std::filesystem::path& receiveFile) {
-  sim::Scenario scenario = CliFixture::FastScenario();
-  scenario.class1.classes = {"0", "1", "1.0", "8"};
-  scenario.class1.lineSpeed = 10;
-  scenario.class1.ecm = false;
-  scenario.class1.receiveFile = receiveFile;
-  scenario.faxDial.delay = std::chrono::milliseconds(10);
-  return scenario;
-}
+class FaxClassTest : public CliFixture {
+ protected:
+  static sim::Scenario Class1Modem(const std::filesystem::path& receiveFile) {
+    sim::Scenario scenario = FastScenario();
+    scenario.class1.classes = {"0", "1", "1.0", "8"};
+    scenario.class1.lineSpeed = 10;
+    scenario.class1.ecm = false;
+    scenario.class1.receiveFile = receiveFile;
+    scenario.faxDial.delay = std::chrono::milliseconds(10);
+    return scenario;
+  }
+};
 
 TEST_F(FaxClassTest, AClass1ModemTakesTheFaxByDefaultAndWhenAskedFor) {
   const std::string page = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
