@@ -1,5 +1,5 @@
 // Class 1 fax through the component, on a modem that has no class 2.0 (0, 1, 1.0 and 8, as the
-// Conexant USB modems list): the class comes from the modem's listing.
+// Conexant USB modems list): with Auto the class comes from the modem's listing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,9 +57,10 @@ TEST_F(Class1Component, AutoSendsInClass10AndThePagesArriveAsTheyWere) {
     files += (i ? "," : "") + file.string();
   }
   zqv.SetLocalId("+1 555 0100");
+  zqv.SetFaxClass(TFaxClass::Auto);
   ASSERT_TRUE(Run([&] { zqv.FaxDial("5551234"); }, 30s)) << zqv.ErrorText();
-  // The "#" set tries class 2.0 first, as it always did; the refusal sends it to the listing.
-  EXPECT_TRUE(Sent("AT#CLS=2.0\r"));
+  // Asked, the modem lists no class 2.0: the best it has is 1.0.
+  EXPECT_FALSE(Sent("AT#CLS=2.0\r"));
   EXPECT_TRUE(Sent("AT+FCLASS=?\r"));
   EXPECT_TRUE(Sent("AT+FCLASS=1.0\r"));
   ASSERT_TRUE(Run([&] { zqv.SendFaxFiles(files, 300000); }, 30s)) << zqv.ErrorText();
@@ -77,6 +78,7 @@ TEST_F(Class1Component, AutoReceivesInClass10IntoTheSameTiff) {
   testing_support::WriteG3Tiff(out, Pages());
   sim->Update([&](sim::Scenario& s) { s.class1.sendFile = out; });
   zqv.SetLocalId("+1 555 0123");
+  zqv.SetFaxClass(TFaxClass::Auto);
   ASSERT_TRUE(Run([&] { zqv.FaxAnswer(); }, 30s)) << zqv.ErrorText();
   const std::string in = (dir.Path() / "in.tif").string();
   ASSERT_TRUE(Run([&] { zqv.ReceiveFaxPages(in, 300000); }, 30s)) << zqv.ErrorText();
@@ -92,8 +94,8 @@ TEST_F(Class1Component, AutoReceivesInClass10IntoTheSameTiff) {
 }
 
 TEST_F(Class1Component, AClassTheHostAsksForIsTheOneThatRuns) {
-  // Class 2.0 asked for: no listing, the refusal is the answer.
-  zqv.SetFaxClass(TFaxClass::Class2_0);
+  // Class 2.0, the default: as the component always did, no listing, the refusal is the answer.
+  EXPECT_EQ(zqv.FaxClass(), TFaxClass::Class2_0);
   EXPECT_FALSE(Run([&] { zqv.FaxDial("5551234"); }));
   EXPECT_EQ(zqv.ErrorText(), "CLASS 2.0 not supported");
   EXPECT_FALSE(Sent("AT+FCLASS=?\r"));
@@ -122,6 +124,7 @@ class Class1ComponentV253 : public testing_support::CallFixture {
 
 TEST_F(Class1ComponentV253, TheItuSetAsksForTheListingFirst) {
   zqv.SetDialect(TDialect::V253);
+  zqv.SetFaxClass(TFaxClass::Auto);
   zqv.SetInitString(std::string(kV253InitString));
   ASSERT_TRUE(Open());
   sim->Update([&](sim::Scenario& s) { s.class1.receiveFile = dir.Path() / "in.tif"; });

@@ -28,7 +28,7 @@ struct Options {
   std::optional<std::string> initString;
   std::optional<std::string> endOfInput;
   zqv::TDialect dialect = zqv::TDialect::Auto;     // --dialect
-  zqv::TFaxClass faxClass = zqv::TFaxClass::Auto;  // --fax-class
+  zqv::TFaxClass faxClass = zqv::TFaxClass::Class2_0;  // --fax-class
   std::string intlPrefix = kDefaultIntlPrefix;     // --intl-prefix: dialled for a leading "+"
   std::optional<std::string> country;              // --country CC, upper case
   std::vector<Step> steps;

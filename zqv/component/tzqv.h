@@ -118,7 +118,8 @@ class TZQV : public TCustomControl {
     FLocalId = id;
   }
 
-  // The fax service class the next fax dial or answer runs (Auto by default: see TFaxClass).
+  // The fax service class the next fax dial or answer runs (Class2_0 by default: see
+  // TFaxClass).
   TFaxClass FaxClass() const {
     owner_.Check();
     return FFaxClass;
@@ -237,7 +238,7 @@ class TZQV : public TCustomControl {
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
   TDialect FDialect = TDialect::Hash;
-  TFaxClass FFaxClass = TFaxClass::Auto;
+  TFaxClass FFaxClass = TFaxClass::Class2_0;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

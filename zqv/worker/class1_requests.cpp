@@ -14,16 +14,6 @@ constexpr std::int64_t ListingMs = 2000;
 
 }  // namespace
 
-std::optional<t30::TServiceClass> TFaxModem::Class1FromListing() {
-  // A caller may ring again while it runs: a RING is never taken for the listing.
-  std::string listing;
-  if (AnswerPastRings("AT+FCLASS=?\r", ListingMs, listing) != TWaitOutcome::Done)
-    return std::nullopt;
-  const auto best = t30::BestFaxClass(listing, false);
-  if (best == t30::TServiceClass::Class1 || best == t30::TServiceClass::Class1_0) return best;
-  return std::nullopt;
-}
-
 TFaxModem::TFaxRoute TFaxModem::FaxRoute() {
   switch (FFaxClass) {
     case TFaxClass::Class1:
@@ -38,8 +28,7 @@ TFaxModem::TFaxRoute TFaxModem::FaxRoute() {
     case TFaxClass::Auto:
       break;
   }
-  // The "#" set keeps its bytes: AT#CLS=2.0 first, the listing only if the modem refuses it.
-  if (activeDialect_ == TDialect::Hash) return {TFaxRoute::Kind::Class20, {}};
+  // A caller may ring again while the listing is asked for: a RING is never taken for it.
   std::string listing;
   if (AnswerPastRings("AT+FCLASS=?\r", ListingMs, listing) != TWaitOutcome::Done)
     return {TFaxRoute::Kind::Fail, {}};

@@ -131,8 +131,6 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
     t30::TServiceClass serviceClass;
   };
   TFaxRoute FaxRoute();
-  // Class 1 or 1.0 when the modem lists one (after it refused class 2.0).
-  std::optional<t30::TServiceClass> Class1FromListing();
   TClass1Fax& StartClass1();
   bool Class1Dial(t30::TServiceClass serviceClass);
   bool Class1Send();
@@ -191,7 +189,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::int32_t FTimeout = 0;
   TDialect FDialect = TDialect::Hash;
   std::string FLocalId;
-  TFaxClass FFaxClass = TFaxClass::Auto;
+  TFaxClass FFaxClass = TFaxClass::Class2_0;
   std::string FFile;
   TFileExisting fileExisting_ = TFileExisting::Refuse;
   // The bit order of the data the fax call reported, from its answer on.

@@ -85,9 +85,6 @@ bool TFaxModem::FaxAnswer() {
   std::string text;
   if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nERROR\r\n")) {
-    if (FFaxClass == TFaxClass::Auto) {
-      if (const auto class1 = Class1FromListing()) return Class1Answer(*class1);
-    }
     completion_.errorText = "CLASS 2.0 not supported";
     return false;
   }

@@ -22,9 +22,6 @@ bool TFaxModem::FaxDial() {
   if (Command(select + "\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
   if (Holds(text, "\r\nERROR\r\n")) {
-    if (FFaxClass == TFaxClass::Auto) {
-      if (const auto class1 = Class1FromListing()) return Class1Dial(*class1);
-    }
     completion_.errorText = "CLASS 2.0 not supported";
     return false;
   }
