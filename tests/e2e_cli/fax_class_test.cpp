@@ -19,7 +19,7 @@ class FaxClassTest : public CliFixture {
   }
 };
 
-TEST_F(FaxClassTest, AClass1ModemTakesTheFaxByDefaultAndWhenAskedFor) {
+TEST_F(FaxClassTest, AClass1ModemTakesTheFaxWithAutoOrItsOwnClass) {
   const std::string page = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
   for (const char* faxClass : {"auto", "1", "1.0"}) {
     SCOPED_TRACE(faxClass);
