@@ -352,6 +352,19 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     for (const std::size_t n : Cuts(key, value)) s.class1.dropFrames.push_back(static_cast<int>(n));
   } else if (key == "frame-ms") {
     s.framePeriod = std::chrono::microseconds(1000 * ToInt(key, value, 1, 1000));
+  } else if (key == "fifo-ms") {
+    s.transmitFifo = milliseconds(ToInt(key, value, 20, 60000));
+  } else if (key == "ima-order") {
+    if (value != "low" && value != "high")
+      throw std::invalid_argument(key + ": expected low or high: '" + value + "'");
+    s.imaOrder = value == "low" ? ImaOrder::LowFirst : ImaOrder::HighFirst;
+  } else if (key == "flow") {
+    // AT+IFC's two numbers, as the modem has them after power-on.
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos)
+      throw std::invalid_argument(key + ": expected two numbers 0-2, e.g. 2,2: '" + value + "'");
+    s.flow.byDte = ToInt(key, value.substr(0, comma), 0, 2);
+    s.flow.byDce = ToInt(key, value.substr(comma + 1), 0, 2);
   } else if (key == "delay") {
     s.commandDelay = ToMs(key, value);
   } else if (key == "no-echo") {
@@ -466,6 +479,9 @@ Voice calls:
   --dle-sub yes|no     send DLE DLE in received voice as DLE SUB
   --wav-out FILE       write everything played to the modem (AT#VTX), decoded, as a WAV file
   --frame-ms MS        line pace: one voice frame per MS milliseconds (20)
+  --fifo-ms MS         voice transmit FIFO, in milliseconds of voice at the line pace (500)
+  --flow A,B           AT+IFC after power-on and ATZ: 0 none, 1 XON/XOFF, 2 RTS/CTS (2,2)
+  --ima-order low|high IMA ADPCM's earlier sample in the low (V.253 modems) or high nibble
   --wire-out FILE      at the end, write every byte the terminal sent to FILE
 
 Fax (class 2.0, and class 2):

@@ -84,6 +84,15 @@ class ModemSession {
   Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
   Outcome Parameter(const AtCommand& command, std::string& info);
   Outcome CallerIdSetting(const std::string& value, std::string& info);
+  // ATI, +GMI and the fax class names (session_identity.cpp).
+  Outcome Identify(const AtCommand& command, std::string& info);
+  // AT+IFC and what it does to the line (session_flow.cpp).
+  Outcome FlowSetting(const std::string& value, std::string& info);
+  std::size_t FifoBytes() const;  // the transmit FIFO in the active codec's bytes
+  void FillFifo(char byte, std::size_t count, Clock::time_point now);
+  void FifoDrained(Clock::time_point now);
+  // DC1 and DC3 from the terminal, when they hold the modem's output: taken out of pending_.
+  void TakeFlowBytes();
   void Reset();
   bool V253() const { return scenario_.dialect == Dialect::V253; }
 
@@ -164,6 +173,8 @@ class ModemSession {
   bool echo_ = true;
   bool verbose_ = true;  // ATV; only the V.253 set reframes its answers
   bool quiet_ = false;   // ATQ
+  FlowControl flow_;     // AT+IFC
+  bool xoffSent_ = false;
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
   std::string class_ = "0";

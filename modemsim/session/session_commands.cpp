@@ -15,9 +15,6 @@ namespace {
 std::string DefaultParameter(const std::string& name) {
   if (name == "+FCC" || name == "+FDCC" || name == "+FIS" || name == "+FDIS")
     return kFaxCapabilities;
-  if (name == "+FMI") return "ZQV";
-  if (name == "+FMM") return "modemsim";
-  if (name == "+FMR") return "1.0";
   return "0";
 }
 
@@ -82,10 +79,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
     s.PlaceCall(true, t.now);
     return Outcome::Done;
   };
-  static constexpr Handler identify = [](S&, Turn& t) {
-    t.info += "\r\nZQV simulated voice/fax modem\r\n";
-    return Outcome::Ok;
-  };
+  static constexpr Handler identify = [](S& s, Turn& t) { return s.Identify(t.command, t.info); };
   static constexpr Handler registers = [](S& s, Turn& t) {
     return s.Register(t.command.value, t.info);
   };
@@ -103,9 +97,9 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   };
   static constexpr Handler faxHangUp = [](S& s, Turn& t) { return s.EndFaxSession(t.info); };
   static constexpr Handler faxReceive = [](S& s, Turn& t) { return s.StartFaxReceive(t.now); };
-  static constexpr Handler product = [](S&, Turn& t) {
-    t.info += "\r\nZQV modemsim\r\n";
-    return Outcome::Ok;
+  static constexpr Handler product = [](S& s, Turn& t) { return s.Identify(t.command, t.info); };
+  static constexpr Handler flow = [](S& s, Turn& t) {
+    return s.FlowSetting(t.command.value, t.info);
   };
   static constexpr Handler capabilities = [](S&, Turn& t) {
     t.info += "\r\n+GCAP: +FCLASS, +V\r\n";
@@ -147,6 +141,13 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
       {Match::Name, "+GMI", product},
       {Match::Name, "+GMM", product},
       {Match::Name, "+GMR", product},
+      {Match::Name, "+FMFR", product},
+      {Match::Name, "+FMI", product},
+      {Match::Name, "+FMDL", product},
+      {Match::Name, "+FMM", product},
+      {Match::Name, "+FREV", product},
+      {Match::Name, "+FMR", product},
+      {Match::Name, "+IFC", flow},
       {Match::Name, "+GCAP", capabilities},
       {Match::Name, "#CID", callerId},
       {Match::Name, "+VCID", callerId},
@@ -238,6 +239,8 @@ void ModemSession::Reset() {
   quiet_ = false;
   codec_ = DefaultCodec();
   callerIdOn_ = scenario_.callerIdOn;
+  flow_ = scenario_.flow;
+  out_.Hold(false);
   class_ = "0";
   parameters_.clear();
   inVoiceCall_ = inFaxCall_ = ringing_ = false;

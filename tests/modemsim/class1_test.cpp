@@ -127,6 +127,42 @@ TEST_F(Class1Test, DialReachesAFaxMachineThatSendsItsIdAndCapabilities) {
   }
 }
 
+// A call answered in class 1 straight away, or first as a voice call that then hears the
+// calling tone: either way ATA in class 1 takes it from the fax machine calling.
+TEST_F(Class1Test, AnswerTakesTheCallFromAFaxMachine) {
+  for (const bool voiceFirst : {false, true}) {
+    SCOPED_TRACE(voiceFirst ? "after a voice answer" : "in class 1");
+    TempDir dir;
+    Scenario s = Class1Modem({"0", "1", "1.0", "8"});
+    s.class1.sendFile = dir.Path() / "out.tif";
+    s.answer.delay = 10ms;
+    IncomingCall call;
+    call.rings = 1;
+    call.voice = std::vector<std::int16_t>();
+    call.endCode = 0;
+    call.faxPages = {FaxCallPage{"page", false}};  // a fax caller: its calling tone
+    s.calls = {call};
+    StartClass1(s);
+    if (voiceFirst) {
+      EXPECT_EQ(Exchange("AT+FCLASS=8\r"), "\r\nOK\r\n");
+      ASSERT_TRUE(client_->ReadUntil("RING\r\n", kLine));
+      EXPECT_EQ(Exchange("ATA\r", "VCON\r\n"), "\r\nVCON\r\n");
+      ASSERT_TRUE(
+          client_->ReadUntil("\x10"
+                             "c",
+                             kLine));
+      EXPECT_EQ(Exchange("AT+FCLASS=1\r"), "\r\nOK\r\n");
+    } else {
+      EXPECT_EQ(Exchange("AT+FCLASS=1\r"), "\r\nOK\r\n");
+      ASSERT_TRUE(client_->ReadUntil("RING\r\n", kLine));
+    }
+    EXPECT_EQ(Exchange("ATA\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+    ASSERT_TRUE(
+        modem_->WaitUntil([](const Recording& r) { return !r.class1Calls.empty(); }, kLine));
+    EXPECT_TRUE(modem_->Snapshot().class1Calls[0].farEndCalled);
+  }
+}
+
 TEST_F(Class1Test, NobodyAnswersWithoutAFileToReceiveInto) {
   StartClass1(Class1Modem({"0", "1", "1.0", "8"}));
   EXPECT_EQ(Exchange("AT+FCLASS=1\r"), "\r\nOK\r\n");

@@ -164,6 +164,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   FLocalId = std::move(request.localId);
   FFaxClass = request.faxClass;
   fileExisting_ = request.fileExisting;
+  codecPreference_ = request.codecPreference;
+  imaOrder_ = request.imaOrder;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {

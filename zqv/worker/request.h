@@ -6,6 +6,7 @@
 
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/staged_file.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/fax_class.h"
 #include "zqv/worker/voice_dialect.h"
 
@@ -15,16 +16,19 @@ namespace zqv {
 // queued behind another runs with what it was given. Each request starts from these values:
 // nothing is left over from an earlier one.
 struct TRequest {
-  std::string number = {};                   // dial, fax dial
-  std::int32_t timeout = 0;                  // DTMF wait, play, record, fax page, receive
-  std::int32_t maxDigits = 4;                // DTMF wait
-  std::string endOfInput = "#";              // DTMF wait
-  std::optional<TMemoryStream> data = {};    // play, fax page: the prepared bytes (none: the
-                                             // link's transmit data as it is)
-  TDialect dialect = TDialect::Hash;         // open: the voice command set
-  std::string file = {};                     // fax receive: where the pages go; record: the WAV
-  std::string localId = {};                  // fax dial, fax answer: this station's id
-  TFaxClass faxClass = TFaxClass::Class2_0;  // fax dial, fax answer: the service class
+  std::string number = {};                 // dial, fax dial
+  std::int32_t timeout = 0;                // DTMF wait, play, record, fax page, receive
+  std::int32_t maxDigits = 4;              // DTMF wait
+  std::string endOfInput = "#";            // DTMF wait
+  std::optional<TMemoryStream> data = {};  // play, fax page: the prepared bytes (none: the
+                                           // link's transmit data as it is)
+  TDialect dialect = TDialect::Hash;       // open: the voice command set
+  // Open: what the codec choice weighs (unless told, the port of 38400 baud, 8N1).
+  CodecPreference codecPreference = {std::nullopt, 3840};
+  NibbleOrder imaOrder = NibbleOrder::LowFirst;  // play, record: of IMA ADPCM on the line
+  std::string file = {};                         // fax receive: where the pages go; record: the WAV
+  std::string localId = {};                      // fax dial, fax answer: this station's id
+  TFaxClass faxClass = TFaxClass::Class2_0;      // fax dial, fax answer: the service class
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <stdexcept>
 
-// spandsp's private structures are reached for three things its API has no call for: the
-// modem's echo and result format, whether it is in a data phase, and the far end's faults.
+// spandsp's private structures are reached for what its API has no call for: the modem's echo,
+// whether it is in a data phase or waiting, and the far end's faults.
 
 namespace zqv::sim {
 namespace {
@@ -72,6 +72,9 @@ struct Class1Line::Hooks {
 };
 
 void Class1Line::T31Free::operator()(t31_state_s* s) const {
+  // t31_free leaves the modem's receive queue behind.
+  queue_free(s->rx_queue);
+  s->rx_queue = nullptr;
   t31_free(s);
 }
 void Class1Line::FaxFree::operator()(fax_state_s* s) const {
@@ -88,11 +91,6 @@ Class1Line::Class1Line(OutputFn output, ControlFn control, EventFn event)
 }
 
 Class1Line::~Class1Line() = default;
-
-void Class1Line::SetResultFormat(bool verbose) {
-  modem_->at_state.p.verbose = verbose ? 1 : 0;
-  modem_->at_state.p.result_code_format = verbose ? 1 : 0;
-}
 
 void Class1Line::FromTerminal(std::string_view bytes) {
   t31_at_rx(modem_.get(), bytes.data(), static_cast<int>(bytes.size()));

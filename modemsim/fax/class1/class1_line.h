@@ -33,8 +33,6 @@ class Class1Line {
   Class1Line(const Class1Line&) = delete;
   Class1Line& operator=(const Class1Line&) = delete;
 
-  // The result format of the modem's answers, as the command session has it now.
-  void SetResultFormat(bool verbose);
   // Command lines and data from the terminal, as they came.
   void FromTerminal(std::string_view bytes);
   // Whether the modem takes the terminal's bytes as data (HDLC frames, page data) rather than

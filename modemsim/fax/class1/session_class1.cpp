@@ -21,12 +21,8 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
       s.Class1Setting("AT+FCLASS" + t.command.value + "\r", t.now);
     return outcome;
   };
-  static constexpr Handler hangUp = [](S& s, Turn& t) {
-    s.Class1Setting("ATH\r", t.now);
-    s.EndClass1Line();
-    return s.Run(s.V253() ? V253Commands() : HashCommands(), t);
-  };
-  static constexpr Handler reset = [](S& s, Turn& t) {
+  // ATH and ATZ put the modem on hook and end the far end's call; the session answers.
+  static constexpr Handler onHook = [](S& s, Turn& t) {
     s.Class1Setting("ATH\r", t.now);
     s.EndClass1Line();
     return s.Run(s.V253() ? V253Commands() : HashCommands(), t);
@@ -34,8 +30,8 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
   static const CommandEntry<Handler> table[] = {
       {Match::Name, "D", modem},
       {Match::Name, "A", modem},
-      {Match::Name, "H", hangUp},
-      {Match::Name, "Z", reset},
+      {Match::Name, "H", onHook},
+      {Match::Name, "Z", onHook},
       {Match::Name, "+FCLASS", selectClass},
       {Match::Name, "#CLS", selectClass},
       {Match::Prefix, "+F", modem},
@@ -47,7 +43,6 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::Class1Command
 ModemSession::Outcome ModemSession::Class1Command(Turn& turn) {
   // The modem answers from here on; what the line said before goes first.
   if (!turn.info.empty()) AnswerNow(std::exchange(turn.info, {}), turn.now);
-  class1_->SetResultFormat(verbose_);
   class1Now_ = turn.now + scenario_.commandDelay;
   const std::string line = "AT" + turn.command.name + turn.command.value + "\r";
   class1_->FromTerminal(line);
@@ -88,8 +83,14 @@ void ModemSession::Class1Control(Class1Line::Control control, Clock::time_point 
     ++record_.dials;
   } else {
     ++record_.answeredCalls;
+    if (incoming_) {
+      // The call ringing, or taken as a voice call, is a fax machine's from here on.
+      incoming_->answered = true;
+      incoming_->faxAnswered = true;
+    }
   }
   ringing_ = false;
+  inVoiceCall_ = false;
   const milliseconds delay = dialing ? scenario_.faxDial.delay : scenario_.answer.delay;
   const std::filesystem::path& file =
       dialing ? scenario_.class1.receiveFile : scenario_.class1.sendFile;
