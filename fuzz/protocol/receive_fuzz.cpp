@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(codes.find('\x03') == std::string::npos || codes == "\x03" || codes.front() == '\x03');
     decoder.FCodes.clear();
   }
-  // Every response taken ends with a result code: one of the table's, or NO ANSWER.
+  // Every response taken ends with a result code: one of the table's, the extra one (class 1's
+  // +FCERROR), or NO ANSWER.
   if (!responses.empty()) {
-    const std::string patterns = std::string(zqv::ResultPatterns);
+    const std::string patterns = std::string(zqv::ResultPatterns) + decoder.FExtraPattern;
     Require(zqv::MatchResultCode(patterns, responses) != 0 ||
             responses.find(zqv::NoAnswerCode) != std::string::npos);
   }

@@ -43,10 +43,10 @@ if(NOT installed STREQUAL expected OR NOT futex EQUAL -1 OR NOT thread_start EQU
   message(FATAL_ERROR "installed headers: ${installed}\nexpected: ${expected}")
 endif()
 # The component keeps its link and worker to itself: of link/ nothing, of worker/ only the
-# leaf headers of the component's own surface (its dialect, its port-gone text).
+# leaf headers of the component's own surface (its dialect, its fax class, its port-gone text).
 set(internal ${installed})
 list(FILTER internal INCLUDE REGEX "^(link/|worker/)")
-list(REMOVE_ITEM internal worker/voice_dialect.h worker/port_gone_text.h)
+list(REMOVE_ITEM internal worker/voice_dialect.h worker/fax_class.h worker/port_gone_text.h)
 if(internal)
   message(FATAL_ERROR "internal headers installed: ${internal}")
 endif()

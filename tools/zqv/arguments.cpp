@@ -365,6 +365,21 @@ Options Parse(const std::vector<std::string>& args) {
       } else {
         throw Failure{"--ima-order needs low or high, not '" + zqv::PrintableText(*order) + "'"};
       }
+    } else if (auto faxClass = TakeOptionValue(in, arg, "--fax-class")) {
+      if (*faxClass == "auto") {
+        options.faxClass = zqv::TFaxClass::Auto;
+      } else if (*faxClass == "1") {
+        options.faxClass = zqv::TFaxClass::Class1;
+      } else if (*faxClass == "1.0") {
+        options.faxClass = zqv::TFaxClass::Class1_0;
+      } else if (*faxClass == "2") {
+        options.faxClass = zqv::TFaxClass::Class2;
+      } else if (*faxClass == "2.0") {
+        options.faxClass = zqv::TFaxClass::Class2_0;
+      } else {
+        throw Failure{"--fax-class needs auto, 1, 1.0, 2 or 2.0, not '" +
+                      zqv::PrintableText(*faxClass) + "'"};
+      }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
     }
@@ -496,6 +511,10 @@ std::string HelpText() {
          "                       listed, else the best that the port's settings carry)\n"
          "  --ima-order ORDER    which half of an IMA ADPCM byte holds the earlier sample:\n"
          "                       low (default, as voice modems) or high\n"
+         "  --fax-class CLASS    the fax service class: 2.0 (default: the modem runs the\n"
+         "                       fax), auto (the best the modem lists: 2.0, then 1.0,\n"
+         "                       then 1), 1 or 1.0 (the fax procedure runs in zqv), or 2\n"
+         "                       (which zqv does not run yet: the fax fails)\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries), and the open\n"

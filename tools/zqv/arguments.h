@@ -63,6 +63,7 @@ struct Options {
   std::optional<zqv::TCallerIdReporting> callerId;  // --caller-id on|off
   std::optional<std::string> country;               // --country CC, upper case
   FaxPageOptions fax;
+  zqv::TFaxClass faxClass = zqv::TFaxClass::Class2_0;  // --fax-class
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;      // answer-machine in place of steps
   std::optional<AttendantOptions> attendant;  // attendant in place of steps

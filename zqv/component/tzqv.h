@@ -11,6 +11,7 @@
 #include "zqv/os/staged_file.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/voice_codec_kind.h"
+#include "zqv/worker/fax_class.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/voice_dialect.h"
 
@@ -158,6 +159,17 @@ class TZQV : public TCustomControl {
     FLocalId = id;
   }
 
+  // The fax service class the next fax dial or answer runs (Class2_0 by default: see
+  // TFaxClass).
+  TFaxClass FaxClass() const {
+    owner_.Check();
+    return FFaxClass;
+  }
+  void SetFaxClass(TFaxClass faxClass) {
+    owner_.Check();
+    FFaxClass = faxClass;
+  }
+
   // Requests.
   void OpenPort(bool open);
   void Dial(const std::string& number);
@@ -283,6 +295,7 @@ class TZQV : public TCustomControl {
   std::string FCountry;
   std::optional<VoiceCodecKind> FCodecOverride;
   NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
+  TFaxClass FFaxClass = TFaxClass::Class2_0;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

@@ -49,7 +49,8 @@ class TReceiveDecoder {
   TFeed Feed(const std::uint8_t* bytes, std::size_t count);
 
   std::string FLine;
-  std::string FExtraPattern = "\r\nOK\r\n";
+  // Class 1's answer to a receive that heard another carrier than the one asked for.
+  std::string FExtraPattern = "\r\n+FCERROR\r\n";
   std::atomic<std::uint8_t> FMode{kModeCommand};
   std::atomic<std::uint8_t> FPendingMode{kModeCommand};
 

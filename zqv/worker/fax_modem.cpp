@@ -167,6 +167,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   FDialect = request.dialect;
   FFile = std::move(request.file);
   FLocalId = std::move(request.localId);
+  FFaxClass = request.faxClass;
   fileExisting_ = request.fileExisting;
   codecPreference_ = request.codecPreference;
   imaOrder_ = request.imaOrder;
@@ -197,6 +198,7 @@ void TFaxModem::DoOperation(std::uint32_t number) {
         break;
       case worker_queue::UM_HANGUP:
         ForgetCaller();
+        class1_.reset();
         result = HangUp();
         // Cleared once the call's last codes are in (HangUp collects them).
         farEndHungUp_ = false;

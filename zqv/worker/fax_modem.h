@@ -17,8 +17,11 @@
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
 #include "zqv/protocol/response_text.h"
+#include "zqv/protocol/t30/fax_class_choice.h"
 #include "zqv/protocol/voice_codec_kind.h"
+#include "zqv/worker/class1_fax.h"
 #include "zqv/worker/digit_store.h"
+#include "zqv/worker/fax_class.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/request.h"
@@ -122,6 +125,17 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxSend();
   bool FaxAnswer();
   bool FaxReceive();
+  // Class 1 and 1.0 (class1_requests.cpp): the class a fax call runs, and the requests in it.
+  struct TFaxRoute {
+    enum class Kind { Class20, Class1, Fail } kind;
+    t30::TServiceClass serviceClass;
+  };
+  TFaxRoute FaxRoute();
+  TClass1Fax& StartClass1();
+  bool Class1Dial(t30::TServiceClass serviceClass);
+  bool Class1Send();
+  bool Class1Answer(t30::TServiceClass serviceClass);
+  bool Class1Receive();
 
   // Caller ID and the country of installation (caller_id_setup.cpp): the enable the modem
   // takes, sent at open, after every hang-up and after every init string; AT+GCI at open.
@@ -183,6 +197,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::int32_t FTimeout = 0;
   TDialect FDialect = TDialect::Hash;
   std::string FLocalId;
+  TFaxClass FFaxClass = TFaxClass::Class2_0;
   std::string FFile;
   TFileExisting fileExisting_ = TFileExisting::Refuse;
   // The bit order of the data the fax call reported, from its answer on.
@@ -220,6 +235,8 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::string remoteId_;
   FaxSession session_;
   std::int32_t pagesReceived_ = 0;
+  // The class 1 fax call in progress, from its dial or answer on.
+  std::optional<TClass1Fax> class1_;
   // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
   TCompletion completion_;
   // What the open's codec choice weighs, and how the request packs IMA ADPCM.

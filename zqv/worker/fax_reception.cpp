@@ -69,6 +69,7 @@ void TFaxModem::NoteFaxReports(const std::string& text) {
 }
 
 bool TFaxModem::FaxAnswer() {
+  class1_.reset();
   remoteId_.clear();
   pagesReceived_ = 0;
   session_ = {};
@@ -76,6 +77,9 @@ bool TFaxModem::FaxAnswer() {
     completion_.errorText = "Invalid character in local id";
     return false;
   }
+  const TFaxRoute route = FaxRoute();
+  if (route.kind == TFaxRoute::Kind::Fail) return false;
+  if (route.kind == TFaxRoute::Kind::Class1) return Class1Answer(route.serviceClass);
   const std::string select = std::string(voiceSet_->Texts().faxClass20) + "\r";
   // The caller may ring again while these run: a RING is never taken for a command's answer.
   std::string text;
@@ -108,6 +112,7 @@ bool TFaxModem::FaxAnswer() {
 }
 
 bool TFaxModem::FaxReceive() {
+  if (class1_) return Class1Receive();
   pagesReceived_ = 0;
   completion_.writtenFile = std::string();
   if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {

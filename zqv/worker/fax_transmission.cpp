@@ -9,11 +9,15 @@ constexpr std::uint8_t kFaxTerminator = '.';
 }
 
 bool TFaxModem::FaxDial() {
+  class1_.reset();
   // Anything but a dial string could end the dial command and run another one.
   if (!IsDialString(FNumber)) {
     completion_.errorText = kNotADialString;
     return false;
   }
+  const TFaxRoute route = FaxRoute();
+  if (route.kind == TFaxRoute::Kind::Fail) return false;
+  if (route.kind == TFaxRoute::Kind::Class1) return Class1Dial(route.serviceClass);
   const std::string select(voiceSet_->Texts().faxClass20);
   if (Command(select + "\r", 500) != TWaitOutcome::Done) return false;
   std::string text = ReadResponse();
@@ -55,6 +59,7 @@ bool TFaxModem::FaxDial() {
 }
 
 bool TFaxModem::FaxSend() {
+  if (class1_) return Class1Send();
   FModem->SetTerminator(kFaxTerminator);
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit("AT+FDT");

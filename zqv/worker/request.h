@@ -7,6 +7,7 @@
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/staged_file.h"
 #include "zqv/protocol/voice_codec_kind.h"
+#include "zqv/worker/fax_class.h"
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
@@ -30,7 +31,8 @@ struct TRequest {
   CodecPreference codecPreference = {std::nullopt, 3840};
   NibbleOrder imaOrder = NibbleOrder::LowFirst;  // play, record: of IMA ADPCM on the line
   std::string file = {};                         // fax receive: where the pages go; record: the WAV
-  std::string localId = {};                      // fax answer
+  std::string localId = {};                      // fax dial, fax answer: this station's id
+  TFaxClass faxClass = TFaxClass::Class2_0;      // fax dial, fax answer: the service class
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 

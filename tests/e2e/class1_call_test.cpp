@@ -1,0 +1,170 @@
+// Class 1 fax calls carried out by the library's own control procedure on the simulator's class
+// 1 modem, whose far end is spandsp's fax machine: an implementation ours shares nothing with.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modemsim/session/sim_modem.h"
+#include "tests/support/g3_pages.h"
+#include "tests/support/ports_dir.h"
+#include "tests/support/temp_dir.h"
+#include "zqv/faxfile/fax_tiff.h"
+#include "zqv/link/modem.h"
+#include "zqv/os/event.h"
+#include "zqv/protocol/hangup_status.h"
+#include "zqv/protocol/t30/page_data.h"
+#include "zqv/worker/class1_fax.h"
+
+namespace zqv {
+namespace {
+
+using namespace std::chrono_literals;
+using t30::TServiceClass;
+using testing_support::Bitmap;
+
+constexpr int kCom = 7;
+
+class Class1Fax : public testing::Test {
+ protected:
+  void Start(sim::Class1Settings settings) {
+    sim::Scenario scenario;
+    scenario.framePeriod = 5ms;
+    scenario.faxDial.delay = 10ms;
+    settings.classes = {"0", "1", "1.0", "8"};
+    settings.lineSpeed = 10;
+    scenario.class1 = std::move(settings);
+    sim = std::make_unique<sim::SimModem>(
+        scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
+    modem = std::make_unique<TModem>(testing_support::PrivateLockDir());
+    modem->SetPortName("COM" + std::to_string(kCom));
+    modem->SetSettings("38400,n,8,1");
+    ASSERT_TRUE(modem->Open());
+    fax = std::make_unique<TClass1Fax>(*modem, stop, nullptr);
+    TClass1Port(*modem, stop, nullptr).Command("ATE0", 2000);
+  }
+  void End() {
+    TClass1Port(*modem, stop, nullptr).Command("ATH", 2000);
+    ASSERT_TRUE(sim->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    far = sim->Snapshot().class1Calls[0];
+    fax.reset();
+    modem->Close();
+    modem.reset();
+    sim.reset();
+  }
+
+  TEvent stop;
+  std::unique_ptr<sim::SimModem> sim;
+  std::unique_ptr<TModem> modem;
+  std::unique_ptr<TClass1Fax> fax;
+  sim::Class1Call far;
+};
+
+const std::vector<Bitmap>& Pages() {
+  static const std::vector<Bitmap> pages{testing_support::PatternPage(1, 120),
+                                         testing_support::PatternPage(2, 90)};
+  return pages;
+}
+
+// A page file as zqv-faxpage writes one: libtiff's strip, which holds no RTC, with its RTC.
+std::string PageFile(const Bitmap& page) {
+  return t30::WithRtc(testing_support::CodePages({page}).front(), false);
+}
+
+TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
+  struct TCase {
+    const char* name;
+    TServiceClass serviceClass;
+    bool ecm;
+    int failTrainings;
+    int rtnPages;
+  };
+  const TCase cases[] = {
+      {"class 1", TServiceClass::Class1, false, 0, 0},
+      {"class 1.0, the far end offers ECM", TServiceClass::Class1_0, true, 0, 0},
+      {"first training refused", TServiceClass::Class1, false, 1, 0},
+      {"first page answered RTN", TServiceClass::Class1_0, false, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    sim::Class1Settings settings;
+    settings.receiveFile = dir.Path() / "in.tif";
+    settings.ecm = c.ecm;
+    settings.failTrainings = c.failTrainings;
+    settings.rtnPages = c.rtnPages;
+    Start(settings);
+    ASSERT_TRUE(fax->Dial(c.serviceClass, "ATD5551234", "+1 555 0100")) << fax->ErrorText();
+    // The page files joined, as the component hands them over: told apart by their RTC.
+    ASSERT_TRUE(fax->Send(PageFile(Pages()[0]) + PageFile(Pages()[1]))) << fax->ErrorText();
+    EXPECT_EQ(fax->RemoteId(), "+1 555 0199");
+    EXPECT_EQ(fax->Pages(), 2);
+    End();
+    EXPECT_EQ(far.completion, 0) << far.completionText;
+    EXPECT_EQ(far.remoteId, "+1 555 0100");
+    // The far end keeps a page it answered RTN as well: the page sent again follows it.
+    std::vector<Bitmap> expected = Pages();
+    if (c.rtnPages > 0) expected.insert(expected.begin(), Pages()[0]);
+    EXPECT_EQ(testing_support::DecodeTiff(settings.receiveFile), expected);
+  }
+}
+
+TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
+  for (const bool ecm : {false, true}) {
+    SCOPED_TRACE(ecm ? "the far end offers ECM" : "no ECM");
+    testing_support::TempDir dir;
+    sim::Class1Settings settings;
+    settings.sendFile = dir.Path() / "out.tif";
+    settings.ecm = ecm;
+    testing_support::WriteG3Tiff(settings.sendFile, Pages());
+    Start(settings);
+    ASSERT_TRUE(fax->Answer(TServiceClass::Class1_0, "+1 555 0123")) << fax->ErrorText();
+    std::vector<FaxTiffPage> kept;
+    ASSERT_TRUE(fax->Receive([&](const FaxTiffPage& page) { kept.push_back(page); }))
+        << fax->ErrorText();
+    EXPECT_EQ(fax->RemoteId(), "+1 555 0199");
+    EXPECT_EQ(fax->Pages(), 2);
+    const auto file = dir.Path() / "in.tif";
+    const std::vector<std::uint8_t> tiff = MakeFaxTiff(kept);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tiff.data()),
+               static_cast<std::streamsize>(tiff.size()));
+    EXPECT_EQ(testing_support::DecodeTiff(file), Pages());
+    End();
+    EXPECT_TRUE(far.farEndCalled);
+    EXPECT_EQ(far.completion, 0) << far.completionText;
+    EXPECT_EQ(far.remoteId, "+1 555 0123");
+  }
+}
+
+TEST_F(Class1Fax, FailuresReadAsAClass20ModemWouldReportThem) {
+  {
+    SCOPED_TRACE("every training refused");
+    testing_support::TempDir dir;
+    sim::Class1Settings settings;
+    settings.receiveFile = dir.Path() / "in.tif";
+    settings.ecm = false;
+    settings.failTrainings = 100;
+    Start(settings);
+    EXPECT_FALSE(fax->Dial(TServiceClass::Class1, "ATD5551234", ""));
+    EXPECT_EQ(fax->ErrorText(), HangupText("+FHS:27\r\n"));
+    End();
+  }
+  {
+    SCOPED_TRACE("nobody answers");
+    Start({});
+    EXPECT_FALSE(fax->Dial(TServiceClass::Class1, "ATD5551234", ""));
+    EXPECT_EQ(fax->ErrorText(), "No carrier");
+    fax.reset();
+    modem->Close();
+  }
+}
+
+}  // namespace
+}  // namespace zqv

@@ -1,0 +1,126 @@
+// The fax requests in class 1 and 1.0, and the choice of class at a fax dial or answer.
+#include <optional>
+#include <string>
+
+#include "zqv/faxfile/fax_tiff_writer.h"
+#include "zqv/protocol/t30/fax_class_choice.h"
+#include "zqv/worker/class1_fax.h"
+#include "zqv/worker/fax_modem.h"
+
+namespace zqv {
+namespace {
+
+constexpr std::int64_t ListingMs = 2000;
+
+}  // namespace
+
+TFaxModem::TFaxRoute TFaxModem::FaxRoute() {
+  switch (FFaxClass) {
+    case TFaxClass::Class1:
+      return {TFaxRoute::Kind::Class1, t30::TServiceClass::Class1};
+    case TFaxClass::Class1_0:
+      return {TFaxRoute::Kind::Class1, t30::TServiceClass::Class1_0};
+    case TFaxClass::Class2:
+      completion_.errorText = "CLASS 2 not supported";
+      return {TFaxRoute::Kind::Fail, {}};
+    case TFaxClass::Class2_0:
+      return {TFaxRoute::Kind::Class20, {}};
+    case TFaxClass::Auto:
+      break;
+  }
+  // A caller may ring again while the listing is asked for: a RING is never taken for it.
+  std::string listing;
+  if (AnswerPastRings("AT+FCLASS=?\r", ListingMs, listing) != TWaitOutcome::Done)
+    return {TFaxRoute::Kind::Fail, {}};
+  const auto best = t30::BestFaxClass(listing, false);
+  if (!best) {
+    completion_.errorText = "The modem lists no fax class this library runs";
+    return {TFaxRoute::Kind::Fail, {}};
+  }
+  if (*best == t30::TServiceClass::Class2_0) return {TFaxRoute::Kind::Class20, {}};
+  return {TFaxRoute::Kind::Class1, *best};
+}
+
+TClass1Fax& TFaxModem::StartClass1() {
+  class1_.emplace(*FModem, *FStopEvent, [this](const std::string& text) {
+    if (FWindow && !text.empty()) {
+      TBlock block(text.begin(), text.end());
+      FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, std::move(block)});
+    }
+  });
+  return *class1_;
+}
+
+bool TFaxModem::Class1Dial(t30::TServiceClass serviceClass) {
+  TClass1Fax& fax = StartClass1();
+  const std::string dial = FNumber.empty() ? std::string("ATX0D") : "ATD" + FNumber;
+  const bool result = fax.Dial(serviceClass, dial, FLocalId);
+  remoteId_ = fax.RemoteId();
+  if (!result) completion_.errorText = fax.ErrorText();
+  return result;
+}
+
+bool TFaxModem::Class1Send() {
+  const std::string data(reinterpret_cast<const char*>(FModem->FTransmitData.Data()),
+                         FModem->FTransmitData.Size());
+  const bool result = class1_->Send(data);
+  remoteId_ = class1_->RemoteId();
+  if (!result) completion_.errorText = class1_->ErrorText();
+  return result;
+}
+
+bool TFaxModem::Class1Answer(t30::TServiceClass serviceClass) {
+  remoteId_.clear();
+  pagesReceived_ = 0;
+  TClass1Fax& fax = StartClass1();
+  const bool result = fax.Answer(serviceClass, FLocalId);
+  if (!result) completion_.errorText = fax.ErrorText();
+  return result;
+}
+
+bool TFaxModem::Class1Receive() {
+  pagesReceived_ = 0;
+  completion_.writtenFile = std::string();
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
+    completion_.errorText = *refused;
+    return false;
+  }
+  std::optional<TFaxTiffWriter> tiff;
+  try {
+    tiff.emplace(FFile);
+  } catch (const EWriteError& e) {
+    completion_.errorText = e.what();
+    return false;
+  }
+  std::optional<std::string> failed;
+  const bool result = class1_->Receive([&](const FaxTiffPage& page) {
+    if (failed) return;
+    try {
+      tiff->BeginPage(page);
+      tiff->AddPageData(page.data);
+      tiff->EndPage(false);
+    } catch (const EWriteError& e) {
+      failed = e.what();
+    }
+  });
+  remoteId_ = class1_->RemoteId();
+  pagesReceived_ = tiff->Pages();
+  if (failed) {
+    completion_.errorText = *failed;
+    return false;
+  }
+  if (!result) completion_.errorText = class1_->ErrorText();
+  if (pagesReceived_ == 0) {
+    if (completion_.errorText.empty()) completion_.errorText = "No page received";
+    return false;
+  }
+  try {
+    completion_.writtenFile = tiff->Publish(fileExisting_);
+  } catch (const EWriteError& e) {
+    completion_.errorText = e.what();
+    return false;
+  }
+  return result;
+}
+
+}  // namespace zqv
