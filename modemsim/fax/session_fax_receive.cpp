@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "modemsim/fax/fax_lines.h"
+#include "modemsim/fax/fax_session.h"
 #include "modemsim/session/modem_session.h"
 
-// An incoming fax in class 2.0: the answer's reports, each page on AT+FDR once the terminal
-// sends DC2, its status and post-page message, and the hang-up status at the end.
+// An incoming fax in class 2.0 or class 2: the answer's reports, each page on AT+FDR once the
+// terminal sends DC2, its status and post-page message, and the hang-up status at the end.
 
 namespace zqv::sim {
 namespace {
@@ -27,9 +29,11 @@ bool ModemSession::FaxCaller() const {
 }
 
 std::string ModemSession::FaxAnswerText() const {
-  const IncomingCall& call = incoming_->call;
-  return "\r\n+FCO\r\n\r\n+FTI:\"" + call.faxId + "\"\r\n\r\n+FCS:" + call.faxSession + "\r\n" +
-         kOk;
+  // The caller chooses its session from what the modem offered (its +FCC and +FIS).
+  const FaxWords words = WordsOf(Class2());
+  return std::string("\r\n") + words.connection + "\r\n\r\n" + words.callerId + "\"" +
+         incoming_->call.faxId + "\"\r\n\r\n" + words.session +
+         SettleFaxSession(incoming_->call.faxSession, LocalFaxCapabilities()) + "\r\n" + kOk;
 }
 
 void ModemSession::FaxCallAnswered() {
@@ -54,17 +58,18 @@ ModemSession::Outcome ModemSession::StartFaxReceive(Clock::time_point now) {
   const IncomingCall& call = active.call;
   if (active.faxPagesDone >= call.faxPages.size() || active.gone) {
     inFaxCall_ = false;
-    AnswerNow(FaxHangup(active.gone ? kPageNotReceived : 0), now);
+    AnswerNow(ClassHangup(Class2(), active.gone ? kPageNotReceived : 0), now);
     return Outcome::Done;
   }
   if (call.hangUpAfterPage && active.faxPagesDone >= *call.hangUpAfterPage) {
     active.gone = true;
     inFaxCall_ = false;
     Log(LogEntry::Kind::Event, "the fax caller hung up");
-    AnswerNow(FaxHangup(kPageNotReceived), now);
+    AnswerNow(ClassHangup(Class2(), kPageNotReceived), now);
     return Outcome::Done;
   }
-  AnswerNow("\r\n+FCS:" + call.faxSession + "\r\n" + kConnect, now);
+  // The session went with the answer; each page starts with CONNECT alone.
+  AnswerNow(kConnect, now);
   mode_ = Mode::FaxReceive;
   return Outcome::Done;
 }
@@ -86,26 +91,44 @@ void ModemSession::SendFaxPage(Clock::time_point now) {
   ActiveCall& active = *incoming_;
   const IncomingCall& call = active.call;
   const FaxCallPage& page = call.faxPages[active.faxPagesDone++];
-  const auto order = parameters_.find("+FBO");
-  const bool reversed = order != parameters_.end() && (std::atoi(order->second.c_str()) & 1) != 0;
+  // Class 2.0 hands the page over in line order unless +FBO=1 asks for the other. Class 2
+  // modems give it most significant bit first unless +FBOR=1 asks for line order.
+  const bool class2 = Class2();
+  const auto order = parameters_.find(class2 ? "+FBOR" : "+FBO");
+  const bool odd = order != parameters_.end() && (std::atoi(order->second.c_str()) & 1) != 0;
+  const bool reversed = class2 ? !odd : odd;
+  const std::string data = WithReturnToControl(page.data);
   std::string bytes;
-  bytes.reserve(page.data.size() + page.data.size() / 16 + 2);
-  for (const char c : page.data) {
+  bytes.reserve(data.size() + data.size() / 16 + 2);
+  for (const char c : data) {
     const char b = reversed ? Reversed(c) : c;
     if (b == kDle) bytes += kDle;
     bytes += b;
   }
   bytes += kDle;
   bytes += kEtx;
-  const Clock::time_point due = now + scenario_.commandDelay;
-  Send(std::move(bytes), due);
+  Clock::time_point due = now + scenario_.commandDelay;
+  const int rate = PacedBytesPerSecond();
+  if (rate == 0) {
+    Send(std::move(bytes), due);
+  } else {
+    // The line carries the page at the session's bit rate: a piece every 20 ms of it.
+    const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(rate) / 50);
+    const Clock::time_point start = due;
+    for (std::size_t from = 0; from < bytes.size(); from += piece) {
+      const std::size_t end = std::min(bytes.size(), from + piece);
+      due = start + std::chrono::microseconds(static_cast<long long>(end) * 1000000 / rate);
+      Send(bytes.substr(from, end - from), due);
+    }
+  }
   ++record_.faxPagesSent;
   Log(LogEntry::Kind::Event, "fax page sent: " + std::to_string(page.data.size()) + " bytes");
   // A caller about to hang up still announces another page.
   const bool more = active.faxPagesDone < call.faxPages.size() || call.hangUpAfterPage;
-  Answer("\r\n+FPS:" + std::string(page.bad ? "2" : "1") + "," +
-             std::to_string(CountFaxLines(page.data)) + ",0,0,0\r\n\r\n+FET:" + (more ? "0" : "2") +
-             "\r\n" + kOk,
+  const FaxWords words = WordsOf(class2);
+  const std::string lines = std::to_string(CountFaxLines(data));
+  Answer("\r\n" + std::string(words.pageStatus) + (page.bad ? "2," : "1,") + lines +
+             (class2 ? ",0,0" : ",0,0,0") + "\r\n\r\n+FET:" + (more ? "0" : "2") + "\r\n" + kOk,
          due);
 }
 

@@ -35,6 +35,20 @@ milliseconds ToMs(const std::string& key, const std::string& value) {
   return milliseconds(ToInt(key, value, 0, 3600000));
 }
 
+// A factor for the line's time: above 0, at most 1000.
+double ToScale(const std::string& key, const std::string& value) {
+  std::size_t used = 0;
+  double x = 0;
+  try {
+    x = std::stod(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != value.size() || !(x > 0) || x > 1000)
+    throw std::invalid_argument(key + ": not a factor above 0 and at most 1000: '" + value + "'");
+  return x;
+}
+
 bool ToBool(const std::string& key, const std::string& value) {
   if (value.empty() || value == "1" || value == "yes" || value == "true" || value == "on")
     return true;
@@ -285,6 +299,12 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.pageAnswer = FaxHangup(ToInt(key, value, 0, 255));
   } else if (key == "fax-pace") {
     s.faxPaced = ToBool(key, value);
+  } else if (key == "fax-time-scale") {
+    s.faxTimeScale = ToScale(key, value);
+  } else if (key == "fax-remote-id") {
+    s.faxRemoteId = value;
+  } else if (key == "fax-remote-caps") {
+    s.faxRemoteCapabilities = value;
   } else if (key == "fax-ready") {
     if (value == "dc2") {
       s.faxReadyByte = 18;
@@ -419,8 +439,12 @@ Fax (class 2.0, and class 2):
   --fax-hangup NN      the fax dial fails with the hang-up status +FHS:NN
   --page-status NN     after each page report +FHS:NN and OK
   --fax-ready dc2|xon|none
-                       byte sent after the CONNECT of AT+FDT (none)
-  --fax-pace yes|no    take page data at the session's bit rate, as a line would (yes)
+                       byte sent after the CONNECT of AT+FDT (class 2: xon, class 2.0: none)
+  --fax-pace yes|no    take and send page data at the session's bit rate, as a line would (yes)
+  --fax-time-scale X   the line's time multiplied by X: 0.1 carries pages ten times as fast (1)
+  --fax-remote-id TEXT the id the far end of a fax dial reports (+FCI) ("+1 555 0199")
+  --fax-remote-caps VR,BR,WD,LN,DF,EC,BF,ST
+                       what the far end of a fax dial offers (+FIS) (1,5,0,2,0,0,0,0)
 
 Faults:
   --delay MS           wait this long before every command's answer

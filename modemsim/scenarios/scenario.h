@@ -184,8 +184,17 @@ struct Scenario {
   bool faxClass2 = true;              // likewise for class 2
   std::string pageAnswer;             // after a fax page; empty for the usual page status
   std::string sendAnswer = kConnect;  // AT+FDT
-  char faxReadyByte = 0;              // sent after the CONNECT of AT+FDT when not 0 (DC2 = 18)
-  bool faxPaced = false;              // page data taken no faster than the session's bit rate
+  // Sent after the CONNECT of AT+FDT when not 0 (DC2 = 18, XON = 17); nullopt for the class's
+  // own: XON in class 2, nothing in class 2.0.
+  std::optional<char> faxReadyByte;
+  // Page data taken, and a fax caller's pages sent, no faster than the session's bit rate ...
+  bool faxPaced = false;
+  double faxTimeScale =
+      1.0;  // ... with the line's time multiplied by this (0.01: 100 times as fast)
+  // The far end of a fax dial: its id (+FCI, +FCSI) and the capabilities it offers (+FIS,
+  // +FDIS); the session is what both it and the terminal's +FCC/+FIS allow.
+  std::string faxRemoteId = "+1 555 0199";
+  std::string faxRemoteCapabilities = kFaxCapabilities;
 
   std::filesystem::path playedWav;  // rewritten with all decoded voice after each transmit
   std::filesystem::path pageFile;   // rewritten with all fax page bytes after each page

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modemsim/fax/fax_session.h"
 #include "modemsim/session/result_format.h"
 
 namespace zqv::sim {
@@ -288,8 +289,13 @@ void ModemSession::CallAnswered(bool dialing, const std::string& text, Clock::ti
   if (FaxClass()) {
     inFaxCall_ =
         ok && text.find("+FHS:") == std::string::npos && text.find("+FHNG:") == std::string::npos;
-    faxSession_ = FaxSession(text);
-    if (!dialing && inFaxCall_ && FaxCaller()) FaxCallAnswered();
+    sessionReported_ = false;
+    if (dialing) {
+      faxRemote_ = RemoteCapabilities(text);
+    } else if (inFaxCall_ && FaxCaller()) {
+      faxSession_ = SettleFaxSession(incoming_->call.faxSession, LocalFaxCapabilities());
+      FaxCallAnswered();
+    }
   } else {
     inVoiceCall_ = ok || text.find(kVcon) != std::string::npos;
   }

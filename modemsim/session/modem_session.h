@@ -94,6 +94,7 @@ class ModemSession {
   void CallAnswered(bool dialing, const std::string& text, Clock::time_point now);
   void AbandonCall(Clock::time_point now);
   bool FaxClass() const { return class_ == "2" || class_ == "2.0"; }
+  bool Class2() const { return class_ == "2"; }  // the pre-standard class, its own words
 
   // Incoming calls (session_calls.cpp).
   void StartNextCall(Clock::time_point now);
@@ -118,12 +119,23 @@ class ModemSession {
   void SendCode(char code, Clock::time_point due);  // with DTMF markers where asked
 
   // Fax (session_fax.cpp).
+  std::string LocalFaxCapabilities() const;  // what the modem's +FCC and +FIS allow
   std::string FaxDialAnswer() const;
-  // The session parameters in a dial's answer (+FCS: or +FDCS:), or the modem's own.
-  static std::string FaxSession(const std::string& answer);
+  // The far end's capabilities in a dial's answer (+FIS:, +FDIS:, or a session report), or
+  // the scenario's.
+  std::string RemoteCapabilities(const std::string& answer) const;
+  // Page bytes a second the line carries now, in the scenario's time; 0 when not paced.
+  int PacedBytesPerSecond() const;
   Outcome StartPage(Clock::time_point now);
   void EndPage(char code, Clock::time_point now);
-  Outcome PageEnd(const std::string& value, std::string& info);
+  // The status of the page just sent and OK; after the last, the call's end as well.
+  std::string PageStatus(bool last);
+  Outcome PageEnd(const std::string& value, std::string& info, Clock::time_point now);
+  Outcome EndFaxSession(std::string& info);  // AT+FK, AT+FKS
+  void DropHangupReport() {                  // the terminal hung up first
+    if (hangupReport_ != 0) timers_.Cancel(hangupReport_);
+    hangupReport_ = 0;
+  }
   // Page bytes the line has carried by then, at the session's bit rate; paced pages only.
   std::size_t PageBytesDue(Clock::time_point now) const;
   Clock::time_point PageTimeOf(std::size_t bytes) const;  // when that many are due
@@ -190,7 +202,11 @@ class ModemSession {
   bool callScheduled_ = false;
   int callSerial_ = 0;
   // Fax.
-  std::string faxSession_ = kFaxCapabilities;  // as reported by the dial
+  std::string faxRemote_ = kFaxCapabilities;   // the far end's capabilities (its DIS)
+  std::string faxSession_ = kFaxCapabilities;  // the session settled on
+  bool sessionReported_ = false;               // the first AT+FDT has reported it
+  int lastPageLines_ = 1;                      // in the page just sent
+  TimerList::Id hangupReport_ = 0;             // class 2: the end of the call, still to report
   int pageBytesPerSecond_ = 0;                 // 0: page data taken as fast as it comes
   Clock::time_point pageStart_;
   std::size_t pageTaken_ = 0;

@@ -64,6 +64,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   };
   static constexpr Handler hangUp = [](S& s, Turn&) {
     s.inVoiceCall_ = s.inFaxCall_ = s.ringing_ = false;
+    s.DropHangupReport();
     if (s.incoming_ && s.incoming_->answered) s.EndIncoming();
     return Outcome::Ok;
   };
@@ -96,12 +97,9 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   static constexpr Handler receive = [](S& s, Turn& t) { return s.StartReceive(t.now); };
   static constexpr Handler page = [](S& s, Turn& t) { return s.StartPage(t.now); };
   static constexpr Handler pageEnd = [](S& s, Turn& t) {
-    return s.PageEnd(t.command.value, t.info);
+    return s.PageEnd(t.command.value, t.info, t.now);
   };
-  static constexpr Handler faxHangUp = [](S& s, Turn&) {
-    s.inFaxCall_ = false;
-    return Outcome::Ok;
-  };
+  static constexpr Handler faxHangUp = [](S& s, Turn& t) { return s.EndFaxSession(t.info); };
   static constexpr Handler faxReceive = [](S& s, Turn& t) { return s.StartFaxReceive(t.now); };
   static constexpr Handler product = [](S&, Turn& t) {
     t.info += "\r\nZQV modemsim\r\n";
@@ -236,6 +234,7 @@ void ModemSession::Reset() {
   class_ = "0";
   parameters_.clear();
   inVoiceCall_ = inFaxCall_ = ringing_ = false;
+  DropHangupReport();
   if (incoming_ && incoming_->answered) EndIncoming();
 }
 

@@ -1,7 +1,10 @@
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "modemsim/fax/fax_lines.h"
+#include "modemsim/fax/fax_session.h"
 #include "sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,8 +35,11 @@ TEST_F(FaxTest, Class20PageIsKeptDecodedAndAnsweredWithItsStatus) {
   modem_->Update([&](Scenario& s) { s.pageFile = dir.Path() / "page.g3"; });
   EXPECT_EQ(Exchange("AT#CLS=2.0\r"), "\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FCC=1,3,0,2,0\r"), "\r\nOK\r\n");
-  EXPECT_EQ(Exchange("ATX0D\r"), "\r\n+FCO\r\n\r\n+FCS:1,3,0,2,0\r\n\r\nOK\r\n");
-  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  // The dial reports the far end; the session comes with the first page, cut down to what
+  // +FCC allows (9600 bit/s here, though the far end offers 14400).
+  EXPECT_EQ(Exchange("ATX0D\r"),
+            "\r\n+FCO\r\n\r\n+FCI:\"+1 555 0199\"\r\n\r\n+FIS:1,5,0,2,0,0,0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\n+FCS:1,3,0,2,0,0,0,0\r\n\r\nCONNECT\r\n");
   const std::string page = PageBytes();
   ASSERT_TRUE(client_->Write(Stuff(page) + "\x10."));
   const std::string status = client_->ReadUntil("OK\r\n").value_or("");
@@ -58,38 +64,115 @@ TEST(FaxLines, CountsEndOfLineCodesInLineBitOrder) {
   EXPECT_EQ(CountFaxLines(std::string("\x00\x10", 2)), 1);  // 12 zeros and a 1
   EXPECT_EQ(CountFaxLines(std::string("\x00\x04", 2)), 1);  // only 10 zeros: none, but at least 1
   EXPECT_EQ(CountFaxLines(std::string("\x00\x80\x00\x00\x01", 5)), 2);  // runs across bytes
+  // The six end-of-line codes of a return to control are no lines: EOL 001 ends up 0x80 0x00.
+  const std::string eol12("\x00\x08", 2);
+  std::string rtc;
+  for (int i = 0; i < 6; ++i) rtc += eol12;
+  EXPECT_EQ(CountFaxLines(line + line + rtc), 2);
+  EXPECT_EQ(CountFaxLines(line + eol12 + eol12 + line), 4) << "blank codes inside the page count";
 }
 
-TEST_F(FaxTest, MorePagesFollowAPageEndedWithMps) {
+TEST(FaxSession, EachSideGetsNoMoreThanItOffered) {
+  struct Case {
+    const char* offer;
+    const char* receiver;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"1,5,0,2,0,0,0,0", "1,3,0,2,0,0,0,0", "1,3,0,2,0,0,0,0"},
+      {"0,5,2,2,1,0,0,0", "1,5,0,1,0,0,0,3", "0,5,0,1,0,0,0,3"},  // scan time: the receiver's
+      {"1,3", "1,5,0,2,0,0,0,0", "1,3,0,2,0,0,0,0"},              // the rest from the modem's own
+      {"=,1,,,,,,", "1,5,0,2,0,0,0,0", "1,1,0,2,0,0,0,0"},        // empty fields likewise
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.offer) + " / " + c.receiver);
+    EXPECT_EQ(SettleFaxSession(c.offer, c.receiver), c.settled);
+  }
+  EXPECT_EQ(FaxSessionBytesPerSecond("1,0,0,2,0,0,0,0"), 300);
+  EXPECT_EQ(FaxSessionBytesPerSecond("1,5,0,2,0,0,0,0"), 1800);
+}
+
+TEST_F(FaxTest, MorePagesFollowAPageEndedWithMpsAndOnlyTheFirstReportsTheSession) {
   Exchange("AT+FCLASS=2.0\r");
   Exchange("ATD5551234\r");
+  std::vector<std::string> connects;
   for (const char* end : {"\x10,", "\x10."}) {
-    EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+    connects.push_back(Exchange("AT+FDT\r", "CONNECT\r\n"));
     ASSERT_TRUE(client_->Write(std::string("page") + end));
     EXPECT_NE(client_->ReadUntil("OK\r\n").value_or("").find("+FPS:1"), std::string::npos);
   }
+  EXPECT_EQ(connects, (std::vector<std::string>{"\r\n+FCS:1,5,0,2,0,0,0,0\r\n\r\nCONNECT\r\n",
+                                                "\r\nCONNECT\r\n"}));
   ASSERT_TRUE(modem_->WaitForPage(1s, 2));
   EXPECT_EQ(modem_->Snapshot().AllPages(), "pagepage");
 }
 
-TEST_F(FaxTest, Class2SpellingsAndPostPageCommand) {
-  modem_->Update([](Scenario& s) { s.faxReadyByte = 18; });
+TEST_F(FaxTest, Class2SpeaksItsOwnWords) {
+  modem_->Update([](Scenario& s) {
+    s.faxRemoteId = "FAR END";
+    s.faxRemoteCapabilities = "0,2,0,2,0,0,0,3";  // normal resolution, 7200 bit/s
+  });
   EXPECT_EQ(Exchange("AT+FCLASS=2\r"), "\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT+FDCC=1,5,0,2,0,0,0,0\r"), "\r\nOK\r\n");
-  EXPECT_EQ(Exchange("ATDT123\r"), "\r\n+FCON\r\n\r\n+FDCS:1,5,0,2,0,0,0,0\r\n\r\nOK\r\n");
-  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
-  EXPECT_EQ(client_->ReadExactly(1), "\x12");  // ready for data
-  ASSERT_TRUE(
-      client_->Write(std::string("\x10\x10\x10\x1a"
-                                 "data\x10\x03",
-                                 10)));
-  EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\nOK\r\n");
-  EXPECT_EQ(Exchange("AT+FET=2\r"), "\r\n+FPTS:1\r\n\r\n+FHNG:0\r\n\r\nOK\r\n");
-  const FaxPage page = modem_->Snapshot().pages.at(0);
-  EXPECT_EQ(page.data,
+  EXPECT_EQ(Exchange("ATDT123\r"),
+            "\r\n+FCON\r\n\r\n+FCSI:\"FAR END\"\r\n\r\n+FDIS:0,2,0,2,0,0,0,3\r\n\r\nOK\r\n");
+  for (const char* more : {"0", "2"}) {
+    SCOPED_TRACE(more);
+    const bool first = std::string(more) == "0";
+    // XON after CONNECT: the modem is ready for the data.
+    EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n\x11"),
+              std::string(first ? "\r\n+FDCS:0,2,0,2,0,0,0,3\r\n" : "") + "\r\nCONNECT\r\n\x11");
+    ASSERT_TRUE(
+        client_->Write(std::string("\x10\x10\x10\x1a"
+                                   "data\x10\x03",
+                                   10)));
+    EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+    // The status answers AT+FET; the end of the call is the answer to the +FK that asks
+    // for it.
+    EXPECT_EQ(Exchange("AT+FET=" + std::string(more) + "\r"), "\r\n+FPTS:1\r\n\r\nOK\r\n");
+  }
+  EXPECT_EQ(Exchange("AT+FK\r"), "\r\n+FHNG:0\r\n\r\nOK\r\n");
+  const Recording r = modem_->Snapshot();
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].data,
             "\x10\x10\x10"
             "data");
-  EXPECT_EQ(page.endCode, '\x03');
+  EXPECT_EQ(r.pages[0].endCode, '\x03');
+  EXPECT_EQ(Exchange("AT+FET=2\r", "ERROR\r\n"), "\r\nERROR\r\n") << "the call is over";
+  EXPECT_EQ(Exchange("AT+FK\r"), "\r\nOK\r\n") << "reported once";
+
+  // Without the +FK the modem reports the end by itself.
+  modem_->Update([](Scenario& s) { s.faxTimeScale = 0.01; });
+  Exchange("ATD1\r");
+  Exchange("AT+FDT\r", "CONNECT\r\n\x11");
+  ASSERT_TRUE(client_->Write("x\x10\x03"));
+  ASSERT_TRUE(client_->ReadUntil("OK\r\n"));
+  EXPECT_EQ(Exchange("AT+FET=2\r"), "\r\n+FPTS:1\r\n\r\nOK\r\n");
+  EXPECT_EQ(client_->ReadUntil("\r\n+FHNG:0\r\n"), "\r\n+FHNG:0\r\n");
+}
+
+TEST_F(FaxTest, ReadyByteAfterConnectIsTheClassesOwnUnlessSet) {
+  struct Case {
+    const char* fclass;
+    std::optional<char> set;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"2", std::nullopt, "\x11"}, {"2.0", std::nullopt, ""}, {"2", '\x12', "\x12"},
+      {"2.0", '\x12', "\x12"},     {"2", '\0', ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fclass) + " " + std::to_string(c.set.value_or('?')));
+    modem_->Update([&](Scenario& s) { s.faxReadyByte = c.set; });
+    Exchange("AT+FCLASS=" + std::string(c.fclass) + "\r");
+    Exchange("ATD1\r");
+    Exchange("AT+FDT\r", "CONNECT\r\n");
+    ASSERT_TRUE(client_->Write("x\x10."));
+    // What comes between CONNECT and the page's status.
+    const std::string rest = client_->ReadUntil("OK\r\n").value_or("");
+    EXPECT_EQ(rest.substr(0, rest.find("\r\n+FP")), c.after);
+    Exchange("ATH\r");
+  }
 }
 
 TEST_F(FaxTest, FaxAndVoiceDialsHaveStandingOutcomesOfTheirOwn) {
@@ -100,18 +183,22 @@ TEST_F(FaxTest, FaxAndVoiceDialsHaveStandingOutcomesOfTheirOwn) {
   EXPECT_EQ(Exchange("ATD1\r", "VCON\r\n"), "\r\nVCON\r\n");
 }
 
-TEST_F(FaxTest, PacedPageTakesTheTimeOfItsBitRate) {
-  modem_->Update([](Scenario& s) { s.faxPaced = true; });
+TEST_F(FaxTest, PacedPageTakesTheTimeOfItsBitRateOnTheScaledLine) {
+  // 14400 bit/s is 1800 bytes a second; a tenth of the line's time makes it 18000.
+  modem_->Update([](Scenario& s) {
+    s.faxPaced = true;
+    s.faxTimeScale = 0.1;
+  });
   Exchange("AT+FCLASS=2.0\r");
-  Exchange("AT+FCC=1,5,0,2,0,0,0,0\r");  // 14400 bit/s: 1800 bytes a second
+  Exchange("AT+FCC=1,5,0,2,0,0,0,0\r");
   Exchange("ATD1\r");
-  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
-  const std::string page(500, 'p');
+  EXPECT_NE(Exchange("AT+FDT\r", "CONNECT\r\n").find("+FCS:1,5,"), std::string::npos);
+  const std::string page(5000, 'p');
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(client_->Write(page + "\x10."));
-  EXPECT_NE(client_->ReadUntil("OK\r\n", 3s), std::nullopt);
+  EXPECT_NE(client_->ReadUntil("OK\r\n", 5s), std::nullopt);
   // All but the modem's small buffer had to cross the line first.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(modem_->Snapshot().pages.at(0).data, page);
 }
 
@@ -130,7 +217,7 @@ TEST_F(FaxTest, ScriptedFailures) {
   // A page whose end is answered with a failure status.
   modem_->QueuePageAnswer(FaxHangup(54));
   Exchange("ATD1\r");
-  EXPECT_EQ(Exchange("AT+FDT\r", "CONNECT\r\n"), "\r\nCONNECT\r\n");
+  EXPECT_NE(Exchange("AT+FDT\r", "CONNECT\r\n").find("CONNECT"), std::string::npos);
   ASSERT_TRUE(client_->Write("x\x10."));
   EXPECT_EQ(client_->ReadUntil("OK\r\n"), "\r\n+FHS:54\r\n\r\nOK\r\n");
 }

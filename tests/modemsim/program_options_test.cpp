@@ -28,11 +28,28 @@ TEST(ProgramOptions, PortsDirectoryFollowsTheEnvironment) {
 }
 
 TEST(ProgramOptions, FlagsSetTheScenario) {
-  const ProgramOptions o =
-      ParseProgramOptions({"--com", "2", "--ports=/tmp/p", "--dial", "busy", "--dial-delay", "50",
-                           "--digits", "12#", "--no-fax", "--no-echo", "--fax-ready", "dc2",
-                           "--frame-ms", "5", "--split", "2,4", "--split-gap", "7"},
-                          Env({}));
+  const ProgramOptions o = ParseProgramOptions({"--com",
+                                                "2",
+                                                "--ports=/tmp/p",
+                                                "--dial",
+                                                "busy",
+                                                "--dial-delay",
+                                                "50",
+                                                "--digits",
+                                                "12#",
+                                                "--no-fax",
+                                                "--no-echo",
+                                                "--fax-ready",
+                                                "dc2",
+                                                "--frame-ms",
+                                                "5",
+                                                "--split",
+                                                "2,4",
+                                                "--split-gap",
+                                                "7",
+                                                "--fax-time-scale",
+                                                "0.05"},
+                                               Env({}));
   EXPECT_EQ(o.com, 2);
   EXPECT_EQ(o.portsDir, "/tmp/p");
   EXPECT_EQ(o.scenario.dial.answer, kBusy);
@@ -41,6 +58,7 @@ TEST(ProgramOptions, FlagsSetTheScenario) {
   EXPECT_FALSE(o.scenario.faxClass20);
   EXPECT_FALSE(o.scenario.echo);
   EXPECT_EQ(o.scenario.faxReadyByte, 18);
+  EXPECT_DOUBLE_EQ(o.scenario.faxTimeScale, 0.05);
   EXPECT_EQ(o.scenario.framePeriod, 5ms);
   EXPECT_EQ(o.fault.kind, AnswerFault::Kind::Split);
   EXPECT_EQ(o.fault.cuts, (std::vector<std::size_t>{2, 4}));
@@ -113,6 +131,8 @@ TEST(ProgramOptions, RejectsWhatItCannotUse) {
       {"--com", "1", "--frobnicate", "1"},  // unknown
       {"--com", "1", "stray"},              // not an option
       {"--com", "1", "--fax-ready", "bell"},
+      {"--com", "1", "--fax-time-scale", "0"},
+      {"--com", "1", "--fax-time-scale", "fast"},
       {"--com", "1", "--record-file", "/nonexistent/voice.wav"},
   };
   for (const auto& args : bad) {
