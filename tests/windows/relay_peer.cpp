@@ -49,6 +49,9 @@ RelayPeer::RelayPeer(const std::filesystem::path&, int comNumber) {
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) Fail("socket");
   socket_ = s;
+  // A small queue, so that bytes the test does not read hold up the port's writer soon.
+  const int queue = 4096;
+  ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&queue), sizeof queue);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<u_short>(std::atoi(port)));

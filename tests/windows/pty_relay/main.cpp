@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     }
     const int on = 1;
     ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // A small queue towards the client, so that a client that reads nothing soon holds up the
+    // terminal's writer, as a modem's full queue does.
+    const int queue = 4096;
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &queue, sizeof queue);
     std::thread(zqv::relay::ServeConnection, connection, dosdevices).detach();
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "modemsim/transport/pty_peer.h"
 #include "modemsim/transport/unique_fd.h"
@@ -71,24 +73,31 @@ class DosDeviceLink {
   std::string device_;
 };
 
+// Each direction in a thread of its own, so that a side that does not read holds up only the
+// bytes meant for it, as on a terminal: the modem's queue fills and the writer waits.
 void Relay(int socket, sim::PtyPeer& peer) {
-  for (;;) {
-    pollfd p[2] = {{socket, POLLIN, 0}, {peer.MasterFd(), POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (p[1].revents & POLLIN) {
-      if (!SendAll(socket, peer.ReadFor(0ms))) return;
-    }
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char chunk[4096];
+  std::atomic<bool> done{false};
+  std::thread toTerminal([&] {
+    char chunk[4096];
+    for (;;) {
       const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      peer.Send(std::string_view(chunk, static_cast<std::size_t>(n)));
+      if (n <= 0) break;
+      try {
+        peer.Send(std::string_view(chunk, static_cast<std::size_t>(n)));
+      } catch (const std::system_error&) {
+        // The port's user takes nothing for seconds: its bytes are lost, as a modem's would be.
+      }
     }
+    done = true;
+  });
+  while (!done) {
+    pollfd p{peer.MasterFd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, 50);
+    if (ready > 0 && (p.revents & POLLIN) && !SendAll(socket, peer.ReadFor(0ms))) break;
   }
+  ::shutdown(socket, SHUT_RD);  // ends the other direction when the client is gone
+  toTerminal.join();
 }
 
 }  // namespace
