@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "test/dialog_font.h"
+#include "test/faxable_files.h"
 #include "test/memo_text.h"
 #include "test/playable_files.h"
 #include "test/show_exception.h"
@@ -129,7 +130,10 @@ void TForm1::ZQV1Complete() {
       }
       break;
     case zqv::opFaxDial:
-      if (ZQV1_->LastError() == 0) ZQV1_->SendFaxFiles(Bytes(ui_->Edit5), 300000);
+      if (ZQV1_->LastError() == 0) {
+        ZQV1_->SendFaxFiles(faxFiles_ ? faxFiles_->List() : Bytes(ui_->Edit5), 300000);
+      }
+      faxFiles_.reset();
       break;
     case zqv::opFaxSend:
       if (ZQV1_->LastError() == 0) AddMemoLine("Page sended");
@@ -193,6 +197,11 @@ void TForm1::StopButtonClick() {
 }
 
 void TForm1::FaxDialButtonClick() {
+  // Documents are converted before the dial, so that one that cannot be faxed dials nothing.
+  faxFiles_ = std::make_unique<TFaxableFiles>(Bytes(ui_->Edit5));
+  for (const std::string& name : faxFiles_->Converted()) {
+    AddMemoLine(QString::fromLocal8Bit(name) + ": converted to fax pages");
+  }
   ZQV1_->FaxDial(Bytes(ui_->Edit2));
   UpdateButtons();
 }

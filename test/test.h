@@ -8,6 +8,8 @@
 #include "test/host_pump.h"
 #include "zqv/zqv.h"
 
+class TFaxableFiles;
+
 namespace Ui {
 class TForm1;
 }
@@ -54,6 +56,7 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<zqv::TZQV> ZQV1_;
+  std::unique_ptr<TFaxableFiles> faxFiles_;  // the fax dial's pages, until they are sent
   THostPump pump_;
   TFocusReturn focus_;
   bool heardSinceOpen_ = false;  // the modem has sent something since Open port

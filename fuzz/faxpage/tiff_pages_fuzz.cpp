@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "tools/zqv-faxpage/memory_tiff.h"
+#include "tools/document/memory_tiff.h"
 #include "tools/zqv-faxpage/page_bitmap.h"
 #include "tools/zqv-faxpage/tiff_pages.h"
 
 namespace {
 
 using namespace zqv::faxpage;
+using zqv::document::TMemoryTiff;
 using zqv::fuzz::Require;
 
 // Bits past a page's width hold whatever the file held there: only the pixels count.

@@ -1,5 +1,6 @@
 #include "modemsim/scenarios/program_options.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -82,6 +83,22 @@ std::vector<std::size_t> Cuts(const std::string& key, const std::string& value) 
     from = comma + 1;
   }
   return cuts;
+}
+
+// "0,1,1.0,8": the classes AT+FCLASS=? lists, each one the modem serves.
+std::vector<std::string> Classes(const std::string& key, const std::string& value) {
+  static const std::vector<std::string> known = {"0", "1", "1.0", "2", "2.0", "8"};
+  std::vector<std::string> classes;
+  std::size_t from = 0;
+  while (from <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', from), value.size());
+    const std::string c = Trim(value.substr(from, comma - from));
+    if (std::find(known.begin(), known.end(), c) == known.end())
+      throw std::invalid_argument(key + ": unknown class '" + c + "' (0, 1, 1.0, 2, 2.0, 8)");
+    classes.push_back(c);
+    from = comma + 1;
+  }
+  return classes;
 }
 
 // Enough for files that share settings; a file that names itself stops here.
@@ -315,8 +332,39 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     } else {
       throw std::invalid_argument(key + ": expected dc2, xon or none: '" + value + "'");
     }
+  } else if (key == "fax-classes") {
+    s.class1.classes = Classes(key, value);
+  } else if (key == "class1-receive") {
+    s.class1.receiveFile = value;
+  } else if (key == "class1-send") {
+    s.class1.sendFile = value;
+  } else if (key == "class1-ecm") {
+    s.class1.ecm = ToBool(key, value);
+  } else if (key == "class1-id") {
+    s.class1.farId = value;
+  } else if (key == "class1-speed") {
+    s.class1.lineSpeed = ToInt(key, value, 1, 100);
+  } else if (key == "class1-ftt") {
+    s.class1.failTrainings = ToInt(key, value, 0, 100);
+  } else if (key == "class1-rtn") {
+    s.class1.rtnPages = ToInt(key, value, 0, 100);
+  } else if (key == "class1-drop") {
+    for (const std::size_t n : Cuts(key, value)) s.class1.dropFrames.push_back(static_cast<int>(n));
   } else if (key == "frame-ms") {
     s.framePeriod = std::chrono::microseconds(1000 * ToInt(key, value, 1, 1000));
+  } else if (key == "fifo-ms") {
+    s.transmitFifo = milliseconds(ToInt(key, value, 20, 60000));
+  } else if (key == "ima-order") {
+    if (value != "low" && value != "high")
+      throw std::invalid_argument(key + ": expected low or high: '" + value + "'");
+    s.imaOrder = value == "low" ? ImaOrder::LowFirst : ImaOrder::HighFirst;
+  } else if (key == "flow") {
+    // AT+IFC's two numbers, as the modem has them after power-on.
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos)
+      throw std::invalid_argument(key + ": expected two numbers 0-2, e.g. 2,2: '" + value + "'");
+    s.flow.byDte = ToInt(key, value.substr(0, comma), 0, 2);
+    s.flow.byDce = ToInt(key, value.substr(comma + 1), 0, 2);
   } else if (key == "delay") {
     s.commandDelay = ToMs(key, value);
   } else if (key == "no-echo") {
@@ -431,6 +479,9 @@ Voice calls:
   --dle-sub yes|no     send DLE DLE in received voice as DLE SUB
   --wav-out FILE       write everything played to the modem (AT#VTX), decoded, as a WAV file
   --frame-ms MS        line pace: one voice frame per MS milliseconds (20)
+  --fifo-ms MS         voice transmit FIFO, in milliseconds of voice at the line pace (500)
+  --flow A,B           AT+IFC after power-on and ATZ: 0 none, 1 XON/XOFF, 2 RTS/CTS (2,2)
+  --ima-order low|high IMA ADPCM's earlier sample in the low (V.253 modems) or high nibble
   --wire-out FILE      at the end, write every byte the terminal sent to FILE
 
 Fax (class 2.0, and class 2):
@@ -445,6 +496,24 @@ Fax (class 2.0, and class 2):
   --fax-remote-id TEXT the id the far end of a fax dial reports (+FCI) ("+1 555 0199")
   --fax-remote-caps VR,BR,WD,LN,DF,EC,BF,ST
                        what the far end of a fax dial offers (+FIS) (1,5,0,2,0,0,0,0)
+
+Fax class 1 and 1.0 (a T.31 modem; the far end is a T.30 fax machine):
+  --fax-classes LIST   the classes AT+FCLASS=? lists and the modem serves, e.g.
+                       0,1,1.0,2,2.0,8 or 0,1,1.0,8 (class 1 only) or 0,1,1.0 (no voice);
+                       class 1 is served only when listed (default 0,2,2.0,8)
+  --class1-receive FILE
+                       a class 1 dial reaches a fax machine that receives into this TIFF
+                       file (without it, nobody answers: NO CARRIER)
+  --class1-send FILE   a class 1 ATA takes a call from a fax machine that sends this TIFF
+                       file's pages (without it, NO CARRIER)
+  --class1-ecm yes|no  the far end offers and takes error correction (yes)
+  --class1-id TEXT     the far end's station id (+1 555 0199)
+  --class1-speed K     the line runs K times faster than real time (1), for a terminal
+                       whose own timers run K times faster
+  --class1-ftt N       the far end refuses the first N trainings it hears (FTT)
+  --class1-rtn N       the far end answers the first N pages with RTN in place of MCF
+  --class1-drop LIST   frames the far end sends (counted from 1 in the call, e.g. 2,5)
+                       arrive as no frame at all
 
 Faults:
   --delay MS           wait this long before every command's answer

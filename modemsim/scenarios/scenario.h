@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
 #include "modemsim/voice/codecs.h"
 
 namespace zqv::sim {
@@ -146,6 +147,13 @@ struct AnswerFault {
   milliseconds gap{20};                        // Split, Bytewise: pause between pieces
 };
 
+// AT+IFC's two settings: how the terminal holds the modem's output (byDte) and how the modem
+// holds the terminal's (byDce); 0 none, 1 XON/XOFF in band, 2 RTS/CTS.
+struct FlowControl {
+  int byDte = 2;
+  int byDce = 2;
+};
+
 // The modem's standing behaviour. Per-call outcomes are queued on the SimModem.
 struct Scenario {
   Dialect dialect = Dialect::Hash;
@@ -160,7 +168,11 @@ struct Scenario {
   bool silent = false;                           // never answers anything, echo included
   milliseconds commandDelay{0};                  // before every immediate answer
   std::chrono::microseconds framePeriod{20000};  // line pace of one 38-byte voice frame
-  std::size_t transmitBuffer = 1024;             // voice bytes held before it stops reading
+  // The voice transmit FIFO, as playing time: with RTS/CTS the modem stops reading when it is
+  // full, with XON/XOFF it sends XOFF, without flow control what does not fit is lost.
+  milliseconds transmitFifo{500};
+  FlowControl flow;                        // AT+IFC after power-on and ATZ
+  ImaOrder imaOrder = ImaOrder::LowFirst;  // both directions
 
   CallPlan dial;     // ATD in voice (or data) class when no per-call plan is queued
   CallPlan faxDial;  // ATD in a fax class likewise
@@ -195,6 +207,8 @@ struct Scenario {
   // +FDIS); the session is what both it and the terminal's +FCC/+FIS allow.
   std::string faxRemoteId = "+1 555 0199";
   std::string faxRemoteCapabilities = kFaxCapabilities;
+
+  Class1Settings class1;  // the class 1 modem and its far end
 
   std::filesystem::path playedWav;  // rewritten with all decoded voice after each transmit
   std::filesystem::path pageFile;   // rewritten with all fax page bytes after each page

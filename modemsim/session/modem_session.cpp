@@ -16,6 +16,7 @@ ModemSession::ModemSession(Scenario& scenario, Script& script, Recording& record
       out_(out),
       log_(log),
       echo_(scenario.echo),
+      flow_(scenario.flow),
       callerIdOn_(scenario.callerIdOn),
       silence_(SilenceFrame()) {
   codec_ = DefaultCodec();
@@ -24,6 +25,7 @@ ModemSession::ModemSession(Scenario& scenario, Script& script, Recording& record
 void ModemSession::OnInput(std::string_view bytes, Clock::time_point now) {
   if (mode_ == Mode::Gone) return;
   pending_.append(bytes);
+  TakeFlowBytes();
   Pump(now);
 }
 
@@ -47,6 +49,9 @@ void ModemSession::Pump(Clock::time_point now) {
         break;
       case Mode::FaxReceive:
         TakeFaxReceiveBytes(now);
+        break;
+      case Mode::Class1Data:
+        TakeClass1Bytes(now);
         break;
       case Mode::Gone:
         pending_.clear();
@@ -142,6 +147,7 @@ void ModemSession::ScriptChanged(Clock::time_point now) {
 void ModemSession::RunTimers(Clock::time_point now) {
   if (mode_ == Mode::Gone) return;
   timers_.RunDue(now);
+  SyncClass1Mode();
   Pump(now);  // a data phase that ended may leave bytes for command mode
 }
 
@@ -151,11 +157,16 @@ std::size_t ModemSession::InputAllowance(Clock::time_point now) const {
     case Mode::Gone:
       return 0;
     case Mode::VoiceTransmit: {
-      // A modem holds only so much unplayed voice; the rest waits in the terminal.
+      // The modem holds only its FIFO of unplayed voice; the rest waits in the terminal (with
+      // XON/XOFF as well, for what was under way when the XOFF went). Without flow control it
+      // reads on, and loses what does not fit.
       if (transmitClosed_) return 0;
+      if (flow_.byDce == 0) return kRead;
       const std::size_t held = playBuffer_.size() + pending_.size();
-      return held < scenario_.transmitBuffer ? scenario_.transmitBuffer - held : 0;
+      return held < FifoBytes() ? FifoBytes() - held : 0;
     }
+    case Mode::Class1Data:
+      return class1_ && class1_->ReadyForData() ? 256 : 0;
     case Mode::FaxPage: {
       if (pageBytesPerSecond_ == 0) return kRead;
       const std::size_t due = PageBytesDue(now);

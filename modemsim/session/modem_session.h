@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "modemsim/fax/class1/class1_line.h"
 #include "modemsim/scenarios/script.h"
 #include "modemsim/session/command_line.h"
 #include "modemsim/session/dispatch_table.h"
@@ -39,7 +41,7 @@ class ModemSession {
   void OnVanished();
 
  private:
-  enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Gone };
+  enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Class1Data, Gone };
   enum class Outcome { Ok, Error, Done };  // Done: the command answers for itself
 
   // Input, by mode; each takes what it can of pending_ and leaves the rest.
@@ -49,6 +51,7 @@ class ModemSession {
   void TakeReceiveBytes(Clock::time_point now);
   void TakePageBytes(Clock::time_point now);
   void TakeFaxReceiveBytes(Clock::time_point now);
+  void TakeClass1Bytes(Clock::time_point now);
 
   // Output.
   void Answer(std::string text, Clock::time_point due);  // a result: delay and faults apply
@@ -81,6 +84,15 @@ class ModemSession {
   Outcome Register(const std::string& value, std::string& info);  // ATSn=v, ATSn?
   Outcome Parameter(const AtCommand& command, std::string& info);
   Outcome CallerIdSetting(const std::string& value, std::string& info);
+  // ATI, +GMI and the fax class names (session_identity.cpp).
+  Outcome Identify(const AtCommand& command, std::string& info);
+  // AT+IFC and what it does to the line (session_flow.cpp).
+  Outcome FlowSetting(const std::string& value, std::string& info);
+  std::size_t FifoBytes() const;  // the transmit FIFO in the active codec's bytes
+  void FillFifo(char byte, std::size_t count, Clock::time_point now);
+  void FifoDrained(Clock::time_point now);
+  // DC1 and DC3 from the terminal, when they hold the modem's output: taken out of pending_.
+  void TakeFlowBytes();
   void Reset();
   bool V253() const { return scenario_.dialect == Dialect::V253; }
 
@@ -161,6 +173,8 @@ class ModemSession {
   bool echo_ = true;
   bool verbose_ = true;  // ATV; only the V.253 set reframes its answers
   bool quiet_ = false;   // ATQ
+  FlowControl flow_;     // AT+IFC
+  bool xoffSent_ = false;
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
   std::string class_ = "0";
@@ -188,6 +202,26 @@ class ModemSession {
   std::string silence_;                     // one GSM frame of silence
   char receiveEndCode_ = 0;  // sent once receiveData_ has gone, receiveEndAfter_ later
   milliseconds receiveEndAfter_{0};
+  // Class 1 (session_class1.cpp): the T.31 modem and its far end.
+  bool Class1() const { return class_ == "1" || class_ == "1.0"; }
+  static std::span<const CommandEntry<Handler>> Class1Commands();
+  Outcome Class1Command(Turn& turn);  // handed to the T.31 modem, which answers
+  void Class1Setting(const std::string& line, Clock::time_point now);  // its answer dropped
+  void Class1Control(Class1Line::Control control, Clock::time_point now);
+  void StartClass1Line(Clock::time_point now);  // the line's time runs while it is needed
+  bool Class1LineRuns() const;
+  void Class1Tick(Clock::time_point now);
+  void SyncClass1Mode();
+  void RecordClass1Call();
+  void EndClass1Line();
+  std::unique_ptr<Class1Line> class1_;
+  Clock::time_point class1Now_;  // when what the modem says now goes out
+  bool class1Quiet_ = false;     // drop what it says (a setting the session answers)
+  std::optional<TimerList::Id> class1Timer_;
+  Clock::time_point class1Start_;
+  long long class1Blocks_ = 0;  // blocks of audio run since the line went off hook
+  bool class1OffHook_ = false;
+
   // The incoming call in progress.
   struct ActiveCall {
     IncomingCall call;

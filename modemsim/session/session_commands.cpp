@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,6 @@ namespace {
 std::string DefaultParameter(const std::string& name) {
   if (name == "+FCC" || name == "+FDCC" || name == "+FIS" || name == "+FDIS")
     return kFaxCapabilities;
-  if (name == "+FMI") return "ZQV";
-  if (name == "+FMM") return "modemsim";
-  if (name == "+FMR") return "1.0";
   return "0";
 }
 
@@ -51,6 +49,7 @@ void ModemSession::ExecuteLine(const std::string& line, Clock::time_point now) {
 ModemSession::Outcome ModemSession::Execute(const AtCommand& command, std::string& info,
                                             Clock::time_point now) {
   Turn turn{command, info, now};
+  if (Class1()) return Run(Class1Commands(), turn);
   return Run(V253() ? V253Commands() : HashCommands(), turn);
 }
 
@@ -80,10 +79,7 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
     s.PlaceCall(true, t.now);
     return Outcome::Done;
   };
-  static constexpr Handler identify = [](S&, Turn& t) {
-    t.info += "\r\nZQV simulated voice/fax modem\r\n";
-    return Outcome::Ok;
-  };
+  static constexpr Handler identify = [](S& s, Turn& t) { return s.Identify(t.command, t.info); };
   static constexpr Handler registers = [](S& s, Turn& t) {
     return s.Register(t.command.value, t.info);
   };
@@ -101,9 +97,9 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
   };
   static constexpr Handler faxHangUp = [](S& s, Turn& t) { return s.EndFaxSession(t.info); };
   static constexpr Handler faxReceive = [](S& s, Turn& t) { return s.StartFaxReceive(t.now); };
-  static constexpr Handler product = [](S&, Turn& t) {
-    t.info += "\r\nZQV modemsim\r\n";
-    return Outcome::Ok;
+  static constexpr Handler product = [](S& s, Turn& t) { return s.Identify(t.command, t.info); };
+  static constexpr Handler flow = [](S& s, Turn& t) {
+    return s.FlowSetting(t.command.value, t.info);
   };
   static constexpr Handler capabilities = [](S&, Turn& t) {
     t.info += "\r\n+GCAP: +FCLASS, +V\r\n";
@@ -145,6 +141,13 @@ std::span<const CommandEntry<ModemSession::Handler>> ModemSession::HashCommands(
       {Match::Name, "+GMI", product},
       {Match::Name, "+GMM", product},
       {Match::Name, "+GMR", product},
+      {Match::Name, "+FMFR", product},
+      {Match::Name, "+FMI", product},
+      {Match::Name, "+FMDL", product},
+      {Match::Name, "+FMM", product},
+      {Match::Name, "+FREV", product},
+      {Match::Name, "+FMR", product},
+      {Match::Name, "+IFC", flow},
       {Match::Name, "+GCAP", capabilities},
       {Match::Name, "#CID", callerId},
       {Match::Name, "+VCID", callerId},
@@ -173,7 +176,9 @@ ModemSession::Outcome ModemSession::Register(const std::string& value, std::stri
 }
 
 ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::string& info) {
-  const auto supported = [this](const std::string& c) {
+  const auto& listed = scenario_.class1.classes;
+  const auto supported = [this, &listed](const std::string& c) {
+    if (!listed.empty()) return std::find(listed.begin(), listed.end(), c) != listed.end();
     if (c == "2.0") return scenario_.faxClass20;
     if (c == "2") return scenario_.faxClass2;
     return c == "0" || c == "8";  // no class 1: it is not served
@@ -184,14 +189,17 @@ ModemSession::Outcome ModemSession::SelectClass(const std::string& value, std::s
   }
   if (value == "=?") {
     std::string list;
+    for (const std::string& c : listed) list += (list.empty() ? "" : ",") + c;
     for (const char* c : {"0", "2", "2.0", "8"}) {
-      if (supported(c)) list += (list.empty() ? "" : ",") + std::string(c);
+      if (listed.empty() && supported(c)) list += (list.empty() ? "" : ",") + std::string(c);
     }
     info += "\r\n" + list + "\r\n";
     return Outcome::Ok;
   }
   if (value.size() < 2 || value[0] != '=' || !supported(value.substr(1))) return Outcome::Error;
+  const bool wasClass1 = Class1();
   class_ = value.substr(1);
+  if (Class1() && !wasClass1) Class1Setting("AT+FCLASS=" + class_ + "\r", Clock::now());
   return Outcome::Ok;
 }
 
@@ -231,6 +239,8 @@ void ModemSession::Reset() {
   quiet_ = false;
   codec_ = DefaultCodec();
   callerIdOn_ = scenario_.callerIdOn;
+  flow_ = scenario_.flow;
+  out_.Hold(false);
   class_ = "0";
   parameters_.clear();
   inVoiceCall_ = inFaxCall_ = ringing_ = false;

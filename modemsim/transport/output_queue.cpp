@@ -13,27 +13,35 @@ void OutputQueue::Push(std::string bytes, Clock::time_point due) {
   pieces_.push_back({std::move(bytes), due});
 }
 
+void OutputQueue::PushFirst(std::string bytes, Clock::time_point due) {
+  if (bytes.empty()) return;
+  const auto at = headStarted_ ? std::next(pieces_.begin()) : pieces_.begin();
+  pieces_.insert(at, {std::move(bytes), due});
+}
+
 void OutputQueue::Flush(int fd, Clock::time_point now, std::string& sent) {
-  while (!pieces_.empty() && pieces_.front().due <= now) {
+  while (!held_ && !pieces_.empty() && pieces_.front().due <= now) {
     std::string& bytes = pieces_.front().bytes;
     const ssize_t n = fd >= 0 ? ::write(fd, bytes.data(), bytes.size()) : -1;
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) return;  // the terminal's input is full: wait for room
-      pieces_.clear();              // the line is gone
+      Clear();                      // the line is gone
       return;
     }
     sent.append(bytes, 0, static_cast<std::size_t>(n));
     if (static_cast<std::size_t>(n) < bytes.size()) {
       bytes.erase(0, static_cast<std::size_t>(n));
+      headStarted_ = true;
       return;
     }
+    headStarted_ = false;
     pieces_.pop_front();
   }
 }
 
 std::optional<Clock::time_point> OutputQueue::NextDue() const {
-  if (pieces_.empty()) return std::nullopt;
+  if (held_ || pieces_.empty()) return std::nullopt;
   return pieces_.front().due;
 }
 

@@ -20,9 +20,17 @@ class OutputQueue {
   // When the head piece is due; nullopt when nothing waits.
   std::optional<Clock::time_point> NextDue() const;
   bool HeadDue(Clock::time_point now) const {
-    return !pieces_.empty() && pieces_.front().due <= now;
+    return !held_ && !pieces_.empty() && pieces_.front().due <= now;
   }
-  void Clear() { pieces_.clear(); }
+  // Sent ahead of everything queued (but after a piece partly written).
+  void PushFirst(std::string bytes, Clock::time_point due);
+  // The terminal's XOFF: nothing goes out until released.
+  void Hold(bool held) { held_ = held; }
+  bool Held() const { return held_; }
+  void Clear() {
+    pieces_.clear();
+    headStarted_ = false;
+  }
   bool Empty() const { return pieces_.empty(); }
 
  private:
@@ -31,6 +39,8 @@ class OutputQueue {
     Clock::time_point due;
   };
   std::deque<Piece> pieces_;
+  bool held_ = false;
+  bool headStarted_ = false;  // the head piece is partly written
 };
 
 // Callbacks due at given times; each one runs once.

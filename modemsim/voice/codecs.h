@@ -11,6 +11,10 @@ namespace zqv::sim {
 // The voice codecs a V.253 modem may offer, all at 8000 samples a second.
 enum class Codec { Gsm, Ima, Ulaw, Alaw, Linear16, Linear8s, Linear8u };
 
+// Which half of an IMA ADPCM byte holds the earlier of its two samples. V.253 modems (and IMA in
+// WAV files) put it in the low nibble.
+enum class ImaOrder { LowFirst, HighFirst };
+
 struct CodecInfo {
   Codec codec;
   const char* key;          // as the --codecs flag names it

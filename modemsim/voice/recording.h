@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "modemsim/fax/class1/class1_settings.h"
+
 namespace zqv::sim {
 
 // One voice transmit (AT#VTX ... DLE ETX) as the modem played it.
@@ -19,6 +21,9 @@ struct VoiceTransmit {
   std::chrono::microseconds maxGap{0};  // longest time between two frames played
   int lateFrames = 0;                   // times the modem wanted the next frame and had none
   bool ended = false;                   // DLE ETX came and everything before it was played
+  std::size_t lost = 0;                 // voice bytes that found the FIFO full (no flow control)
+  int xoffs = 0;                        // times the modem sent XOFF (XON/XOFF flow control)
+  std::size_t maxHeld = 0;              // the most voice bytes the FIFO held at once
 };
 
 // One voice receive (AT#VRX ... until the terminal sent something).
@@ -49,7 +54,10 @@ struct Recording {
   int incomingCalls = 0;  // incoming calls that began ringing
   int callsEnded = 0;     // of those, ended by ATH or given up by the caller
   int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
+  int outputHolds = 0;    // XOFFs from the terminal that held the modem's output
   bool vanished = false;
+
+  std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
 
   std::vector<std::int16_t> AllSamples() const;
   std::string AllPages() const;

@@ -18,7 +18,7 @@ ModemSession::Outcome ModemSession::StartTransmit(Clock::time_point now) {
   decoder_.Reset();
   decoderState_.emplace();
   waveform_.reset();
-  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec());
+  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec(), scenario_.imaOrder);
   periodBytes_ = InfoOf(ActiveCodec()).periodBytes;
   playBuffer_.clear();
   transmitClosed_ = false;
@@ -37,8 +37,8 @@ void ModemSession::TakeTransmitBytes(Clock::time_point now) {
     const DleDecoder::Step step = decoder_.Feed(pending_[i++]);
     if (step.dataBytes > 0) {
       const auto n = static_cast<std::size_t>(step.dataBytes);
-      playBuffer_.append(n, step.data);
       transmit.data.append(n, step.data);
+      FillFifo(step.data, n, now);
     } else if (step.isCode && step.code == kEtx) {
       transmitClosed_ = true;
     } else if (step.isCode && step.code == kCan && V253()) {
@@ -85,6 +85,7 @@ void ModemSession::PlayFrame(Clock::time_point now) {
   VoiceTransmit& transmit = record_.transmits.back();
   const std::string frame = playBuffer_.substr(0, periodBytes_);
   playBuffer_.erase(0, periodBytes_);
+  FifoDrained(now);
   if (lastFrame_) {
     const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - *lastFrame_);
     transmit.maxGap = std::max(transmit.maxGap, gap);
@@ -118,6 +119,7 @@ void ModemSession::EndTransmit(Clock::time_point now) {
   tick_.reset();
   if (!playBuffer_.empty()) ++transmit.badFrames;  // a piece of a frame before DLE ETX
   playBuffer_.clear();
+  FifoDrained(now);
   playing_ = false;
   decoderState_.reset();
   waveform_.reset();
@@ -144,7 +146,7 @@ ModemSession::Outcome ModemSession::StartReceive(Clock::time_point now) {
   receivePos_ = 0;
   decoder_.Reset();
   waveform_.reset();
-  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec());
+  if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec(), scenario_.imaOrder);
   PrepareReceiveVoice();
   tick_ = timers_.Add(now + scenario_.commandDelay + scenario_.framePeriod,
                       [this](Clock::time_point due) { ReceiveTick(due); });

@@ -27,7 +27,17 @@ struct WaveformCoder::Ima {
   std::unique_ptr<ima_adpcm_state_t, Free> state;
 };
 
-WaveformCoder::WaveformCoder(Codec codec) : codec_(codec) {
+namespace {
+
+// spandsp's headerless IMA puts the earlier sample in the high nibble.
+void SwapNibbles(std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<std::uint8_t>((bytes[i] << 4) | (bytes[i] >> 4));
+}
+
+}  // namespace
+
+WaveformCoder::WaveformCoder(Codec codec, ImaOrder imaOrder) : codec_(codec), imaOrder_(imaOrder) {
   if (codec == Codec::Gsm) throw std::invalid_argument("GSM is framed, not a waveform codec");
   if (codec == Codec::Ima) ima_ = std::make_unique<Ima>();
 }
@@ -40,8 +50,11 @@ std::vector<std::int16_t> WaveformCoder::Decode(std::string_view bytes) {
   std::vector<std::int16_t> out;
   switch (codec_) {
     case Codec::Ima: {
+      std::vector<std::uint8_t> codes(data, data + n);
+      if (imaOrder_ == ImaOrder::LowFirst) SwapNibbles(codes.data(), n);
       out.resize(2 * n);
-      const int got = ima_adpcm_decode(ima_->state.get(), out.data(), data, static_cast<int>(n));
+      const int got =
+          ima_adpcm_decode(ima_->state.get(), out.data(), codes.data(), static_cast<int>(n));
       out.resize(static_cast<std::size_t>(got));
       break;
     }
@@ -78,6 +91,7 @@ std::string WaveformCoder::Encode(std::span<const std::int16_t> samples) {
       const int got = ima_adpcm_encode(ima_->state.get(), bytes, samples.data(),
                                        static_cast<int>(samples.size()));
       out.resize(static_cast<std::size_t>(got));
+      if (imaOrder_ == ImaOrder::LowFirst) SwapNibbles(bytes, out.size());
       break;
     }
     case Codec::Ulaw:

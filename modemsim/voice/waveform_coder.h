@@ -16,11 +16,11 @@ namespace zqv::sim {
 // data phase: IMA ADPCM carries its step state from call to call. GSM is not one of these.
 //
 // Byte forms: 16-bit linear little-endian; 8-bit signed two's complement, unsigned offset by
-// 128, both the top byte of the sample; IMA ADPCM two samples a byte, the first in the high
-// nibble, no block headers.
+// 128, both the top byte of the sample; IMA ADPCM two samples a byte, the earlier in the low
+// nibble unless asked otherwise, no block headers.
 class WaveformCoder {
  public:
-  explicit WaveformCoder(Codec codec);
+  explicit WaveformCoder(Codec codec, ImaOrder imaOrder = ImaOrder::LowFirst);
   ~WaveformCoder();
   WaveformCoder(const WaveformCoder&) = delete;
   WaveformCoder& operator=(const WaveformCoder&) = delete;
@@ -32,6 +32,7 @@ class WaveformCoder {
  private:
   struct Ima;
   Codec codec_;
+  ImaOrder imaOrder_;
   std::unique_ptr<Ima> ima_;
 };
 

@@ -55,6 +55,11 @@ class V253Call : public CallFixture, public testing::WithParamInterface<CodecCas
     zqv.SetDialect(TDialect::V253);
     zqv.SetInitString(std::string(kHashInitString));  // the default: replaced for this set
     zqv.SetEndOfInput("");
+    // The simulator's two's complement method is named "8-BIT LINEAR" or "SIGNED PCM"; the
+    // former alone would be taken as unsigned.
+    if (GetParam().codec == sim::Codec::Linear8s) {
+      zqv.SetCodecOverride(VoiceCodecKind::Linear8Signed);
+    }
   }
 };
 

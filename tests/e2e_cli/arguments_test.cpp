@@ -49,6 +49,8 @@ TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
       {{"--port", "3", "--simulate", "open"}, "--port and --simulate exclude each other"},
       {{"--settings"}, "--settings needs a value"},
       {{"--settings", "fast", "open"}, "--settings: 'fast' is not a line settings text"},
+      {{"--codec", "opus", "open"}, "--codec needs gsm, ima, ulaw, alaw, linear16, linear8s or"},
+      {{"--ima-order", "middle", "open"}, "--ima-order needs low or high, not 'middle'"},
       {{"--end-of-input", "12", "open"}, "--end-of-input: '12' is not one DTMF key"},
       {{"--init", "AT\rZ", "open"}, "--init: the init string must not hold control"},
       {{"dial", "5551234"}, "step 1 (dial 5551234) needs an open port: put 'open' before it"},

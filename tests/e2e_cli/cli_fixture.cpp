@@ -3,6 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/sim_ima_order.h"
+#include "zqv/tool_support.h"
+
 namespace zqv::cli::testing {
 
 CliFixture::CliFixture() : dir_("zqv-cli") {}
@@ -24,7 +27,9 @@ void CliFixture::StartModem(sim::Scenario scenario) {
 
 std::unique_ptr<CliProcess> CliFixture::Start(const std::vector<std::string>& steps,
                                               int timeScale) {
-  std::vector<std::string> args{"--port", std::to_string(kCom)};
+  // The simulator's IMA ADPCM order, whichever it is: these tests are not about it.
+  std::vector<std::string> args{"--port", std::to_string(kCom), "--ima-order",
+                                zqv::testing_support::SimulatorImaOrderOption()};
   args.insert(args.end(), steps.begin(), steps.end());
   return std::make_unique<CliProcess>(
       args, std::vector<std::string>{"ZQV_PORTS=" + Dir().string(),
@@ -44,9 +49,22 @@ std::string CliFixture::VoiceFile(int frames) {
 }
 
 std::string CliFixture::PageFile(std::size_t bytes) {
+  // The fax step sends T.4 page files as they are (anything else it converts or refuses): a
+  // page of noisy lines, as long as asked, whose coding holds DLE bytes to be escaped.
+  std::string data;
+  for (int rows = 4; data.size() < bytes || data.find('\x10') == std::string::npos; rows *= 2) {
+    zqv::TBilevelPage page(1728, rows);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < 1728; x += 3) {
+        noise = noise * 1103515245u + 12345u;
+        if ((noise >> 16) % 3 == 0) page.SetBlack(x, y);
+      }
+    }
+    data = zqv::EncodeT4Page(page, {});
+  }
   const std::filesystem::path path = Dir() / "page.fax";
-  std::ofstream file(path, std::ios::binary);
-  for (std::size_t i = 0; i < bytes; ++i) file.put(static_cast<char>(i * 7 % 256));
+  std::ofstream(path, std::ios::binary) << data;
   return path.string();
 }
 

@@ -36,7 +36,8 @@ class CliFixture : public ::testing::Test {
   // printed and nothing sent to the modem.
   void ExpectRefusedBeforeTheCall(const std::vector<std::string>& steps, const std::string& error);
 
-  // Files in the private folder: raw GSM 06.10 frames, and page bytes with DLE among them.
+  // Files in the private folder: raw GSM 06.10 frames, and a T.4 page file of at least `bytes`
+  // bytes with DLE among them.
   std::string VoiceFile(int frames);
   std::string PageFile(std::size_t bytes);
 

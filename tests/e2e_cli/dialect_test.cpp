@@ -46,6 +46,37 @@ INSTANTIATE_TEST_SUITE_P(Codecs, DialectCodecTest,
 
 using DialectTest = DialectFixture;
 
+// The codec is the best the port's settings carry, or the one --codec names.
+TEST_F(DialectTest, TheCodecFollowsThePortSettingsOrTheOneAskedFor) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string selected;  // the line the open ends with, or the error it prints
+    int status;
+  };
+  const std::vector<std::string> all = {"--dialect", "v253"};
+  const Case cases[] = {
+      {{"--settings", "38400,n,8,1"}, "AT+VSM=132,8000<CR>", 0},   // IMA: the fewest bytes
+      {{"--settings", "115200,n,8,1"}, "AT+VSM=130,8000<CR>", 0},  // mu-law
+      {{"--settings", "230400,n,8,1"}, "AT+VSM=133,8000<CR>", 0},  // 16-bit
+      {{"--settings", "230400,n,8,1", "--codec", "alaw"}, "AT+VSM=131,8000<CR>", 0},
+      {{"--codec", "gsm"},
+       "error \"The modem does not offer GSM 06.10 at 8000 Hz (UNSIGNED PCM",
+       11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    StartModem(V253Modem({sim::Codec::Linear8u, sim::Codec::Ulaw, sim::Codec::Alaw, sim::Codec::Ima,
+                          sim::Codec::Linear16}));
+    std::vector<std::string> args = all;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"open", "close"});
+    auto cli = Start(args);
+    EXPECT_EQ(cli->Finish(10s), c.status) << Printed(*cli);
+    EXPECT_TRUE(LinesInOrder(cli->Out() + cli->Err(), {c.selected})) << Printed(*cli);
+    modem.reset();
+  }
+}
+
 TEST_F(DialectTest, AutoIsTheDefaultAndFindsEitherSet) {
   struct Case {
     sim::Scenario scenario;

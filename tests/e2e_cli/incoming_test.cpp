@@ -19,6 +19,7 @@
 #include "tests/support/correlation.h"
 #include "tests/support/files_in.h"
 #include "tests/support/g3_pages.h"
+#include "tests/support/sim_ima_order.h"
 #include "tests/voicefile/speech_like.h"
 
 namespace zqv::cli::testing {
@@ -57,8 +58,9 @@ TEST_F(IncomingTest, SimulatedCallIsAnsweredGreetedAndRecorded) {
   for (const std::string dialect : {"hash", "v253"}) {
     SCOPED_TRACE(dialect);
     const fs::path msg = Dir() / ("msg-" + dialect + ".wav");
-    CliProcess cli({"--simulate", "--dialect", dialect, "wait-ring", "answer", "play",
-                    "greeting.wav", "record", msg.string(), "10", "hangup"},
+    CliProcess cli({"--simulate", "--ima-order", zqv::testing_support::SimulatorImaOrderOption(),
+                    "--dialect", dialect, "wait-ring", "answer", "play", "greeting.wav", "record",
+                    msg.string(), "10", "hangup"},
                    {"ZQV_TIME_SCALE=10"});
     EXPECT_EQ(cli.Finish(20s), 0) << Printed(cli);
     EXPECT_TRUE(LinesInOrder(

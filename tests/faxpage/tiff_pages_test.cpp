@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/zqv-faxpage/memory_tiff.h"
+#include "tools/document/memory_tiff.h"
 
 namespace {
 
 using zqv::faxpage::ForEachTiffPage;
-using zqv::faxpage::TMemoryTiff;
+using zqv::document::TMemoryTiff;
 using zqv::faxpage::TPageBitmap;
 
 // Uncompressed pages of 9 by 3 black pixels, each of 1-bit samples, so many to a pixel.

@@ -35,7 +35,7 @@ TEST_F(SimTest, AnswersTheCommandSetLikeAVerboseModem) {
       {"ATE0\r", "ATE0\r\r\nOK\r\n"},
       {"ATH\r", "\r\nOK\r\n"},
       {"ATE1\r", "\r\nOK\r\n"},
-      {"ATI\r", "ATI\r\r\nZQV simulated voice/fax modem\r\n\r\nOK\r\n"},
+      {"ATI\r", "ATI\r\r\n2530\r\n\r\nOK\r\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.send);

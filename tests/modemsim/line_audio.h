@@ -38,6 +38,11 @@ struct ImaFree {
   void operator()(ima_adpcm_state_t* s) const { ima_adpcm_free(s); }
 };
 using ImaState = std::unique_ptr<ima_adpcm_state_t, ImaFree>;
+// The line carries the earlier sample in the low nibble; spandsp's DVI4 in the high one.
+inline void SwapImaNibbles(std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<std::uint8_t>((bytes[i] << 4) | (bytes[i] >> 4));
+}
 inline ImaState NewIma() {
   return ImaState(ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, INT_MAX));
 }
@@ -71,6 +76,7 @@ inline std::string EncodeFor(Codec codec, const std::vector<std::int16_t>& pcm) 
       out.resize(pcm.size() / 2);
       ima_adpcm_encode(NewIma().get(), reinterpret_cast<std::uint8_t*>(out.data()), pcm.data(),
                        static_cast<int>(pcm.size()));
+      SwapImaNibbles(reinterpret_cast<std::uint8_t*>(out.data()), out.size());
       break;
     }
     case Codec::Gsm: {
@@ -113,9 +119,11 @@ inline std::vector<std::int16_t> DecodeFrom(Codec codec, std::string_view bytes)
       for (std::size_t i = 0; i < bytes.size(); ++i) out.push_back(alaw_to_linear(b[i]));
       break;
     case Codec::Ima: {
+      std::vector<std::uint8_t> codes(b, b + bytes.size());
+      SwapImaNibbles(codes.data(), codes.size());
       out.resize(2 * bytes.size());
-      out.resize(static_cast<std::size_t>(
-          ima_adpcm_decode(NewIma().get(), out.data(), b, static_cast<int>(bytes.size()))));
+      out.resize(static_cast<std::size_t>(ima_adpcm_decode(NewIma().get(), out.data(), codes.data(),
+                                                           static_cast<int>(codes.size()))));
       break;
     }
     case Codec::Gsm: {

@@ -48,7 +48,13 @@ TEST(ProgramOptions, FlagsSetTheScenario) {
                                                 "--split-gap",
                                                 "7",
                                                 "--fax-time-scale",
-                                                "0.05"},
+                                                "0.05",
+                                                "--fifo-ms",
+                                                "300",
+                                                "--flow",
+                                                "1,0",
+                                                "--ima-order",
+                                                "high"},
                                                Env({}));
   EXPECT_EQ(o.com, 2);
   EXPECT_EQ(o.portsDir, "/tmp/p");
@@ -63,6 +69,10 @@ TEST(ProgramOptions, FlagsSetTheScenario) {
   EXPECT_EQ(o.fault.kind, AnswerFault::Kind::Split);
   EXPECT_EQ(o.fault.cuts, (std::vector<std::size_t>{2, 4}));
   EXPECT_EQ(o.fault.gap, 7ms);
+  EXPECT_EQ(o.scenario.transmitFifo, 300ms);
+  EXPECT_EQ(o.scenario.flow.byDte, 1);
+  EXPECT_EQ(o.scenario.flow.byDce, 0);
+  EXPECT_EQ(o.scenario.imaOrder, ImaOrder::HighFirst);
 }
 
 TEST(ProgramOptions, ScenarioFileUsesTheSameNamesAndLaterFlagsWin) {
@@ -133,6 +143,10 @@ TEST(ProgramOptions, RejectsWhatItCannotUse) {
       {"--com", "1", "--fax-ready", "bell"},
       {"--com", "1", "--fax-time-scale", "0"},
       {"--com", "1", "--fax-time-scale", "fast"},
+      {"--com", "1", "--flow", "2"},
+      {"--com", "1", "--flow", "3,2"},
+      {"--com", "1", "--fifo-ms", "10"},  // less than a frame
+      {"--com", "1", "--ima-order", "first"},
       {"--com", "1", "--record-file", "/nonexistent/voice.wav"},
   };
   for (const auto& args : bad) {

@@ -92,6 +92,36 @@ TEST_F(V253Test, SpeaksOnlyTheVoiceSetAndRefusesTheRest) {
                      });
 }
 
+// What modem-detecting programs ask first: a product number, names, and flow control.
+TEST_F(V253Test, SaysWhatItIsAndTakesFlowControl) {
+  RunSteps(*client_,
+           {
+               {"ATE0\r", "ATE0\r\r\nOK\r\n"},
+               {"ATI\r", "\r\n2530\r\n\r\nOK\r\n"},
+               {"ATI0\r", "\r\n2530\r\n\r\nOK\r\n"},
+               {"ATI3\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"ATI9\r", "\r\nERROR\r\n"},
+               {"AT+GMI\r", "\r\nZQV\r\n\r\nOK\r\n"},
+               {"AT+GMM\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"AT+GMR\r", "\r\n1.0\r\n\r\nOK\r\n"},
+               {"AT+GMI?\r", "\r\nERROR\r\n"},
+               {"AT+FCLASS=2;+FMFR?\r", "\r\nZQV\r\n\r\nOK\r\n"},
+               {"AT+FMDL?;+FREV?\r", "\r\nmodemsim V.253 voice/fax modem\r\n\r\n1.0\r\n\r\nOK\r\n"},
+               {"AT+FCLASS=2.0;+FMI?;+FMM?\r",
+                "\r\nZQV\r\n\r\nmodemsim V.253 voice/fax modem\r\n\r\nOK\r\n"},
+               {"AT+FMI=1\r", "\r\nERROR\r\n"},
+               {"AT+IFC?\r", "\r\n+IFC: 2,2\r\n\r\nOK\r\n"},
+               {"AT+IFC=?\r", "\r\n+IFC: (0-2),(0-2)\r\n\r\nOK\r\n"},
+               {"AT+IFC=1,0\r", "\r\nOK\r\n"},
+               {"AT+IFC=2\r", "\r\nOK\r\n"},
+               {"AT+IFC?\r", "\r\n+IFC: 2,0\r\n\r\nOK\r\n"},
+               {"AT+IFC=3,2\r", "\r\nERROR\r\n"},
+               {"AT+IFC=2,\r", "\r\nERROR\r\n"},
+               {"ATZ\r", "\r\nOK\r\n"},
+               {"AT+IFC?\r", "AT+IFC?\r\r\n+IFC: 2,2\r\n\r\nOK\r\n"},
+           });
+}
+
 TEST_F(V253Test, NumericResultsOfDialOutcomes) {
   Exchange("ATE0V0\r", "\r0\r");
   Exchange("AT+FCLASS=8\r", "0\r");
@@ -149,6 +179,7 @@ TEST(WaveformCoder, DecodesEachByteFormAsDocumented) {
     Codec codec;
     std::string bytes;
     std::vector<std::int16_t> samples;
+    ImaOrder order = ImaOrder::LowFirst;
   };
   const Case cases[] = {
       {Codec::Linear8u, "\x80\xc0\x40", {0, 16384, -16384}},
@@ -156,12 +187,14 @@ TEST(WaveformCoder, DecodesEachByteFormAsDocumented) {
       {Codec::Linear16, "\x34\x12\xff\xff", {0x1234, -1}},
       {Codec::Ulaw, "\xff\x80", {0, 32124}},
       {Codec::Alaw, "\xd5\xaa", {8, 32256}},
-      // From rest (step 7): code 7 then 0, the first sample in the high nibble.
-      {Codec::Ima, "\x70", {11, 13}},
+      // From rest (step 7): code 7 then 0; by default the earlier sample in the low nibble.
+      {Codec::Ima, "\x07", {11, 13}},
+      {Codec::Ima, "\x70", {11, 13}, ImaOrder::HighFirst},
+      {Codec::Ima, "\x70", {0, 11}},  // code 0 then 7
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(InfoOf(c.codec).key);
-    WaveformCoder coder(c.codec);
+    WaveformCoder coder(c.codec, c.order);
     EXPECT_EQ(coder.Decode(std::string_view(c.bytes.data(), c.bytes.size())), c.samples);
   }
 }

@@ -133,7 +133,7 @@ TEST_F(VoiceTest, DataThatComesLateShowsAsGaps) {
 }
 
 TEST_F(VoiceTest, ModemHoldsNoMoreThanItsBufferAhead) {
-  modem_->Update([](Scenario& s) { s.transmitBuffer = 10 * 38; });
+  modem_->Update([](Scenario& s) { s.transmitFifo = 200ms; });
   const Voice voice = Tone(60);
   StartTransmit();
   bool overfilled = false;

@@ -10,6 +10,7 @@
 #include "modemsim/session/sim_modem.h"
 #include "tests/support/ports_dir.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/sim_ima_order.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 
@@ -24,6 +25,8 @@ class CallFixture : public testing::Test {
       : sim(std::make_unique<sim::SimModem>(std::move(scenario),
                                             sim::PortOptions{PrivatePortsDir(), kCom})) {
     zqv.SetSettings("38400,n,8,1");
+    // The simulator's IMA ADPCM order, whichever it is: these tests are not about it.
+    zqv.SetImaNibbleOrder(SimulatorImaOrder());
     zqv.SetCommPort(kCom);
     zqv.SetEndOfInput("#");
     zqv.SetInitString("ATM0&H1&R2&I0#CLS=8#VLS=0");

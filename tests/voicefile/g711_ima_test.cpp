@@ -8,6 +8,7 @@
 #include "speech_like.h"
 #include "zqv/voicefile/g711.h"
 #include "zqv/voicefile/ima_adpcm.h"
+#include "zqv/voicefile/voice_codec.h"
 // spandsp last: its headers lean on the standard ones above.
 #include <spandsp/telephony.h>
 //
@@ -122,6 +123,36 @@ TEST(ImaAdpcm, DecoderMatchesSpandspOnAnyBytes) {
   std::vector<std::int16_t> got;
   ImaAdpcmDecoder(NibbleOrder::HighFirst).Decode(std::span(bytes).subspan(kDvi4Header), got);
   EXPECT_EQ(got, expected);
+}
+
+// Voice modems and IMA ADPCM WAV data hold the earlier sample in the low nibble; every coder
+// that is not told otherwise does so too.
+TEST(ImaAdpcm, TheEarlierSampleGoesLowUnlessToldOtherwise) {
+  // From rest, a step far up codes as 7; the sample after it, no change, as 0 or 8.
+  const std::vector<std::int16_t> samples = {1000, 0};
+  const auto first = [](const std::vector<std::uint8_t>& bytes) {
+    EXPECT_EQ(bytes.size(), 1u);
+    return bytes.empty() ? 0 : bytes[0];
+  };
+  std::vector<std::uint8_t> ima;
+  ImaAdpcmEncoder().Encode(samples, ima);
+  EXPECT_EQ(first(ima) & 0x0F, 7);
+  std::vector<std::uint8_t> voice;
+  VoiceEncoder(VoiceCodecKind::ImaAdpcm).Encode(samples, voice);
+  EXPECT_EQ(voice, ima);
+  std::vector<std::uint8_t> high;
+  VoiceEncoder(VoiceCodecKind::ImaAdpcm, NibbleOrder::HighFirst).Encode(samples, high);
+  EXPECT_EQ(first(high) >> 4, 7);
+
+  const std::vector<std::uint8_t> byte = {0x07};
+  std::vector<std::int16_t> low;
+  VoiceDecoder(VoiceCodecKind::ImaAdpcm).Decode(byte, low);
+  ASSERT_EQ(low.size(), 2u);
+  EXPECT_GT(low[0], 0) << "the low nibble's step up comes first";
+  std::vector<std::int16_t> highFirst;
+  VoiceDecoder(VoiceCodecKind::ImaAdpcm, NibbleOrder::HighFirst).Decode(byte, highFirst);
+  ASSERT_EQ(highFirst.size(), 2u);
+  EXPECT_EQ(highFirst[1], low[0]) << "high first: the same step, one sample later";
 }
 
 TEST(ImaAdpcm, StateCarriesAcrossPiecesAndAnOddSampleWaits) {

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "speech_like.h"
+#include "tests/support/correlation.h"
 #include "tests/support/temp_dir.h"
 #include "zqv/voicefile/gsm_wav.h"
+#include "zqv/voicefile/linear_pcm.h"
 #include "zqv/voicefile/voice_codec.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/voicefile/wav49_block.h"
@@ -141,7 +145,8 @@ TEST(TRecordFile, WrittenInPiecesItIsTheFileOfTheWhole) {
   } cases[] = {{VoiceCodecKind::Gsm, VoiceData(speech)},
                {VoiceCodecKind::MuLaw, line(VoiceCodecKind::MuLaw)},
                {VoiceCodecKind::ImaAdpcm, line(VoiceCodecKind::ImaAdpcm)},
-               {VoiceCodecKind::Linear16, line(VoiceCodecKind::Linear16)}};
+               {VoiceCodecKind::Linear16, line(VoiceCodecKind::Linear16)},
+               {VoiceCodecKind::Linear8Unsigned, line(VoiceCodecKind::Linear8Unsigned)}};
   std::mt19937 random(5);
   for (const auto& c : cases) {
     const fs::path whole = dir.Path() / "whole.wav";
@@ -163,13 +168,87 @@ TEST(TRecordFile, WrittenInPiecesItIsTheFileOfTheWhole) {
   }
 }
 
+std::vector<std::int16_t> Heard(const fs::path& file) {
+  std::vector<std::int16_t> samples;
+  VoiceDecoder(VoiceCodecKind::Gsm).Decode(Prepared(FileBytes(file)), samples);
+  return samples;
+}
+
+// Which 8-bit coding came is seen from the data, whichever the modem's listing gave: a long
+// record and one shorter than the look, speech and silence.
+TEST(TRecordFile, Reads8BitLinearAsItsDataShows) {
+  const TempDir dir;
+  const auto speech = SpeechLike(0.9, 23);
+  const std::vector<std::int16_t> quiet(400, 0);
+  for (const auto& said : {speech, quiet}) {
+    for (const VoiceCodecKind sent :
+         {VoiceCodecKind::Linear8Signed, VoiceCodecKind::Linear8Unsigned}) {
+      std::vector<std::uint8_t> line;
+      VoiceEncoder(sent).Encode(said, line);
+      const fs::path right = dir.Path() / "right.wav";
+      WriteRecordFile(right.string(), line, sent, TFileExisting::Replace);
+      for (const VoiceCodecKind listed :
+           {VoiceCodecKind::Linear8Signed, VoiceCodecKind::Linear8Unsigned}) {
+        const fs::path got = dir.Path() / "got.wav";
+        TRecordFile record(got.string(), listed);
+        for (std::size_t at = 0; at < line.size(); at += 300) {
+          record.Add(std::span(line).subspan(at, std::min<std::size_t>(300, line.size() - at)));
+        }
+        record.Publish(TFileExisting::Replace);
+        EXPECT_EQ(FileBytes(got), FileBytes(right))
+            << said.size() << " samples, sent " << VoiceCodecName(sent) << ", listed "
+            << VoiceCodecName(listed);
+      }
+      if (said.size() == quiet.size()) {
+        const std::vector<std::int16_t> heard = Heard(right);
+        EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](std::int16_t v) {
+          return v > -64 && v < 64;
+        })) << "silence stays silent";
+      }
+    }
+  }
+}
+
+TEST(Linear8KindOf, GoesByTheSideNearerZero) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::optional<VoiceCodecKind> kind;
+  };
+  const std::vector<Case> cases = {
+      {{0x80, 0x7F, 0x81, 0x80}, VoiceCodecKind::Linear8Unsigned},
+      {{0x00, 0xFF, 0x01, 0x00}, VoiceCodecKind::Linear8Signed},
+      {{0x00, 0x80}, std::nullopt},
+      {{}, std::nullopt},
+      // A loud stretch among quiet ones still leaves most bytes near zero.
+      {{0x00, 0x01, 0x7F, 0x90, 0xFF, 0x02}, VoiceCodecKind::Linear8Signed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Linear8KindOf(c.bytes), c.kind) << c.bytes.size();
+}
+
+// IMA ADPCM is read in the order it is given: the other order is noise.
+TEST(TRecordFile, ReadsImaInTheOrderGiven) {
+  const TempDir dir;
+  const auto speech = SpeechLike(0.9, 29);
+  for (const NibbleOrder order : {NibbleOrder::LowFirst, NibbleOrder::HighFirst}) {
+    std::vector<std::uint8_t> line;
+    VoiceEncoder(VoiceCodecKind::ImaAdpcm, order).Encode(speech, line);
+    const fs::path file = dir.Path() / "ima.wav";
+    const NibbleOrder other =
+        order == NibbleOrder::LowFirst ? NibbleOrder::HighFirst : NibbleOrder::LowFirst;
+    WriteRecordFile(file.string(), line, VoiceCodecKind::ImaAdpcm, TFileExisting::Replace, order);
+    EXPECT_GT(testing_support::Correlation(speech, Heard(file)), 0.5);
+    WriteRecordFile(file.string(), line, VoiceCodecKind::ImaAdpcm, TFileExisting::Replace, other);
+    EXPECT_LT(testing_support::Correlation(speech, Heard(file)), 0.2);
+  }
+}
+
 // Past the size the file may hold, it ends as a valid WAV holding what fitted.
 TEST(TRecordFile, AFileAtItsSizeLimitEndsAsAValidWav) {
   const TempDir dir;
   const std::vector<std::uint8_t> voice = VoiceData(SpeechLike(2.0, 19));  // 100 frames
   const fs::path file = dir.Path() / "full.wav";
   // Room for 1000 bytes of blocks: what stays once the end's room is kept is 6 pairs.
-  TRecordFile record(file.string(), VoiceCodecKind::Gsm, 1000);
+  TRecordFile record(file.string(), VoiceCodecKind::Gsm, NibbleOrder::LowFirst, 1000);
   bool full = false;
   for (std::size_t at = 0; at < voice.size() && !full; at += VoiceFrameSize) {
     full = !record.Add(std::span(voice).subspan(at, VoiceFrameSize));

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "text_renderer.h"
+#include "tools/document/text_renderer.h"
 
 namespace zqv::faxpage {
 namespace {
@@ -34,12 +34,12 @@ TPageBitmap ComposeTestPage(const std::string& fontDir) {
   page.FillRect(Frame, Frame, Frame + FrameLine, bottom);
   page.FillRect(right - FrameLine, Frame, right, bottom);
 
-  const TTextRenderer title(fontDir + "/DejaVuSans-Bold.ttf", TitleHeight);
+  const zqv::document::TTextRenderer title(fontDir + "/DejaVuSans-Bold.ttf", TitleHeight);
   int y = title.Draw(page, Margin, Frame + 24, "ZQV test page");
   page.FillRect(Margin, y + 4, right - Margin + Frame, y + 4 + FrameLine);
   y += 28;
 
-  const TTextRenderer text(fontDir + "/DejaVuSans.ttf", TextHeight);
+  const zqv::document::TTextRenderer text(fontDir + "/DejaVuSans.ttf", TextHeight);
   for (std::string_view line : TextLines) {
     y = text.Draw(page, Margin, y, line);
   }

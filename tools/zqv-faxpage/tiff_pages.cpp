@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "memory_tiff.h"
+#include "tools/document/memory_tiff.h"
 
 namespace zqv::faxpage {
 
@@ -14,7 +14,7 @@ bool IsTiff(const std::vector<std::uint8_t>& bytes) {
 }
 
 void ForEachTiffPage(std::vector<std::uint8_t> bytes, const TTakePage& take) {
-  TMemoryTiff file(std::move(bytes));
+  zqv::document::TMemoryTiff file(std::move(bytes));
   TIFF* tif = file.Handle();
   if (tif == nullptr) throw std::runtime_error("not a TIFF file: " + file.Problems());
   std::size_t number = 0;

@@ -116,6 +116,7 @@ CallEnd TakeCall(const MachineOptions& machine, CallRunner& runner, Console& con
   if (fax) {
     Step take = MakeStep(StepKind::FaxAnswer);
     take.files = MessagePath(machine.messages, caller.number, ".tif");
+    take.pdf = machine.faxPdf;
     o = runner.Run({take});
     if (o.end == End::Interrupted) {
       // The pages that came are written once the request ends; then the call is hung up.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstddef>
+#include <filesystem>
 
 #include "tools/zqv/dial_number.h"
 #include "zqv/tool_support.h"
@@ -86,6 +87,16 @@ std::string TakeDialNumber(Reader& in, const std::string& what, const std::strin
   return *number;
 }
 
+// A fax received into FILE.pdf is written as FILE.tif, then as the PDF.
+void MarkPdfTarget(Step& step) {
+  std::filesystem::path file(step.files);
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".pdf") return;
+  step.pdf = true;
+  step.converted = file.replace_extension(".tif").string();
+}
+
 Step TakeStep(Reader& in, const std::string& intlPrefix) {
   const std::string word = in.Take();
   Step step;
@@ -129,6 +140,7 @@ Step TakeStep(Reader& in, const std::string& intlPrefix) {
   } else if (word == "fax-receive") {
     step.kind = StepKind::FaxReceive;
     step.files = TakeText(in, word, "FILE");
+    MarkPdfTarget(step);
     step.limitMs = TakeOptionalLimit(in, word);
   } else if (word.starts_with("-")) {
     throw Failure{"options go before the steps: '" + word + "'"};
@@ -136,6 +148,22 @@ Step TakeStep(Reader& in, const std::string& intlPrefix) {
     throw Failure{"unknown step '" + word + "'"};
   }
   return step;
+}
+
+// --pages FROM-TO, FROM-, -TO or N.
+void TakePages(const std::string& text, FaxPageOptions& fax) {
+  const auto dash = text.find('-');
+  const auto number = [&](const std::string& part, std::int32_t otherwise) {
+    if (part.empty()) return otherwise;
+    const auto n = ParseCount(part);
+    if (!n || *n < 1) throw Failure{"--pages needs FROM-TO, pages from 1, not '" + text + "'"};
+    return *n;
+  };
+  fax.firstPage = number(text.substr(0, dash), 1);
+  fax.lastPage = dash == std::string::npos ? fax.firstPage : number(text.substr(dash + 1), 0);
+  if (text.empty() || (fax.lastPage != 0 && fax.lastPage < fax.firstPage)) {
+    throw Failure{"--pages needs FROM-TO, pages from 1, not '" + text + "'"};
+  }
 }
 
 bool NeedsOpenPort(StepKind kind) {
@@ -192,6 +220,11 @@ MachineOptions TakeMachine(Reader& in) {
                       std::to_string(kMostRecordSeconds) + ", not '" + *max + "'"};
       }
       machine.maxSeconds = *n;
+    } else if (auto format = TakeOptionValue(in, arg, "--fax-format")) {
+      if (*format != "pdf" && *format != "tif") {
+        throw Failure{what + ": --fax-format needs pdf or tif, not '" + *format + "'"};
+      }
+      machine.faxPdf = *format == "pdf";
     } else {
       throw Failure{what + ": unknown argument '" + arg + "'"};
     }
@@ -212,6 +245,19 @@ Options Parse(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--dither") {
+      options.fax.dither = true;
+    } else if (arg == "--no-header") {
+      options.fax.header = false;
+    } else if (auto header = TakeOptionValue(in, arg, "--header")) {
+      options.fax.headerText = *header;
+    } else if (auto pages = TakeOptionValue(in, arg, "--pages")) {
+      TakePages(*pages, options.fax);
+    } else if (auto paper = TakeOptionValue(in, arg, "--paper")) {
+      if (*paper != "a4" && *paper != "letter") {
+        throw Failure{"--paper needs a4 or letter, not '" + *paper + "'"};
+      }
+      options.fax.letter = *paper == "letter";
     } else if (auto port = TakeOptionValue(in, arg, "--port")) {
       const auto number = ParseCount(*port);
       if (!number || *number < 1) {
@@ -249,6 +295,20 @@ Options Parse(const std::vector<std::string>& args) {
         options.dialect = zqv::TDialect::Auto;
       } else {
         throw Failure{"--dialect needs hash, v253 or auto, not '" + *dialect + "'"};
+      }
+    } else if (auto codec = TakeOptionValue(in, arg, "--codec")) {
+      options.codec = zqv::VoiceCodecFromKey(*codec);
+      if (!options.codec) {
+        throw Failure{"--codec needs gsm, ima, ulaw, alaw, linear16, linear8s or linear8u, not '" +
+                      zqv::PrintableText(*codec) + "'"};
+      }
+    } else if (auto order = TakeOptionValue(in, arg, "--ima-order")) {
+      if (*order == "low") {
+        options.imaOrder = zqv::NibbleOrder::LowFirst;
+      } else if (*order == "high") {
+        options.imaOrder = zqv::NibbleOrder::HighFirst;
+      } else {
+        throw Failure{"--ima-order needs low or high, not '" + zqv::PrintableText(*order) + "'"};
       }
     } else {
       throw Failure{"unknown option '" + arg + "'"};
@@ -293,7 +353,7 @@ std::string UsageText() {
   // One form a line, "Usage:" then "  or:", as manual page tools read them.
   return "Usage: zqv [--port N | --simulate] [OPTION...] STEP...\n"
          "  or:  zqv [--port N | --simulate] [OPTION...] answer-machine --greeting FILE "
-         "--messages DIR [--rings N] [--max SECONDS]\n"
+         "--messages DIR [--rings N] [--max SECONDS] [--fax-format tif|pdf]\n"
          "  or:  zqv ports\n"
          "  or:  zqv --help | --version\n"
          "The STEPs are listed under Steps below.\n";
@@ -316,6 +376,11 @@ std::string HelpText() {
          "                       modems), v253 (AT+FCLASS=8, AT+VTX: today's modems) or auto\n"
          "                       (default: asks the modem at open); without --init, v253\n"
          "                       sends its own init string\n"
+         "  --codec NAME         the codec a v253 modem is set to: gsm, ima, ulaw, alaw,\n"
+         "                       linear16, linear8s, linear8u (default: GSM 06.10 when\n"
+         "                       listed, else the best that the port's settings carry)\n"
+         "  --ima-order ORDER    which half of an IMA ADPCM byte holds the earlier sample:\n"
+         "                       low (default, as voice modems) or high\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries)\n"
@@ -325,6 +390,13 @@ std::string HelpText() {
          ", or the --country's)\n"
          "  --force              record and fax-receive replace a FILE that exists (without\n"
          "                       it, such a FILE is refused before the call)\n"
+         "  --dither             fax every page by error diffusion (default: chosen from\n"
+         "                       the page: photos diffused, text and line art by threshold)\n"
+         "  --header TEXT        the sender's ID or number on the header line each converted\n"
+         "                       page gets at its top (date and time, TEXT, page n/m)\n"
+         "  --no-header          no header line\n"
+         "  --pages FROM-TO      fax these pages of each document (also FROM-, -TO or N)\n"
+         "  --paper a4|letter    the page length documents are fitted to (default a4)\n"
          "\n"
          "Steps:\n"
          "  open                 open the port and send the init string\n"
@@ -345,17 +417,22 @@ std::string HelpText() {
          " ms)\n"
          "  stop-after MS        stop the next step (a play or fax) MS ms after its CONNECT\n"
          "  fax NUMBER FILES [MS]\n"
-         "                       dial a fax call and send the page files (default limit\n"
+         "                       dial a fax call and send the files (default limit\n"
          "                       " +
          std::to_string(kDefaultFaxMs) +
-         " ms for the pages); an empty NUMBER dials nothing\n"
+         " ms for the pages); an empty NUMBER dials nothing.\n"
+         "                       FILES: PDF, PNG, JPEG, TIFF (any compression and page\n"
+         "                       count) or UTF-8 text, each page fitted to the fax width\n"
+         "                       (1728 pixels, fine resolution) and coded one-dimensionally;\n"
+         "                       T.4 page files (zqv-faxpage make) go unchanged\n"
          "  wait-ring [MS]       wait for an incoming ring (default " +
          std::to_string(kDefaultRingMs) +
          " ms) and print the caller;\n"
          "                       opens the port first when no step has\n"
          "  fax-receive FILE [MS]\n"
          "                       wait for a ring, answer it as a fax and write the pages to\n"
-         "                       FILE, a TIFF (default limit " +
+         "                       FILE, a TIFF; FILE.pdf: FILE.tif and a PDF of it (default\n"
+         "                       limit " +
          std::to_string(kDefaultFaxMs) +
          " ms for the pages)\n"
          "  answer               take the ringing call\n"
@@ -368,7 +445,8 @@ std::string HelpText() {
          "one line per call goes to stdout. Ctrl-C during a message keeps what was\n"
          "recorded. A fax machine's calling tone during the greeting or the message turns\n"
          "the call into a fax, received into DIR/<date>-<time>-<number>.tif (no message is\n"
-         "kept for it). A call that fails is hung up and the next one taken.\n"
+         "kept for it; --fax-format pdf adds a PDF of it). A call that fails is hung up and\n"
+         "the next one taken.\n"
          "\n"
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"
@@ -391,7 +469,9 @@ std::string HelpText() {
          "  1        an unexpected error in the program\n"
          "  2        bad arguments\n"
          "  3        a file to play or fax cannot be read, a file to play is neither\n"
-         "           voice data nor audio, or a file to record or receive cannot be\n"
+         "           voice data nor audio, a file to fax is no document or page file\n"
+         "           (or holds no page, or one that cannot be fitted), or a file to record\n"
+         "           or receive cannot be\n"
          "           written: its folder is missing, or it exists and --force is not given\n"
          "           (nothing was sent)\n"
          "  4        the simulated modem did not start\n"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "tools/zqv/fax_conversion.h"
 #include "tools/zqv/heard_codes.h"
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/ports_folder.h"
@@ -231,9 +232,9 @@ CallRunner::StepResult CallRunner::Fax(const Step& step, std::optional<std::int3
   result.ok = result.end == Await::Completed && Succeeded();
   if (result.ok) {
     const std::int32_t limit = step.limitMs.value_or(kDefaultFaxMs);
-    const Transfer transfer{"fax page", FaxFilesLength(step.files), stopAfterMs};
-    result.end =
-        Request([&] { modem_->SendFaxFiles(step.files, limit); }, kFaxConnectMs + limit, &transfer);
+    const Transfer transfer{"fax page", FaxFilesLength(step.ComponentFiles()), stopAfterMs};
+    result.end = Request([&] { modem_->SendFaxFiles(step.ComponentFiles(), limit); },
+                         kFaxConnectMs + limit, &transfer);
     result.ok = Succeeded();
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
@@ -296,10 +297,11 @@ CallRunner::StepResult CallRunner::AnswerFax(const Step& step) {
   result.ok = result.end == Await::Completed && Succeeded();
   if (result.ok) {
     const std::int32_t limit = step.limitMs.value_or(kDefaultFaxMs);
-    result.end =
-        Request([&] { modem_->ReceiveFaxPages(step.files, limit); }, kFaxConnectMs + limit);
+    result.end = Request([&] { modem_->ReceiveFaxPages(step.ComponentFiles(), limit); },
+                         kFaxConnectMs + limit);
     result.ok = Succeeded();
     NoteUnwritten(step, result);
+    if (result.ok && result.end == Await::Completed && step.pdf) WritePdf(result);
   }
   if (!result.ok && result.end == Await::Completed) result.error = modem_->ErrorText();
   return result;
@@ -317,6 +319,16 @@ CallRunner::StepResult CallRunner::Record(const Step& step) {
     result.error = modem_->ErrorText();
   }
   return result;
+}
+
+void CallRunner::WritePdf(StepResult& result) {
+  try {
+    const std::string pdf = WriteReceivedPdf(modem_->WrittenFile(), modem_->FileExisting());
+    console_.Note("zqv: the pages also in " + pdf);
+  } catch (const std::exception& e) {
+    result.ok = false;
+    result.error = std::string("no PDF: ") + e.what();
+  }
 }
 
 void CallRunner::NoteUnwritten(const Step& step, StepResult& result) {

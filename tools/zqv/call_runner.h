@@ -70,6 +70,8 @@ class CallRunner {
   StepResult RunStep(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult Fax(const Step& step, std::optional<std::int32_t> stopAfterMs);
   StepResult WaitRing(const Step& step);
+  // The PDF of the fax just received, besides its TIFF.
+  void WritePdf(StepResult& result);
   StepResult FaxReceive(const Step& step);
   // Answers the call as a fax and takes its pages into step.files.
   StepResult AnswerFax(const Step& step);

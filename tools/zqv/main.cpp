@@ -15,6 +15,7 @@
 #include "tools/zqv/call_runner.h"
 #include "tools/zqv/console.h"
 #include "tools/zqv/exit_status.h"
+#include "tools/zqv/fax_conversion.h"
 #include "tools/zqv/media_files.h"
 #include "tools/zqv/message_pump.h"
 #include "tools/zqv/option_checks.h"
@@ -145,6 +146,7 @@ int Main(const std::vector<std::string>& args) {
   VoiceScratch scratch;
   auto scratchPath = [&scratch] { return scratch.Path(); };
   if (!PrepareVoiceFiles(options.steps, scratchPath, console)) return kExitFile;
+  if (!PrepareFaxFiles(options.steps, options.fax, scratchPath, console)) return kExitFile;
   if (options.machine) {
     // The greeting is played as any play step's audio is.
     std::vector<Step> greeting(1);
@@ -178,6 +180,8 @@ int Main(const std::vector<std::string>& args) {
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
     modem->SetDialect(options.dialect);
+    modem->SetCodecOverride(options.codec);
+    modem->SetImaNibbleOrder(options.imaOrder);
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

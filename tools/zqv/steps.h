@@ -33,8 +33,12 @@ struct Step {
                            // written
   std::int32_t count = 0;  // dtmf; record: its length in seconds
   std::optional<std::int32_t> limitMs;  // the time limit given, or the stop-after delay
-  std::string converted;   // play: the list the component gets when audio was converted
-  bool untilCall = false;  // wait-ring: the limit only stands for "until a call comes"
+  std::string converted;                // play, fax: the list the component gets when files were
+                                        // converted; fax-receive FILE.pdf: the TIFF it writes
+  bool untilCall = false;               // wait-ring: the limit only stands for "until a call comes"
+  // fax-receive, fax-answer: the pages also as a PDF, besides the TIFF (fax-receive FILE.pdf:
+  // the TIFF is `converted`).
+  bool pdf = false;
 
   // The file list as the component takes it.
   const std::string& ComponentFiles() const { return converted.empty() ? files : converted; }

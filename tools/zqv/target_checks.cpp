@@ -29,10 +29,15 @@ bool TargetsWritable(const std::vector<Step>& steps, bool replace, Console& cons
   bool writable = true;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].kind != StepKind::Record && steps[i].kind != StepKind::FaxReceive) continue;
-    if (const auto problem = TargetProblem(steps[i].files, replace)) {
-      console.Note("zqv: " + StepName(i, steps[i]) + ": cannot write '" + steps[i].files +
-                   "': " + *problem);
-      writable = false;
+    // fax-receive FILE.pdf writes FILE.tif too.
+    std::vector<std::string> files = {steps[i].files};
+    if (steps[i].pdf) files.push_back(steps[i].ComponentFiles());
+    for (const std::string& file : files) {
+      if (const auto problem = TargetProblem(file, replace)) {
+        console.Note("zqv: " + StepName(i, steps[i]) + ": cannot write '" + file +
+                     "': " + *problem);
+        writable = false;
+      }
     }
   }
   return writable;

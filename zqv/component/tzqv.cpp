@@ -6,6 +6,7 @@
 #include "zqv/link/modem.h"
 #include "zqv/os/event.h"
 #include "zqv/os/notice_window.h"
+#include "zqv/protocol/codec_choice.h"
 #include "zqv/voicefile/voice_file.h"
 #include "zqv/worker/fax_modem.h"
 
@@ -105,6 +106,7 @@ void TZQV::PostRequest(std::int32_t operation, std::uint32_t message) {
 void TZQV::PostRequest(std::int32_t operation, std::uint32_t message, TRequest request) {
   FOperation = operation;
   completion_->result = false;
+  request.imaOrder = FImaNibbleOrder;
   if (FFaxModem->Post(message, std::move(request))) ++pending_;
 }
 
@@ -115,7 +117,10 @@ void TZQV::OpenPort(bool open) {
     PostRequest(opClose, worker_queue::UM_CLOSE);
     return;
   }
-  PostRequest(opOpen, worker_queue::UM_INIT, {.dialect = FDialect});
+  const TCommSettings port = ParseCommSettings(FSettings, {}).value_or(TCommSettings{});
+  PostRequest(opOpen, worker_queue::UM_INIT,
+              {.dialect = FDialect,
+               .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)}});
 }
 
 void TZQV::Dial(const std::string& number) {

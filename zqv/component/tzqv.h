@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zqv/base/memory_stream.h"
@@ -9,6 +10,7 @@
 #include "zqv/component/owner_thread.h"
 #include "zqv/os/staged_file.h"
 #include "zqv/protocol/caller_id.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/voice_dialect.h"
 
@@ -105,6 +107,26 @@ class TZQV : public TCustomControl {
   void SetDialect(TDialect dialect) {
     owner_.Check();
     FDialect = dialect;
+  }
+  // The codec the next V.253 open takes, if the modem lists it (else the open fails); none
+  // (the default): the best the port's settings carry, GSM 06.10 whenever listed.
+  std::optional<VoiceCodecKind> CodecOverride() const {
+    owner_.Check();
+    return FCodecOverride;
+  }
+  void SetCodecOverride(std::optional<VoiceCodecKind> codec) {
+    owner_.Check();
+    FCodecOverride = codec;
+  }
+  // Which half of an IMA ADPCM byte holds the earlier sample, for the plays and records asked
+  // for from now on: LowFirst (the default, as voice modems and pvftools do) or HighFirst.
+  NibbleOrder ImaNibbleOrder() const {
+    owner_.Check();
+    return FImaNibbleOrder;
+  }
+  void SetImaNibbleOrder(NibbleOrder order) {
+    owner_.Check();
+    FImaNibbleOrder = order;
   }
   // The station id a fax answer gives the caller (at most 20 printable characters, no
   // quote); empty: none.
@@ -226,6 +248,8 @@ class TZQV : public TCustomControl {
   std::int32_t FCommPort = 1;
   std::int32_t FOperation = 0;
   TDialect FDialect = TDialect::Hash;
+  std::optional<VoiceCodecKind> FCodecOverride;
+  NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

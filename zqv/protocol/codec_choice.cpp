@@ -1,5 +1,6 @@
 #include "zqv/protocol/codec_choice.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -60,28 +61,49 @@ std::optional<VoiceCodecKind> CodecKindOf(const VsmEntry& entry) {
     return VoiceCodecKind::Linear16;
   }
   if (bits == 8) {
-    // A name that says neither, such as "8-BIT LINEAR", is taken for two's complement, as the
-    // makers that define such a method do (compression method 128, "8-bit linear PCM, twos
-    // complement"); unsigned coding is named so ("UNSIGNED PCM").
-    if (isUnsigned) return VoiceCodecKind::Linear8Unsigned;
-    return VoiceCodecKind::Linear8Signed;
+    // A name that says neither, such as the "8-BIT LINEAR" of Conexant's and USR's listings, is
+    // taken for offset binary (0x80 as zero): those makers call their other 8-bit methods
+    // "UNSIGNED PCM" and start in one, vgetty reads the name so, and a maker whose samples are
+    // two's complement says "SIGNED PCM". A record looks at its data all the same.
+    if (Has(folded, "SIGNED") && !isUnsigned) return VoiceCodecKind::Linear8Signed;
+    return VoiceCodecKind::Linear8Unsigned;
   }
   return std::nullopt;
 }
 
-std::optional<CodecChoice> ChooseCodec(std::span<const VsmEntry> entries) {
+bool SignUnnamed(const VsmEntry& entry) {
+  const std::string folded = Folded(entry.name);
+  const std::optional<VoiceCodecKind> kind = CodecKindOf(entry);
+  return (kind == VoiceCodecKind::Linear8Signed || kind == VoiceCodecKind::Linear8Unsigned) &&
+         !Has(folded, "SIGNED");
+}
+
+std::uint32_t PortBytesPerSecond(const TCommSettings& settings) {
+  const std::uint32_t bits = 1u + settings.DataBits + (settings.Parity == 'n' ? 0u : 1u) +
+                             std::max<std::uint32_t>(settings.StopBits, 1);
+  return settings.Baud / bits;
+}
+
+bool PortCarries(VoiceCodecKind kind, std::uint32_t portBytesPerSecond) {
+  // rate * 9/8 <= port * 8/10, in whole numbers.
+  return std::uint64_t{LineBytesPerSecond(kind)} * 9 * 10 <=
+         std::uint64_t{portBytesPerSecond} * 8 * 8;
+}
+
+std::optional<CodecChoice> ChooseCodec(std::span<const VsmEntry> entries,
+                                       const CodecPreference& preference) {
   // Lower is better; both 8-bit codings share the last place, so the modem's order decides.
   const auto rank = [](VoiceCodecKind kind) {
     switch (kind) {
       case VoiceCodecKind::Gsm:
         return 0;
-      case VoiceCodecKind::ImaAdpcm:
+      case VoiceCodecKind::Linear16:
         return 1;
       case VoiceCodecKind::MuLaw:
         return 2;
       case VoiceCodecKind::ALaw:
         return 3;
-      case VoiceCodecKind::Linear16:
+      case VoiceCodecKind::ImaAdpcm:
         return 4;
       case VoiceCodecKind::Linear8Signed:
       case VoiceCodecKind::Linear8Unsigned:
@@ -89,11 +111,30 @@ std::optional<CodecChoice> ChooseCodec(std::span<const VsmEntry> entries) {
     }
     return 5;
   };
+  const std::uint32_t port = preference.portBytesPerSecond;
+  // GSM first whatever the port; then what the port carries; then fewer bytes.
+  const auto better = [&](VoiceCodecKind a, VoiceCodecKind b) {
+    if ((a == VoiceCodecKind::Gsm) != (b == VoiceCodecKind::Gsm)) return a == VoiceCodecKind::Gsm;
+    if (port != 0) {
+      const bool aFits = PortCarries(a, port);
+      if (aFits != PortCarries(b, port)) return aFits;
+      if (!aFits && LineBytesPerSecond(a) != LineBytesPerSecond(b)) {
+        return LineBytesPerSecond(a) < LineBytesPerSecond(b);
+      }
+    }
+    return rank(a) < rank(b);
+  };
   std::optional<CodecChoice> best;
   for (const VsmEntry& entry : entries) {
-    const std::optional<VoiceCodecKind> kind = CodecKindOf(entry);
+    std::optional<VoiceCodecKind> kind = CodecKindOf(entry);
     if (!kind || !entry.HasRate(kVoiceSampleRate)) continue;
-    if (!best || rank(*kind) < rank(best->kind)) {
+    if (preference.codec && *kind != *preference.codec) {
+      const bool eightBit = *preference.codec == VoiceCodecKind::Linear8Signed ||
+                            *preference.codec == VoiceCodecKind::Linear8Unsigned;
+      if (!eightBit || !SignUnnamed(entry)) continue;
+      kind = preference.codec;  // the host knows how this modem signs its samples
+    }
+    if (!best || better(*kind, best->kind)) {
       best = CodecChoice{entry.number, *kind, std::string(VoiceCodecName(*kind))};
     }
   }

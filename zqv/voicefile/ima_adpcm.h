@@ -5,12 +5,9 @@
 #include <span>
 #include <vector>
 
-namespace zqv {
+#include "zqv/protocol/voice_codec_kind.h"
 
-// Which half of a byte holds the earlier of its two samples. Modem listings do not say; high
-// first is the packing of telephony's 4-bit ADPCM streams (DVI4 of RTP, the VOX files of voice
-// boards), which voice modems stream too. Low first is IMA ADPCM WAV data.
-enum class NibbleOrder { LowFirst, HighFirst };
+namespace zqv {
 
 // The predictor and step index that both sides of the coding carry from sample to sample.
 // A modem's data phase starts from zero, without a header.
@@ -24,7 +21,7 @@ std::int16_t ImaAdpcmDecodeSample(ImaAdpcmState& state, std::uint8_t nibble);
 
 class ImaAdpcmEncoder {
  public:
-  explicit ImaAdpcmEncoder(NibbleOrder order = NibbleOrder::HighFirst) : order_(order) {}
+  explicit ImaAdpcmEncoder(NibbleOrder order = NibbleOrder::LowFirst) : order_(order) {}
   // Appends a byte for every two samples; an odd sample waits for the next call.
   void Encode(std::span<const std::int16_t> samples, std::vector<std::uint8_t>& out);
   // Writes a waiting odd sample with a zero nibble beside it.
@@ -40,7 +37,7 @@ class ImaAdpcmEncoder {
 
 class ImaAdpcmDecoder {
  public:
-  explicit ImaAdpcmDecoder(NibbleOrder order = NibbleOrder::HighFirst) : order_(order) {}
+  explicit ImaAdpcmDecoder(NibbleOrder order = NibbleOrder::LowFirst) : order_(order) {}
   // Appends two samples for every byte.
   void Decode(std::span<const std::uint8_t> bytes, std::vector<std::int16_t>& out);
 

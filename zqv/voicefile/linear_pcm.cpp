@@ -21,6 +21,23 @@ std::int16_t Unsigned8ToLinear(std::uint8_t code) {
   return Signed8ToLinear(static_cast<std::uint8_t>(code ^ 0x80));
 }
 
+std::optional<VoiceCodecKind> Linear8KindOf(std::span<const std::uint8_t> bytes) {
+  // Within a quarter of full scale of either zero.
+  const auto near = [](std::uint8_t byte) {
+    const int value = static_cast<std::int8_t>(byte);
+    return value >= -32 && value < 32;
+  };
+  std::size_t signedSide = 0;
+  std::size_t unsignedSide = 0;
+  for (const std::uint8_t byte : bytes) {
+    if (near(byte)) ++signedSide;
+    if (near(static_cast<std::uint8_t>(byte ^ 0x80))) ++unsignedSide;
+  }
+  if (signedSide == unsignedSide) return std::nullopt;
+  return signedSide > unsignedSide ? VoiceCodecKind::Linear8Signed
+                                   : VoiceCodecKind::Linear8Unsigned;
+}
+
 void AppendLittle16(std::span<const std::int16_t> samples, std::vector<std::uint8_t>& out) {
   for (const std::int16_t sample : samples) {
     const auto bits = static_cast<std::uint16_t>(sample);

@@ -95,23 +95,6 @@ void VoiceDecoder::Decode(std::span<const std::uint8_t> bytes, std::vector<std::
   }
 }
 
-std::uint32_t LineBytesPerSecond(VoiceCodecKind kind) {
-  switch (kind) {
-    case VoiceCodecKind::Gsm:
-      return 1900;
-    case VoiceCodecKind::ImaAdpcm:
-      return 4000;
-    case VoiceCodecKind::Linear16:
-      return 16000;
-    case VoiceCodecKind::MuLaw:
-    case VoiceCodecKind::ALaw:
-    case VoiceCodecKind::Linear8Signed:
-    case VoiceCodecKind::Linear8Unsigned:
-      break;
-  }
-  return 8000;
-}
-
 std::vector<std::uint8_t> VoiceDataToCodec(std::span<const std::uint8_t> voiceData,
                                            VoiceCodecKind kind, NibbleOrder order) {
   if (kind == VoiceCodecKind::Gsm) return {voiceData.begin(), voiceData.end()};

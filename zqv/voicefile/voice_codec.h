@@ -15,7 +15,7 @@ namespace zqv {
 // frames. Keeps what a codec carries from one call to the next, so data may come in pieces.
 class VoiceEncoder {
  public:
-  explicit VoiceEncoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::HighFirst);
+  explicit VoiceEncoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::LowFirst);
   void Encode(std::span<const std::int16_t> samples, std::vector<std::uint8_t>& out);
   // Writes what waits for a whole frame or byte.
   void Finish(std::vector<std::uint8_t>& out);
@@ -28,7 +28,7 @@ class VoiceEncoder {
 // A codec's bytes to 16-bit samples; the reverse of VoiceEncoder.
 class VoiceDecoder {
  public:
-  explicit VoiceDecoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::HighFirst);
+  explicit VoiceDecoder(VoiceCodecKind kind, NibbleOrder order = NibbleOrder::LowFirst);
   void Decode(std::span<const std::uint8_t> bytes, std::vector<std::int16_t>& out);
 
  private:
@@ -37,20 +37,16 @@ class VoiceDecoder {
   std::vector<std::uint8_t> oddByte_;  // a 16-bit sample split between two calls
 };
 
-// Bytes a second the modem sends in a codec at 8000 samples a second (GSM: its voice data
-// frames, 38 bytes each 20 ms).
-std::uint32_t LineBytesPerSecond(VoiceCodecKind kind);
-
 // For a play: prepared voice data to the codec the modem took (unchanged for GSM).
 std::vector<std::uint8_t> VoiceDataToCodec(std::span<const std::uint8_t> voiceData,
                                            VoiceCodecKind kind,
-                                           NibbleOrder order = NibbleOrder::HighFirst);
+                                           NibbleOrder order = NibbleOrder::LowFirst);
 // For a record: what the modem sent in its codec to voice data frames (unchanged for GSM).
 std::vector<std::uint8_t> CodecToVoiceData(std::span<const std::uint8_t> codecBytes,
                                            VoiceCodecKind kind,
-                                           NibbleOrder order = NibbleOrder::HighFirst);
+                                           NibbleOrder order = NibbleOrder::LowFirst);
 // For a record to a file: what the modem sent to an 8000 Hz mono 16-bit WAV file.
 std::vector<std::uint8_t> CodecToWav(std::span<const std::uint8_t> codecBytes, VoiceCodecKind kind,
-                                     NibbleOrder order = NibbleOrder::HighFirst);
+                                     NibbleOrder order = NibbleOrder::LowFirst);
 
 }  // namespace zqv

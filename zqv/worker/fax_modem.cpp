@@ -163,6 +163,8 @@ void TFaxModem::TakeRequest(TRequest& request) {
   FFile = std::move(request.file);
   FLocalId = std::move(request.localId);
   fileExisting_ = request.fileExisting;
+  codecPreference_ = request.codecPreference;
+  imaOrder_ = request.imaOrder;
 }
 
 void TFaxModem::DoOperation(std::uint32_t number) {

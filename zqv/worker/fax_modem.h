@@ -208,6 +208,9 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::int32_t pagesReceived_ = 0;
   // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
   TCompletion completion_;
+  // What the open's codec choice weighs, and how the request packs IMA ADPCM.
+  CodecPreference codecPreference_;
+  NibbleOrder imaOrder_ = NibbleOrder::LowFirst;
   // The voice set the last open settled on; the first one until then.
   std::unique_ptr<TVoiceSet> voiceSet_;
 };

@@ -13,7 +13,9 @@ class THashVoiceSet final : public TVoiceSet {
 
   std::string InitFor(const std::string& init) const override { return init; }
   bool InitAccepted(const std::string& init, TVoiceSetLine& line) const override;
-  std::optional<VoiceCodecKind> SetUp(TVoiceSetLine&) override { return VoiceCodecKind::Gsm; }
+  std::optional<VoiceCodecKind> SetUp(TVoiceSetLine&, const CodecPreference&) override {
+    return VoiceCodecKind::Gsm;
+  }
   void AfterHangUp(TVoiceSetLine&) override {}
   CodeMeaning MeaningOf(char code) const override { return MeaningOfHashCode(code); }
   // The last digit is a busy tone, calling tone, data calling tone or silence.

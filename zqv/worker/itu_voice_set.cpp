@@ -32,17 +32,23 @@ std::string TItuVoiceSet::InitFor(const std::string& init) const {
   return init == kHashInitString ? std::string(kV253InitString) : init;
 }
 
-std::optional<VoiceCodecKind> TItuVoiceSet::SetUp(TVoiceSetLine& line) {
+std::optional<VoiceCodecKind> TItuVoiceSet::SetUp(TVoiceSetLine& line,
+                                                  const CodecPreference& preference) {
   codecSelect_.clear();
   if (!line.Step(kVoiceClass)) return std::nullopt;
   if (!line.Step(kCodecList)) return std::nullopt;
   const std::vector<VsmEntry> listed = ParseVsmListing(line.LastAnswer());
-  const std::optional<CodecChoice> choice = ChooseCodec(listed);
+  const std::optional<CodecChoice> choice = ChooseCodec(listed, preference);
   if (!choice) {
     std::string names;
     for (const VsmEntry& entry : listed) names += (names.empty() ? "" : ", ") + entry.name;
-    line.Fail("The modem offers no voice codec the host can code at 8000 Hz (" +
-              (names.empty() ? std::string("none listed") : names) + ")");
+    const std::string offered = names.empty() ? std::string("none listed") : names;
+    if (preference.codec) {
+      line.Fail("The modem does not offer " + std::string(VoiceCodecName(*preference.codec)) +
+                " at 8000 Hz (" + offered + ")");
+    } else {
+      line.Fail("The modem offers no voice codec the host can code at 8000 Hz (" + offered + ")");
+    }
     return std::nullopt;
   }
   // A build without a GSM coder plays and records GSM voice data only as it is.

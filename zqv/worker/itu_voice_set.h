@@ -14,7 +14,8 @@ class TItuVoiceSet final : public TVoiceSet {
 
   // The component's default init string is the "#" set's, which these modems refuse.
   std::string InitFor(const std::string& init) const override;
-  std::optional<VoiceCodecKind> SetUp(TVoiceSetLine& line) override;
+  std::optional<VoiceCodecKind> SetUp(TVoiceSetLine& line,
+                                      const CodecPreference& preference) override;
   // ATH may leave the modem in another class; the codec goes with the class.
   void AfterHangUp(TVoiceSetLine& line) override;
   CodeMeaning MeaningOf(char code) const override { return MeaningOfItuCode(code); }

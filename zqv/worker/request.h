@@ -6,6 +6,7 @@
 
 #include "zqv/base/memory_stream.h"
 #include "zqv/os/staged_file.h"
+#include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/voice_dialect.h"
 
 namespace zqv {
@@ -21,8 +22,11 @@ struct TRequest {
   std::optional<TMemoryStream> data = {};  // play, fax page: the prepared bytes (none: the
                                            // link's transmit data as it is)
   TDialect dialect = TDialect::Hash;       // open: the voice command set
-  std::string file = {};                   // fax receive: where the pages go; record: the WAV
-  std::string localId = {};                // fax answer
+  // Open: what the codec choice weighs (unless told, the port of 38400 baud, 8N1).
+  CodecPreference codecPreference = {std::nullopt, 3840};
+  NibbleOrder imaOrder = NibbleOrder::LowFirst;  // play, record: of IMA ADPCM on the line
+  std::string file = {};                         // fax receive: where the pages go; record: the WAV
+  std::string localId = {};                      // fax answer
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 

@@ -56,9 +56,10 @@ class TVoiceSet {
   // Whether the answer to the init string lets the open go on: an answer that is not an ERROR.
   // A refusal or silence fails the request through line.
   virtual bool InitAccepted(const std::string& init, TVoiceSetLine& line) const;
-  // After the init string: voice mode and a codec. The coding of the voice data on the line,
-  // none when the modem refused (line says why).
-  virtual std::optional<VoiceCodecKind> SetUp(TVoiceSetLine& line) = 0;
+  // After the init string: voice mode and a codec, chosen as preference asks. The coding of the
+  // voice data on the line, none when the modem refused (line says why).
+  virtual std::optional<VoiceCodecKind> SetUp(TVoiceSetLine& line,
+                                              const CodecPreference& preference) = 0;
   // After ATH and the init string that follows it: what the hang-up may have undone.
   virtual void AfterHangUp(TVoiceSetLine& line) = 0;
   // What one DLE code means in this set.

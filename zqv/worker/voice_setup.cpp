@@ -66,7 +66,7 @@ bool TFaxModem::Try(const std::string& command) {
 
 bool TFaxModem::SetUpVoiceSet() {
   FModem->SetReceiveAbort(std::string(voiceSet_->Texts().abortReceive));
-  const std::optional<VoiceCodecKind> codec = voiceSet_->SetUp(*this);
+  const std::optional<VoiceCodecKind> codec = voiceSet_->SetUp(*this, codecPreference_);
   if (!codec) return false;
   voiceCodec_ = *codec;
   return true;
@@ -81,7 +81,7 @@ void TFaxModem::ConvertTransmitData() {
   if (kind == VoiceCodecKind::Gsm) return;
   TMemoryStream& data = FModem->FTransmitData;
   const std::vector<std::uint8_t> line =
-      VoiceDataToCodec(std::span<const std::uint8_t>(data.Data(), data.Size()), kind);
+      VoiceDataToCodec(std::span<const std::uint8_t>(data.Data(), data.Size()), kind, imaOrder_);
   data.Clear();
   data.Write(line.data(), line.size());
   data.SetPosition(0);

@@ -97,7 +97,7 @@ bool TFaxModem::RecordFile() {
   }
   std::optional<TRecordFile> file;
   try {
-    file.emplace(FFile, voiceCodec_);
+    file.emplace(FFile, voiceCodec_, imaOrder_);
   } catch (const EWriteError& e) {
     completion_.errorText = e.what();
     return false;

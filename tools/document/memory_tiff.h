@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zqv::faxpage {
+namespace zqv::document {
 
 // A TIFF file held in memory, opened through libtiff. libtiff's errors and warnings about it
 // are collected here instead of being printed.
@@ -32,4 +32,4 @@ class TMemoryTiff {
   std::unique_ptr<TState> FState;
 };
 
-}  // namespace zqv::faxpage
+}  // namespace zqv::document

@@ -1,4 +1,4 @@
-#include "memory_tiff.h"
+#include "tools/document/memory_tiff.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace zqv::faxpage {
+namespace zqv::document {
 namespace {
 
 constexpr int MaxComplaints = 5;
@@ -124,4 +124,4 @@ const std::string& TMemoryTiff::Problems() const {
   return FState->Problems;
 }
 
-}  // namespace zqv::faxpage
+}  // namespace zqv::document

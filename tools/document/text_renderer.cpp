@@ -1,4 +1,4 @@
-#include "text_renderer.h"
+#include "tools/document/text_renderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace zqv::faxpage {
+namespace zqv::document {
 namespace {
 
 struct TLibraryDeleter {
@@ -20,6 +20,22 @@ using TLibrary = std::unique_ptr<std::remove_pointer_t<FT_Library>, TLibraryDele
 using TFace = std::unique_ptr<std::remove_pointer_t<FT_Face>, TFaceDeleter>;
 
 }  // namespace
+
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  const int more = lead < 0x80                   ? 0
+                   : lead >= 0xF0 && lead < 0xF8 ? 3
+                   : lead >= 0xE0                ? 2
+                   : lead >= 0xC2                ? 1
+                                                 : -1;
+  if (more < 0 || (more == 2 && lead >= 0xF0)) return 0xFFFD;
+  char32_t c = more == 0 ? lead : lead & (0x3F >> more);
+  for (int i = 0; i < more; ++i) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  }
+  return c;
+}
 
 struct TTextRenderer::TFont {
   TLibrary Library;
@@ -45,18 +61,25 @@ TTextRenderer::TTextRenderer(const std::string& fontFile, int pixelHeight)
 
 TTextRenderer::~TTextRenderer() = default;
 
+int TTextRenderer::Advance() const {
+  FT_Face face = FFont->Face.get();
+  if (FT_Load_Char(face, 'M', FT_LOAD_TARGET_MONO) != 0) return 0;
+  return static_cast<int>(face->glyph->advance.x >> 6);
+}
+
 int TTextRenderer::LineHeight() const {
   return static_cast<int>(FFont->Face->size->metrics.height >> 6);
 }
 
-int TTextRenderer::Draw(TPageBitmap& page, int left, int top, std::string_view text) const {
+int TTextRenderer::Draw(zqv::TBilevelPage& page, int left, int top, std::string_view text) const {
   FT_Face face = FFont->Face.get();
   const int baseline = top + static_cast<int>(face->size->metrics.ascender >> 6);
   int pen = left;
-  for (unsigned char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = NextCodePoint(text, at);
     if (FT_Load_Char(face, c, FT_LOAD_TARGET_MONO) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) {
-      throw std::runtime_error(std::string("cannot render character ") + static_cast<char>(c));
+      throw std::runtime_error("cannot render character U+" + std::to_string(c));
     }
     const FT_GlyphSlot glyph = face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;
@@ -74,4 +97,4 @@ int TTextRenderer::Draw(TPageBitmap& page, int left, int top, std::string_view t
   return top + LineHeight();
 }
 
-}  // namespace zqv::faxpage
+}  // namespace zqv::document
