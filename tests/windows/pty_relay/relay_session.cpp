@@ -86,7 +86,9 @@ void Relay(int socket, sim::PtyPeer& peer) {
       try {
         peer.Send(std::string_view(chunk, static_cast<std::size_t>(n)));
       } catch (const std::system_error&) {
-        // The port's user takes nothing for seconds: its bytes are lost, as a modem's would be.
+        // The port's user took nothing for seconds: the connection ends, so that the client's
+        // send fails as the POSIX peer's does, rather than trickling on.
+        break;
       }
     }
     done = true;
@@ -96,7 +98,7 @@ void Relay(int socket, sim::PtyPeer& peer) {
     const int ready = ::poll(&p, 1, 50);
     if (ready > 0 && (p.revents & POLLIN) && !SendAll(socket, peer.ReadFor(0ms))) break;
   }
-  ::shutdown(socket, SHUT_RD);  // ends the other direction when the client is gone
+  ::shutdown(socket, SHUT_RDWR);  // ends the other direction when the client is gone
   toTerminal.join();
 }
 
