@@ -98,7 +98,7 @@ void Relay(int socket, sim::PtyPeer& peer) {
     const int ready = ::poll(&p, 1, 50);
     if (ready > 0 && (p.revents & POLLIN) && !SendAll(socket, peer.ReadFor(0ms))) break;
   }
-  ::shutdown(socket, SHUT_RDWR);  // ends the other direction when the client is gone
+  ::shutdown(socket, SHUT_RD);  // ends the other direction when the client is gone
   toTerminal.join();
 }
 
