@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/test_peer.h"
 #include "zqv/link/control_thread.h"
 #include "zqv/link/link_messages.h"
 #include "zqv/link/modem.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/test_peer.h"
 #include "zqv/link/port_settings.h"
 #include "zqv/os/serial_port.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/transport/pty_peer.h"
 #include "tests/support/ports_dir.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/test_peer.h"
 #include "zqv/os/clock.h"
 #include "zqv/zqv.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
+#include "tests/support/set_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace zqv::testing_support {
@@ -14,7 +13,7 @@ namespace zqv::testing_support {
 inline const std::filesystem::path& PrivatePortsDir() {
   static const std::filesystem::path dir = [] {
     std::filesystem::path path = MakeTempDir("zqv-ports");
-    setenv("ZQV_PORTS", path.c_str(), 1);
+    SetEnv("ZQV_PORTS", path.string());
     return path;
   }();
   return dir;

@@ -7,9 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/file_size_limit.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/worker_fixture.h"
+#include "tests/worker/receive_bounds_fixture.h"
 #include "zqv/voicefile/gsm_wav.h"
 #include "zqv/voicefile/voice_file.h"
 
@@ -18,52 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::FileSizeLimit;
-using testing_support::WorkerFixture;
-
-// One GSM voice data frame with no DLE in it.
-std::string VoiceFrame() {
-  std::string frame = "\xfe\xfe\xd0";
-  frame.append(32, '\x01');
-  frame += std::string("\x00\xa5\xa5", 3);
-  return frame;
-}
-
-std::uint32_t Little32(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-  return v;
-}
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Looks until `done` holds; false when the limit passed first.
-template <class Done>
-bool Eventually(Done done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-class ReceiveBounds : public WorkerFixture {
- protected:
-  void SetUp() override {
-    Start();
-    OpenPort();
-  }
-  void StartRecord(const fs::path& file, std::int32_t limitMs) {
-    worker.Post(worker_queue::UM_RECORD, {.timeout = limitMs, .file = file.string()});
-    ASSERT_EQ(NextCommand(), "AT#VRX\r");
-  }
-  testing_support::TempDir temp{"zqv-bounds"};
-  fs::path dir = temp.Path();
-};
+using namespace testing_support::receive_bounds;
 
 TEST_F(ReceiveBounds, AFloodOfVoiceStopsAtWhatTheLimitAllowsAndTheFileIsValid) {
   const fs::path file = dir / "msg.wav";
@@ -156,26 +109,6 @@ TEST_F(ReceiveBounds, AnExistingFileIsRefusedBeforeTheVoiceIsTaken) {
   EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': it already exists");
   EXPECT_EQ(peer.ReadFor(300ms), "") << "no receive was started";
   EXPECT_EQ(Content(file), "older");
-}
-
-// A disk that fills up during the record: the record fails with the reason and leaves nothing.
-TEST_F(ReceiveBounds, ARecordWhoseFileCannotBeWrittenFailsWithTheReason) {
-  FileSizeLimit full(4096);
-  const fs::path file = dir / "msg.wav";
-  StartRecord(file, 60000);
-  std::string voice;
-  for (int n = 0; n < 200; ++n) voice += VoiceFrame();  // 4 s, some 6.5 KB of WAV
-  peer.Send("\r\nCONNECT\r\n" + voice);
-  const auto abort = peer.ReadUntil("AT\r", 10s);
-  peer.Send("\x10\x03\r\nOK\r\n");
-  const bool completed = AwaitComplete();
-  full.Lift();
-  ASSERT_TRUE(abort);
-  ASSERT_TRUE(completed);
-  EXPECT_FALSE(completion.result);
-  EXPECT_EQ(completion.errorText, "Cannot write '" + file.string() + "': File too large");
-  EXPECT_EQ(completion.writtenFile, "");
-  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace

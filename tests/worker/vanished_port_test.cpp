@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/missing_port_text.h"
 #include "tests/support/worker_fixture.h"
 
 namespace zqv {
@@ -146,7 +147,7 @@ TEST_F(VanishedPort, LaterRequestsFailAtOnceUntilThePortOpensAgain) {
   worker.Post(worker_queue::UM_INIT);
   ASSERT_TRUE(AwaitComplete(kAtOnce));
   EXPECT_FALSE(completion.result);
-  const std::string noDevice = "/dev/ttyS" + std::to_string(kCom - 1) + ": No such file";
+  const std::string noDevice = testing_support::MissingPortText(kCom);
   EXPECT_EQ(completion.errorText.rfind(noDevice, 0), 0u) << completion.errorText;
   EXPECT_TRUE(modem.PortGone());
 
