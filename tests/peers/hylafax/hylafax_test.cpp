@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,10 +19,11 @@
 #include "tests/support/g3_pages.h"
 #include "tests/support/temp_dir.h"
 
-// HylaFAX, the fax server written by others, on the simulated modem in class 2.0: faxgetty
-// takes a fax call, and sendfax hands a fax to hfaxd and faxq, which send it through the
-// modem. Everything runs in a spool folder of the test's own. HylaFAX gives its spool to the
-// fax user, so the tests need root.
+// HylaFAX, the fax server written by others, on the simulated modem in class 2.0, 1 and 1.0:
+// faxgetty takes a fax call, and sendfax hands a fax to hfaxd and faxq, which send it through
+// the modem. In class 1 HylaFAX runs T.30 itself against the far end's (spandsp's). Everything
+// runs in a spool folder of the test's own. HylaFAX gives its spool to the fax user, so the
+// tests need root.
 
 namespace zqv::peers {
 namespace {
@@ -74,7 +77,28 @@ int FreePort() {
   return port;
 }
 
-class HylafaxPeer : public ::testing::Test {
+// The class 1 line runs this many times faster than real time.
+constexpr int kLineSpeed = 3;
+
+// A service class and how HylaFAX is set up for it.
+struct ClassCase {
+  const char* name;
+  // The modem configuration prototype of HylaFAX's package; empty: written here.
+  const char* prototype;
+  std::vector<std::string> classes;  // what the simulated class 1 modem lists
+  const char* select = "";           // the command line that selects the class
+  bool ecm = true;                   // the far end offers and takes error correction
+};
+
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+bool ClassOne(const ClassCase& c) {
+  return c.prototype[0] != '\0';
+}
+
+class HylafaxPeer : public ::testing::TestWithParam<ClassCase> {
  protected:
   void SetUp() override {
     for (const char* program : {"faxgetty", "faxq", "hfaxd", "sendfax"}) {
@@ -92,6 +116,18 @@ class HylafaxPeer : public ::testing::Test {
     }
     if (!fs::exists(Spool() / "etc/setup.cache"))
       GTEST_SKIP() << "no /etc/hylafax/setup.cache: HylaFAX is not set up (faxsetup)";
+    if (ClassOne(GetParam())) {
+      prototype_ = FileText(fs::path(kPrototypes) / GetParam().prototype);
+      if (prototype_.empty())
+        GTEST_SKIP() << "no " << kPrototypes << "/" << GetParam().prototype << " (hylafax-server)";
+      scenario_.class1.classes = GetParam().classes;
+      scenario_.class1.lineSpeed = kLineSpeed;
+      scenario_.class1.ecm = GetParam().ecm;
+      scenario_.class1.receiveFile = dir_.Path() / "far.tif";
+      // The page a class 1 far end sends when faxgetty answers.
+      scenario_.class1.sendFile = dir_.Path() / "far-send.tif";
+      testing_support::WriteG3Tiff(scenario_.class1.sendFile, {SmallPage()});
+    }
     uid_ = fax->pw_uid;
     gid_ = fax->pw_gid;
     scenario_.faxPaced = true;
@@ -125,9 +161,9 @@ class HylafaxPeer : public ::testing::Test {
            "SessionTracing: 0xFFF\nLogFileMode: 0644\nRecvFileMode: 0644\n"
            "RingsBeforeAnswer: 1\nUUCPLockDir: "
         << (Spool() / "tmp").string()
-        << "\nModemType: Class2.0\nModemRate: 38400\nModemFlowControl: xonxoff\n"
-           "Class2Cmd: AT+FCLASS=2.0\nModemResetCmds: \"\"\nModemResetDelay: 100\n"
-           "ModemSoftResetCmdDelay: 100\nModemDTRDropDelay: 100\n";
+        << "\nModemRate: 38400\nModemFlowControl: xonxoff\nModemResetCmds: \"\"\n"
+           "ModemResetDelay: 100\nModemSoftResetCmdDelay: 100\nModemDTRDropDelay: 100\n"
+        << (ClassOne(GetParam()) ? prototype_ : "ModemType: Class2.0\nClass2Cmd: AT+FCLASS=2.0\n");
     std::ofstream(etc / "hosts.hfaxd") << "127.0.0.1\nlocalhost\n";
     fs::permissions(etc / "hosts.hfaxd", fs::perms::owner_read | fs::perms::owner_write);
     // The scripts faxgetty runs once a fax came in, from the installed spool.
@@ -155,7 +191,26 @@ class HylafaxPeer : public ::testing::Test {
         << "faxgetty did not make the modem ready: " << FileText(Spool() / "status" / deviceId_);
   }
 
+  // In class 1, that HylaFAX ran the case's class.
+  void ExpectClassSelected() {
+    if (!ClassOne(GetParam())) return;
+    const auto lines = modem_->CommandLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().select), lines.end())
+        << ::testing::PrintToString(lines);
+  }
+
   std::string TransferLog() { return FileText(Spool() / "log/xferfaxlog"); }
+
+  // The session log of the last call, for a failure's message.
+  std::string SessionLog() {
+    std::string last;
+    if (fs::exists(Spool() / "log"))
+      for (const auto& entry : fs::directory_iterator(Spool() / "log"))
+        if (entry.path().filename().string().starts_with("c")) last = FileText(entry.path());
+    return last;
+  }
+
+  static constexpr const char* kPrototypes = "/var/spool/hylafax/config";
 
   std::vector<fs::path> tools_;
   testing_support::TempDir dir_{"zqv-hylafax"};
@@ -166,11 +221,12 @@ class HylafaxPeer : public ::testing::Test {
   std::string device_;
   std::string deviceId_;
   std::unique_ptr<PeerProcess> faxgetty_;
+  std::string prototype_;
 };
 
-TEST_F(HylafaxPeer, FaxgettyReceivesAFaxCallPixelForPixel) {
-  StartFaxgetty();
+TEST_P(HylafaxPeer, FaxgettyReceivesAFaxCallPixelForPixel) {
   const Bitmap page = SmallPage();
+  StartFaxgetty();
   sim::IncomingCall call;
   call.after = 0ms;
   call.rings = 10;
@@ -179,9 +235,10 @@ TEST_F(HylafaxPeer, FaxgettyReceivesAFaxCallPixelForPixel) {
   call.faxId = "+1 555 0100";
   modem_->QueueCall(call);
   ASSERT_TRUE(WaitFor([&] { return TransferLog().find("RECV") != std::string::npos; }, 30s))
-      << FileText(dir_.Path() / "faxgetty.err");
+      << FileText(dir_.Path() / "faxgetty.err") << SessionLog();
   const std::string log = TransferLog();
-  EXPECT_NE(log.find("\"+1 555 0100\""), std::string::npos) << log;
+  const std::string id = ClassOne(GetParam()) ? scenario_.class1.farId : call.faxId;
+  EXPECT_NE(log.find("\"" + id + "\""), std::string::npos) << log;
   fs::path received;
   for (const auto& entry : fs::directory_iterator(Spool() / "recvq"))
     if (entry.path().extension() == ".tif") received = entry.path();
@@ -189,9 +246,19 @@ TEST_F(HylafaxPeer, FaxgettyReceivesAFaxCallPixelForPixel) {
   const auto pages = testing_support::DecodeTiff(received);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(pages[0] == page) << "the received page differs from the caller's";
+  ExpectClassSelected();
+  if (ClassOne(GetParam())) {
+    // The far end took faxgetty's id and ended the call as a success.
+    ASSERT_TRUE(modem_->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    const sim::Class1Call far = modem_->Snapshot().class1Calls[0];
+    EXPECT_EQ(far.completion, 0) << far.completionText;
+    EXPECT_EQ(far.remoteId, "+1 555 0123");
+  }
 }
 
-TEST_F(HylafaxPeer, SendfaxSendsAFaxThroughFaxqAndTheModem) {
+TEST_P(HylafaxPeer, SendfaxSendsAFaxThroughFaxqAndTheModem) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
   auto faxq = Start("faxq", {tools_[1].string(), "-D", "-q", Spool().string()});
@@ -199,11 +266,12 @@ TEST_F(HylafaxPeer, SendfaxSendsAFaxThroughFaxqAndTheModem) {
       "hfaxd", {tools_[2].string(), "-d", "-q", Spool().string(), "-i", std::to_string(port)});
   StartFaxgetty();
   testing_support::WriteG3Tiff(dir_.Path() / "page.tif", {SmallPage()});
-  auto sendfax = Start("sendfax", {tools_[3].string(), "-h", "localhost:" + std::to_string(port),
-                                   "-n", "-d", "5551234", (dir_.Path() / "page.tif").string()});
+  auto sendfax =
+      Start("sendfax", {tools_[3].string(), "-h", "localhost:" + std::to_string(port), "-n", "-m",
+                        "-d", "5551234", (dir_.Path() / "page.tif").string()});
   ASSERT_EQ(sendfax->Wait(30s), 0) << FileText(dir_.Path() / "sendfax.err");
   ASSERT_TRUE(WaitFor([&] { return TransferLog().find("SEND") != std::string::npos; }, 60s))
-      << TransferLog();
+      << TransferLog() << SessionLog();
   // The transfer log's line: tab-separated, the far end's id ninth, the pages eleventh and the
   // reason for a failure fourteenth.
   const std::string log = TransferLog();
@@ -222,12 +290,34 @@ TEST_F(HylafaxPeer, SendfaxSendsAFaxThroughFaxqAndTheModem) {
   ASSERT_GE(fields.size(), 14u) << log;
   EXPECT_EQ(fields[8], "\"+1 555 0199\"") << log;
   EXPECT_EQ(fields[10], "1") << log;
-  EXPECT_EQ(fields[13], "\"\"") << log;
+  EXPECT_EQ(fields[13], "\"\"") << log << SessionLog();
+  ExpectClassSelected();
+  if (ClassOne(GetParam())) {
+    ASSERT_TRUE(modem_->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    const sim::Class1Call call = modem_->Snapshot().class1Calls[0];
+    EXPECT_EQ(call.completion, 0) << call.completionText;
+    EXPECT_EQ(call.pagesReceived, 1);
+    const auto pages = testing_support::DecodeTiff(dir_.Path() / "far.tif");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0] == SmallPage()) << "the far end's page differs from the one sent";
+    return;
+  }
   const sim::Recording r = modem_->Snapshot();
   ASSERT_EQ(r.pages.size(), 1u);
   EXPECT_TRUE(r.pages[0].ended);
   EXPECT_EQ(r.pages[0].endCode, '.');
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, HylafaxPeer,
+    ::testing::Values(
+        ClassCase{"Class20", "", {}},
+        ClassCase{"Class1", "class1", {"0", "1", "8"}, "AT+FCLASS=1\r"},
+        ClassCase{"Class10", "class1.0", {"0", "1", "1.0", "8"}, "AT+FCLASS=1.0\r"},
+        ClassCase{"Class1WithoutEcm", "class1", {"0", "1", "1.0", "8"}, "AT+FCLASS=1\r", false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace zqv::peers
