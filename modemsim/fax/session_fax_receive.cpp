@@ -97,7 +97,11 @@ void ModemSession::SendFaxPage(Clock::time_point now) {
   const auto order = parameters_.find(class2 ? "+FBOR" : "+FBO");
   const bool odd = order != parameters_.end() && (std::atoi(order->second.c_str()) & 1) != 0;
   const bool reversed = class2 ? !odd : odd;
-  const std::string data = WithReturnToControl(page.data);
+  // A receiving modem hands over what it demodulates after the return to control until it
+  // finds the carrier gone, so the last code is never the data's last bit: a byte of zero
+  // fill stands for that. A decoder that looks ahead past a code (efax's) counts a page whose
+  // data stops at the code's last bit as received with errors.
+  const std::string data = WithReturnToControl(page.data) + '\0';
   std::string bytes;
   bytes.reserve(data.size() + data.size() / 16 + 2);
   for (const char c : data) {

@@ -156,6 +156,11 @@ TEST_P(EfaxPeer, ReceivesAPageThatIsTheCallersPixelForPixel) {
   sim::SimModem modem(scenario_);
   ASSERT_EQ(RunEfax(modem, {"-r", "rx"}), 0) << log_;
   EXPECT_EQ(log_.find("Error"), std::string::npos) << log_;
+  // Its own check of the page passed: no warning, and no retrain asked of the caller.
+  EXPECT_EQ(log_.find("reception errors"), std::string::npos) << log_;
+  const auto lines = modem.CommandLines();
+  for (const char* rtn : {"AT+FPS=2\r", "AT+FPTS=2\r"})
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), rtn), lines.end()) << log_;
   EXPECT_NE(log_.find("remote ID -> \"+1 555 0100\""), std::string::npos) << log_;
   EXPECT_NE(log_.find("received " + std::to_string(page.rows) + " lines, 0 errors"),
             std::string::npos)
