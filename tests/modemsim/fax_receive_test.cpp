@@ -7,9 +7,9 @@ namespace {
 const std::string kPageOne("\x00\x08\x10\x80\xff", 5);
 const std::string kPageTwo("\x00\x08\x80\x01", 4);
 // The return to control a fax machine ends each page with, in line order and reversed, each
-// DLE doubled.
-const std::string kRtc("\x00\x08\x80\x00\x08\x80\x00\x08\x80", 9);
-const std::string kRtcReversed("\x00\x10\x10\x01\x00\x10\x10\x01\x00\x10\x10\x01", 12);
+// DLE doubled, and the byte of fill the modem's receiver hands over after it.
+const std::string kRtc("\x00\x08\x80\x00\x08\x80\x00\x08\x80\x00", 10);
+const std::string kRtcReversed("\x00\x10\x10\x01\x00\x10\x10\x01\x00\x10\x10\x01\x00", 13);
 
 IncomingCall FaxCaller() {
   IncomingCall call;
