@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/fax_timing/turnarounds.h"
@@ -93,12 +94,16 @@ class PlayingLines {
     PumpUntil([&] { return done_ >= want_; }, std::chrono::seconds(60));
     Step([](zqv::TZQV& m) { m.OpenPort(false); });
   }
-  // Frames the far ends wanted and had not, over all lines so far.
-  int LateFrames() const {
-    int late = 0;
-    for (const auto& s : sims_)
-      for (const auto& t : s->Snapshot().transmits) late += t.lateFrames;
-    return late;
+  // Frames the far ends played, and frames they wanted and had not, over all lines so far.
+  std::pair<long, long> Frames() const {
+    long good = 0, late = 0;
+    for (const auto& s : sims_) {
+      for (const auto& t : s->Snapshot().transmits) {
+        good += t.goodFrames;
+        late += t.lateFrames;
+      }
+    }
+    return {good, late};
   }
 
  private:
@@ -172,7 +177,8 @@ FaxRun SendFax(const fs::path& dir, const std::string& files, bool ecm) {
 void RunLoad(int lines, int faxes, bool ecm, const fs::path& dir, const std::string& voice,
              const std::string& files) {
   PlayingLines playing(lines, dir, voice);
-  const int late0 = playing.LateFrames();
+  const auto frames0 = playing.Frames();
+  const auto start = Clock::now();
   std::vector<double> ms;
   int sent = 0, fcErrors = 0, repeats = 0;
   std::string worst;
@@ -195,7 +201,10 @@ void RunLoad(int lines, int faxes, bool ecm, const fs::path& dir, const std::str
       }
     }
   }
-  const int late = playing.LateFrames() - late0;
+  const auto frames = playing.Frames();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double played = static_cast<double>(frames.first - frames0.first);
+  const long late = frames.second - frames0.second;
   const std::string n = "class 1 send" + std::string(ecm ? " with ECM" : ", no ECM") + ", " +
                         std::to_string(lines) + " lines playing";
   if (ms.empty()) {
@@ -215,8 +224,15 @@ void RunLoad(int lines, int faxes, bool ecm, const fs::path& dir, const std::str
   Row(n + ": +FCERROR and frames the far end repeated", fcErrors + repeats, "events",
       "goal 0 (" + std::to_string(fcErrors) + " +FCERROR, " + std::to_string(repeats) + " repeats)",
       "-");
-  if (lines > 0)
-    Row(n + ": voice frames the playing lines wanted and had not", late, "frames", "goal 0", "-");
+  if (lines > 0) {
+    // A frame every 20 ms on every line while the faxes ran.
+    const double expected = seconds * 50 * lines;
+    Row(n + ": voice frames the playing lines played", played, "frames",
+        "a frame every 20 ms on each line for " + std::to_string(seconds) + " s",
+        played / expected);
+    Row(n + ": voice frames the playing lines wanted and had not", static_cast<double>(late),
+        "frames", "goal 0", "-");
+  }
 }
 
 }  // namespace
