@@ -24,10 +24,12 @@ using sim::Class1Call;
 using testing_support::Bitmap;
 
 // The line runs this many times faster than real time. efax divides by the whole seconds a
-// page took, so a page must last at least one second: its pages are about 16 kB, two seconds of
-// line at 14400 bit/s.
-constexpr int kLineSpeed = 6;
-constexpr int kFaultLineSpeed = 3;
+// page took, so a page must last at least one second: its pages are about 16 kB, three seconds
+// of line at 14400 bit/s. efax keeps its timers in real time while the far end's run in line
+// time, so its T4 (3 s) and T2 (6 s) shrink with the speed, and efax, slow to answer on a
+// loaded machine, must still answer within them: at 6 it missed them now and then.
+constexpr int kLineSpeed = 3;
+constexpr int kFaultLineSpeed = 2;
 constexpr int kTopMargin = 40;  // blank lines at the top of a page, for efax's header
 
 Bitmap Rows(const Bitmap& page, int from, int count) {
@@ -193,8 +195,8 @@ class EfaxClass1Fault : public EfaxClass1, public ::testing::WithParamInterface<
 TEST_P(EfaxClass1Fault, SenderGetsPastIt) {
   const Fault& c = GetParam();
   sim::Scenario s = Modem();
-  // efax keeps its timers in real time while the far end's run in line time: a slower line
-  // leaves its retrain after RTN or FTT within the far end's T2 on a busy machine too.
+  // A slower line still: efax's retrain after RTN or FTT, and the page after it, must come
+  // within the far end's T2 on a loaded machine too.
   s.class1.lineSpeed = kFaultLineSpeed;
   s.class1.failTrainings = c.failTrainings;
   s.class1.rtnPages = c.rtnPages;
