@@ -68,3 +68,10 @@ foreach(set hash v253)
   set_tests_properties(win_cli_probe_${set} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
     ENVIRONMENT "WINEPREFIX=${ZQV_WINE_PREFIX}")
 endforeach()
+
+# zqv.exe --help tells what this build lacks beside the Linux one.
+add_test(NAME win_cli_help COMMAND ${expect} "Windows has no ports folder" "no ZQV_PORTS"
+         "libsndfile, so other audio is refused" "converts no documents" "--simulate +not in this build"
+         -- ${runner} ${ZQV_SIMULATOR} 74 -- $<TARGET_FILE:zqv-cli> --help)
+set_tests_properties(win_cli_help PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60
+  ENVIRONMENT "WINEPREFIX=${ZQV_WINE_PREFIX}")

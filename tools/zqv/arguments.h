@@ -95,6 +95,15 @@ using ParseResult =
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
 std::string UsageText();
-std::string HelpText();
+// The parts of the help that differ by build, each from the files that hold what it tells of
+// (posix/ or win32/, with_ or without_ audio and documents).
+struct HelpParts {
+  std::string simulate;     // the --simulate option
+  std::string play;         // the play step
+  std::string faxFiles;     // what a fax step's FILES may be
+  std::string ports;        // the ports command
+  std::string environment;  // the environment variables of the ports
+};
+std::string HelpText(const HelpParts& build);
 
 }  // namespace zqv::cli

@@ -118,7 +118,9 @@ int Main(const std::vector<std::string>& args) {
 
   auto parsed = ParseArguments(args);
   if (std::holds_alternative<HelpWanted>(parsed)) {
-    std::fputs(HelpText().c_str(), stdout);
+    const HelpParts build{SimulateHelp(), PlayHelp(), FaxFilesHelp(), PortsHelp(),
+                          PortsEnvironmentHelp()};
+    std::fputs(HelpText(build).c_str(), stdout);
     return kExitOk;
   }
   if (std::holds_alternative<VersionWanted>(parsed)) {
