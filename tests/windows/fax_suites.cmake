@@ -1,5 +1,6 @@
 # The suites that read fax pages back with libtiff (built from Debian's source for this build),
-# and the steps of zqv.exe that take fax and answering-machine calls. COM numbers 70-89.
+# and the steps of zqv.exe that take fax and answering-machine calls. COM numbers 70-89, each
+# taken once: the zqv.exe tests 70-74, the fax suite 75.
 if(NOT TARGET TIFF::TIFF)
   message(STATUS "Windows fax suites skipped: no libtiff (ZQV_TIFF_SOURCE_DIR is not set)")
   return()
@@ -11,13 +12,13 @@ zqv_wine_suite(win_faxfile
           ${suites}/faxfile/t4_rows_test.cpp
   LIBRARIES zqv_faxfile zqv_os zqv_base zqv_protocol TIFF::TIFF)
 
-# Fax transmission and reception through the worker, its link on the relay's COM70 (the worker
+# Fax transmission and reception through the worker, its link on the relay's COM75 (the worker
 # suite, which runs alone, has COM5).
 zqv_wine_suite(win_fax
   SOURCES ${suites}/worker/fax_transmission_test.cpp ${suites}/worker/fax_reception_test.cpp
           ${suites}/worker/fax_page_bounds_test.cpp
   LIBRARIES zqv_worker zqv_voicefile zqv_faxfile zqv_link zqv_os zqv_protocol zqv_base TIFF::TIFF)
-target_compile_definitions(win_fax_tests PRIVATE ZQV_WORKER_TEST_COM=70)
+target_compile_definitions(win_fax_tests PRIVATE ZQV_WORKER_TEST_COM=75)
 
 # TMemoryStream: the cases that need no FIFO.
 zqv_wine_suite(win_memory_stream SOURCES ${suites}/base/memory_stream_test.cpp
