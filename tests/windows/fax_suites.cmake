@@ -67,7 +67,7 @@ foreach(set hash v253)
            -- ${runner} ${ZQV_SIMULATOR} ${com} --dialect ${set}
            -- $<TARGET_FILE:zqv-cli> probe --port ${com} --dialect ${set} --json)
   set_tests_properties(win_cli_probe_${set} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
-    ENVIRONMENT "WINEPREFIX=${ZQV_WINE_PREFIX}")
+    ENVIRONMENT "WINEPREFIX=${ZQV_WINE_PREFIX};CMAKE_COMMAND=${CMAKE_COMMAND}")
 endforeach()
 
 # zqv.exe --help tells what this build lacks beside the Linux one.
