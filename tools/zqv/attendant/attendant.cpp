@@ -8,9 +8,9 @@
 
 #include "tools/zqv/answer_machine.h"
 #include "tools/zqv/attendant/attendant_settings.h"
+#include "tools/zqv/attendant/call_log_store.h"
 #include "tools/zqv/attendant/call_notice.h"
 #include "tools/zqv/attendant/reload_signal.h"
-#include "tools/zqv/attendant/sqlite_call_log.h"
 #include "tools/zqv/attendant/web_page.h"
 #include "tools/zqv/exit_status.h"
 #include "tools/zqv/media_files.h"
@@ -99,7 +99,9 @@ class Attendant {
         settings_(Load(options, simulate, console, scratch)),
         loadedAt_(ChangedAt(options.config)) {
     try {
-      log_ = std::make_unique<SqliteCallLog>(settings_.db);
+      log_ = OpenCallLog(settings_.db);
+    } catch (const std::invalid_argument& e) {
+      throw Unusable{e.what(), kExitUsage};
     } catch (const std::runtime_error& e) {
       throw Unusable{e.what(), kExitFile};
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/zqv/attendant/call_log_store.h"
 #include "tools/zqv/steps.h"
 
 namespace zqv::cli {
@@ -110,7 +111,8 @@ void ReadFile(const std::string& file, AttendantSettings& s) {
     s.prompt = PathFrom(folder, Text(root, "prompt", ""));
     s.refusal = PathFrom(folder, Text(root, "refusal", ""));
     s.machine.messages = PathFrom(folder, Text(root, "messages", ""));
-    s.db = PathFrom(folder, Text(root, "db", ""));
+    s.db = Text(root, "db", "");
+    if (!IsPostgresAddress(s.db)) s.db = PathFrom(folder, s.db);
     s.web = Text(root, "web", "");
     s.machine.rings = Count(root, "rings", 1, 100, s.machine.rings);
     s.machine.maxSeconds = Count(root, "max_seconds", 1, kMostRecordSeconds, s.machine.maxSeconds);

@@ -7,7 +7,7 @@ namespace zqv::cli {
 int RunAttendant(const AttendantOptions&, bool, CallRunner&, Console& console,
                  const std::function<std::filesystem::path()>&) {
   console.Note(
-      "zqv: attendant: this build has no attendant (it needs SQLite, toml++, libcurl and "
+      "zqv: attendant: this build has no attendant (it needs SQLite, libpq, toml++, libcurl and "
       "cpp-httplib)");
   return kExitUsage;
 }

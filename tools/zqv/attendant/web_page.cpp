@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tools/zqv/attendant/call_log_store.h"
 #include "tools/zqv/attendant/pcm_wav.h"
-#include "tools/zqv/attendant/sqlite_call_log.h"
 #include "tools/zqv/call_naming.h"
 
 namespace zqv::cli {
@@ -87,13 +87,13 @@ struct WebPage::Server {
   httplib::Server http;
   std::thread thread;
   std::mutex mutex;  // the log's connection, one request at a time
-  SqliteCallLog log;
+  std::unique_ptr<CallLog> log;
   fs::path messages;
   std::string token = NewToken();
   std::string host;
   int port = 0;
 
-  Server(const std::string& db, const fs::path& folder) : log(db), messages(folder) {}
+  Server(const std::string& db, const fs::path& folder) : log(OpenCallLog(db)), messages(folder) {}
 
   std::string Page(const httplib::Request& request) {
     const std::string number = request.get_param_value("number");
@@ -101,7 +101,7 @@ struct WebPage::Server {
     std::vector<LoggedRow> rows;
     {
       std::lock_guard lock(mutex);
-      rows = log.Newest(kMostRows);
+      rows = log->Newest(kMostRows);
     }
     std::string html =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Calls</title>"
@@ -147,7 +147,7 @@ struct WebPage::Server {
     std::optional<std::string> file;
     {
       std::lock_guard lock(mutex);
-      file = log.FileOf(id);
+      file = log->FileOf(id);
     }
     if (!file || !file->ends_with(".wav")) return std::nullopt;
     std::error_code e1, e2;
@@ -171,7 +171,7 @@ struct WebPage::Server {
     }
     {
       std::lock_guard lock(mutex);
-      log.AddToList(list, number);
+      log->AddToList(list, number);
     }
     response.set_redirect("/", 303);
   }
