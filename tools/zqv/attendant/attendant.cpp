@@ -388,8 +388,10 @@ int RunAttendant(const AttendantOptions& options, bool simulate, CallRunner& run
     }
     std::unique_ptr<WebPage> web;
     if (!s.web.empty()) {
-      const std::string& messages =
-          s.lines.empty() ? s.machine.messages : s.lines[0].settings.machine.messages;
+      std::vector<fs::path> messages;
+      if (s.lines.empty()) messages.emplace_back(s.machine.messages);
+      for (const AttendantLine& line : s.lines)
+        messages.emplace_back(line.settings.machine.messages);
       try {
         web = std::make_unique<WebPage>(s.web, s.db, messages);
       } catch (const std::invalid_argument& e) {
