@@ -132,11 +132,17 @@ struct WebPage::Server {
   std::string Row(const LoggedRow& row) const {
     const CallRecord& c = row.call;
     const std::string id = std::to_string(row.id);
+    // The outcome names the file kept; its folder is the same for every row.
+    std::string outcome = c.outcome;
+    if (const auto at = c.file.empty() ? std::string::npos : outcome.find(c.file);
+        at != std::string::npos) {
+      outcome.replace(at, c.file.size(), fs::path(c.file).filename().string());
+    }
     std::string html =
-        "<tr data-id=\"" + id + "\"><td>" + Escaped(c.time) + "</td><td>" + Escaped(c.line) +
-        "</td><td class=\"caller\">" + Escaped(CallerText(c.number)) +
+        "<tr data-id=\"" + id + "\"><td class=\"time\">" + Escaped(c.time) + "</td><td>" +
+        Escaped(c.line) + "</td><td class=\"caller\">" + Escaped(CallerText(c.number)) +
         (c.name.empty() ? "" : " " + Escaped(c.name)) + "</td><td>" + Escaped(c.rule) +
-        "</td><td>" + Escaped(c.action) + "</td><td>" + Escaped(c.outcome) + "</td><td>";
+        "</td><td>" + Escaped(c.action) + "</td><td>" + Escaped(outcome) + "</td><td>";
     if (c.file.ends_with(".wav")) {
       html += "<audio controls preload=\"metadata\" src=\"/audio/" + id + "\"></audio>";
     } else if (c.file.ends_with(".tif")) {
@@ -149,7 +155,7 @@ struct WebPage::Server {
     } else if (!c.file.empty()) {
       html += Escaped(fs::path(c.file).filename().string());
     }
-    html += "</td><td>";
+    html += "</td><td class=\"buttons\">";
     if (IsListableNumber(c.number)) {
       html += Button("/block", "block", token, {{"number", c.number}});
       html += Button("/allow", "allow", token, {{"number", c.number}});
@@ -183,8 +189,9 @@ struct WebPage::Server {
     std::lock_guard lock(mutex);
     std::string html =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Calls</title>"
-        "<style>body{font-family:sans-serif;margin:12px}td,th{padding:3px 8px;text-align:left;"
-        "vertical-align:middle}th{background:#346;color:#fff}tr:nth-child(even){background:#eef}"
+        "<style>body{font-family:sans-serif;font-size:14px;margin:12px}td,th{padding:3px 8px;"
+        "text-align:left;vertical-align:middle}td.time,td.buttons{white-space:nowrap}th{background:"
+        "#346;color:#fff}tr:nth-child(even){background:#eef}"
         "table{border-collapse:collapse}form.inline{display:inline;margin-right:3px}"
         "img.page{height:56px;border:1px solid #999;vertical-align:middle}"
         ".lists{display:flex;gap:40px}audio{height:32px}</style></head><body><h1>Calls</h1>"
