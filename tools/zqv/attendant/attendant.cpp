@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "tools/zqv/attendant/attendant_settings.h"
 #include "tools/zqv/attendant/call_log_store.h"
 #include "tools/zqv/attendant/call_notice.h"
+#include "tools/zqv/attendant/local_time.h"
 #include "tools/zqv/attendant/raise_again.h"
 #include "tools/zqv/attendant/reload_signal.h"
 #include "tools/zqv/attendant/web_page.h"
@@ -91,13 +91,6 @@ std::optional<fs::file_time_type> ChangedAt(const std::optional<std::string>& fi
   const auto time = fs::last_write_time(*file, ec);
   if (ec) return std::nullopt;
   return time;
-}
-
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  char text[32] = "";
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  return text;
 }
 
 // The settings every line takes its own from: read again, for all lines at once, before a
