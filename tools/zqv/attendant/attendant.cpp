@@ -373,7 +373,8 @@ int RunAttendant(const AttendantOptions& options, bool simulate, CallRunner& run
                  const RunnerFor& runnerFor, Console& console, const Scratch& scratch) {
   try {
     SharedSettings shared(options, simulate, console, scratch);
-    const AttendantSettings& s = shared.AtStart();
+    // A copy: a line's thread may read the settings again while the others start.
+    const AttendantSettings s = shared.AtStart();
     // Every line's connection before the first call, so that a store out of reach stops all.
     std::vector<std::unique_ptr<CallLog>> logs;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, s.lines.size()); ++i) {
@@ -383,8 +384,9 @@ int RunAttendant(const AttendantOptions& options, bool simulate, CallRunner& run
     if (!s.web.empty()) {
       std::vector<fs::path> messages;
       if (s.lines.empty()) messages.emplace_back(s.machine.messages);
-      for (const AttendantLine& line : s.lines)
+      for (const AttendantLine& line : s.lines) {
         messages.emplace_back(line.settings.machine.messages);
+      }
       try {
         web = std::make_unique<WebPage>(s.web, s.db, messages);
       } catch (const std::invalid_argument& e) {
