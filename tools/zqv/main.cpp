@@ -192,9 +192,9 @@ int Main(const std::vector<std::string>& args) {
   }
 
   // The component goes before the simulated modem, so its port is closed first.
-  auto makeModem = [&options] {
+  auto makeModemFor = [&options](int port) {
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
-    modem->SetCommPort(options.simulate ? SimulatedLine::kComNumber : options.port.value_or(1));
+    modem->SetCommPort(port);
     modem->SetSettings(options.settings.value_or(modem->Settings()));
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
@@ -215,14 +215,26 @@ int Main(const std::vector<std::string>& args) {
     }
     return modem;
   };
+  auto makeModem = [&] {
+    return makeModemFor(options.simulate ? SimulatedLine::kComNumber : options.port.value_or(1));
+  };
   MessagePump pump(signals);
   CallRunner runner(makeModem, console, pump, line.get());
   std::optional<CallRunner::Outcome> outcome;
   int machineStatus = kExitInternal;
   try {
     if (options.attendant) {
-      machineStatus =
-          RunAttendant(*options.attendant, options.simulate, runner, console, scratchPath);
+      // The attendant's other lines, each on its own thread with its own pump.
+      const RunnerFor runnerFor = [&](int port, const auto& use) {
+        Console lineConsole;
+        MessagePump linePump(signals);
+        CallRunner lineRunner([&, port] { return makeModemFor(port); }, lineConsole, linePump,
+                              nullptr);
+        use(lineRunner, lineConsole);
+        lineRunner.Finish();
+      };
+      machineStatus = RunAttendant(*options.attendant, options.simulate, runner, runnerFor, console,
+                                   scratchPath);
     } else if (options.machine) {
       machineStatus = RunAnswerMachine(*options.machine, runner, console);
     } else {
