@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/g3_pages.h"
 #include "tests/support/worker_fixture.h"
-#include "zqv/protocol/t30/page_data.h"
+#include "zqv/faxfile/t4_coder.h"
 
 namespace zqv {
 namespace {
@@ -19,10 +18,11 @@ using testing_support::WorkerFixture;
 constexpr char kXon = 0x11;
 const std::string kOk = "\r\nOK\r\n";
 
-// A short page as a page file holds it: MH data closed by its RTC.
+// A short page as a page file holds it: MH data closed by its RTC, a bar where seed says.
 std::string Page(int seed) {
-  return t30::WithRtc(testing_support::CodePages({testing_support::PatternPage(seed, 4)}).front(),
-                      false);
+  TBilevelPage page(1728, 4);
+  page.FillRect(100 * seed, 0, 100 * seed + 40, 4);
+  return EncodeT4Page(page, {});
 }
 
 std::string Stuffed(const std::string& data) {
