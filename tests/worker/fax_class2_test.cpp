@@ -123,8 +123,8 @@ TEST_F(FaxClass2, PostPageFailuresAndTheirTexts) {
     const char* errorText;
   } cases[] = {
       {"the end came with the answer", "\r\n+FPTS:1\r\n\r\n+FHNG:0\r\n" + kOk, "", true, ""},
-      {"page refused", "\r\n+FPTS:2\r\n" + kOk, "", false,
-       "Page 1 was not taken by the far end (+FPTS:2)"},
+      {"procedure interrupt", "\r\n+FPTS:4\r\n" + kOk, "", false,
+       "Page 1 was not taken by the far end (+FPTS:4)"},
       {"status in the answer", "\r\n+FHNG:54\r\n" + kOk, "", false,
        "No response to EOP repeated 3 times"},
       {"status at the end", "\r\n+FPTS:1\r\n" + kOk, "\r\n+FHNG:50\r\n" + kOk, false,
@@ -144,6 +144,26 @@ TEST_F(FaxClass2, PostPageFailuresAndTheirTexts) {
     ASSERT_TRUE(AwaitComplete());
     EXPECT_EQ(completion.result, c.result);
     EXPECT_EQ(completion.errorText, c.errorText);
+    EXPECT_EQ(peer.ReadFor(50ms), "") << "nothing more";
+  }
+}
+
+TEST_F(FaxClass2, APageAnsweredRtnGoesAgainUntilItIsTakenOrTriedThreeTimes) {
+  for (const int refusals : {2, 3}) {
+    SCOPED_TRACE(refusals);
+    Connected();
+    PostSend(Page(3));
+    for (int tries = 1; tries <= 3; ++tries) {
+      EXPECT_EQ(TakePage(), Stuffed(Page(3)) + "\x10\x03") << "try " << tries;
+      EXPECT_EQ(NextCommand(), "AT+FET=2\r");
+      const bool refused = tries <= refusals;
+      peer.Send("\r\n+FPTS:" + std::string(refused ? "2" : "1") + "\r\n\r\n+FHNG:0\r\n" + kOk);
+      if (!refused) break;
+    }
+    ASSERT_TRUE(AwaitComplete());
+    EXPECT_EQ(completion.result, refusals < 3);
+    EXPECT_EQ(completion.errorText,
+              refusals < 3 ? "" : "Page 1 was not taken by the far end (+FPTS:2)");
     EXPECT_EQ(peer.ReadFor(50ms), "") << "nothing more";
   }
 }

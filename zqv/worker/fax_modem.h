@@ -128,9 +128,11 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxSend();
   bool FaxAnswer();
   bool FaxReceive();
-  // Class 2 and 2.0: one page sent and its post-page command (fax_transmission.cpp).
+  // Class 2 and 2.0: one page sent and its post-page command (fax_transmission.cpp); a page
+  // the far end answered RTN goes again while mayRepeat.
+  enum class TPageAnswer { Taken, Again, Failed };
   bool SendPage(std::uint8_t terminator);
-  bool EndPageApart(std::int32_t page, bool last);
+  TPageAnswer EndPageApart(std::int32_t page, bool last, bool mayRepeat);
   // A receive's file (fax_reception.cpp): made before the first page is asked for, and
   // published with the pages kept; false with completion_.errorText saying why it was not.
   bool OpenReceiveFile(std::optional<TFaxTiffWriter>& tiff);

@@ -16,6 +16,10 @@ constexpr std::uint8_t kEtx = 0x03;
 // Longest wait for the far end's answer to a post-page command, and for the call's end.
 constexpr std::int64_t kPostPageMs = 60000;
 constexpr std::int64_t kCallEndMs = 2000;
+// How often a page goes out before an RTN ends the call: the modem retrains before each.
+constexpr int kPageTries = 3;
+// The far end's answer to a page that asks for it again after a retrain (RTN).
+constexpr int kRetrainNegative = 2;
 }  // namespace
 
 bool TFaxModem::FaxDial() {
@@ -97,8 +101,13 @@ bool TFaxModem::FaxSend() {
     stream.Clear();
     stream.Write(page.data(), page.size());
     stream.SetPosition(0);
-    if (!SendPage(kEtx)) return false;
-    if (!EndPageApart(static_cast<std::int32_t>(i + 1), i + 1 == pages.size())) return false;
+    for (int tries = 1;; ++tries) {
+      if (!SendPage(kEtx)) return false;
+      const TPageAnswer answer =
+          EndPageApart(static_cast<std::int32_t>(i + 1), i + 1 == pages.size(), tries < kPageTries);
+      if (answer == TPageAnswer::Failed) return false;
+      if (answer == TPageAnswer::Taken) break;
+    }
   }
   return true;
 }
@@ -129,33 +138,35 @@ bool TFaxModem::SendPage(std::uint8_t terminator) {
   return false;
 }
 
-bool TFaxModem::EndPageApart(std::int32_t page, bool last) {
+TFaxModem::TPageAnswer TFaxModem::EndPageApart(std::int32_t page, bool last, bool mayRepeat) {
   const TFaxDialect& dialect = *faxDialect_;
   const TWaitOutcome r = Command(PostPageCommand(last) + "\r", kPostPageMs);
   std::string text = ReadResponse();
   if (HangupCode(text) != 0) {
     completion_.errorText = HangupText(text);
-    return false;
+    return TPageAnswer::Failed;
   }
-  if (r != TWaitOutcome::Done) return false;
+  if (r != TWaitOutcome::Done) return TPageAnswer::Failed;
   if (!Holds(text, "\r\nOK\r\n")) {
     completion_.errorText = "Call failed";
-    return false;
+    return TPageAnswer::Failed;
   }
-  // The far end's answer to the page: MCF or RTP go on; RTN or an interrupt end the call here.
+  // The far end's answer to the page: MCF or RTP go on, RTN asks for it again; an interrupt,
+  // or RTN once the page went out as often as it may, ends the call here.
   const std::optional<int> status = PageStatusReport(text, dialect.pageStatus);
+  if (status && *status == kRetrainNegative && mayRepeat) return TPageAnswer::Again;
   if (status && !PageGood(*status)) {
     completion_.errorText = "Page " + std::to_string(page) + " was not taken by the far end (" +
                             std::string(dialect.pageStatus) + std::to_string(*status) + ")";
-    return false;
+    return TPageAnswer::Failed;
   }
-  if (!last || Holds(text, std::string(dialect.hangup))) return true;
+  if (!last || Holds(text, std::string(dialect.hangup))) return TPageAnswer::Taken;
   // The modem reports the call's end to the command that asks for it, if not before.
-  if (Command("AT+FK\r", kCallEndMs) != TWaitOutcome::Done) return true;
+  if (Command("AT+FK\r", kCallEndMs) != TWaitOutcome::Done) return TPageAnswer::Taken;
   text = ReadResponse();
-  if (HangupCode(text) == 0) return true;
+  if (HangupCode(text) == 0) return TPageAnswer::Taken;
   completion_.errorText = HangupText(text);
-  return false;
+  return TPageAnswer::Failed;
 }
 
 }  // namespace zqv
