@@ -22,12 +22,15 @@
 #include "zqv/worker/class1_fax.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/fax_class.h"
+#include "zqv/worker/fax_dialect.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/request.h"
 #include "zqv/worker/voice_set.h"
 
 namespace zqv {
+
+class TFaxTiffWriter;
 
 // Takes the data a receive delivered since the last call; false once it wants no more (its
 // bound is reached, or its file failed): the receive is then asked to end.
@@ -125,10 +128,21 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxSend();
   bool FaxAnswer();
   bool FaxReceive();
-  // Class 1 and 1.0 (class1_requests.cpp): the class a fax call runs, and the requests in it.
+  // Class 2 and 2.0: one page sent and its post-page command (fax_transmission.cpp); a page
+  // the far end answered RTN goes again while mayRepeat.
+  enum class TPageAnswer { Taken, Again, Failed };
+  bool SendPage(std::uint8_t terminator);
+  TPageAnswer EndPageApart(std::int32_t page, bool last, bool mayRepeat);
+  // A receive's file (fax_reception.cpp): made before the first page is asked for, and
+  // published with the pages kept; false with completion_.errorText saying why it was not.
+  bool OpenReceiveFile(std::optional<TFaxTiffWriter>& tiff);
+  bool PublishReceived(TFaxTiffWriter& tiff, bool result, const std::string& noPageText);
+  // The class a fax call runs (class1_requests.cpp): the modem's own procedure in the words
+  // of class 2 or 2.0, or class 1 and 1.0 run here.
   struct TFaxRoute {
-    enum class Kind { Class20, Class1, Fail } kind;
+    enum class Kind { Modem, Class1, Fail } kind;
     t30::TServiceClass serviceClass;
+    const TFaxDialect* dialect = nullptr;
   };
   TFaxRoute FaxRoute();
   TClass1Fax& StartClass1();
@@ -235,6 +249,8 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::string remoteId_;
   FaxSession session_;
   std::int32_t pagesReceived_ = 0;
+  // The words of the class the fax call runs in the modem, from its dial or answer on.
+  const TFaxDialect* faxDialect_ = &Class20Dialect();
   // The class 1 fax call in progress, from its dial or answer on.
   std::optional<TClass1Fax> class1_;
   // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.
