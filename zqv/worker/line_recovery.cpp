@@ -49,6 +49,9 @@ bool TFaxModem::Rest(std::int64_t limitMs) {
 }
 
 bool TFaxModem::SetUpAgain() {
+  // The call went with the line: a modem that kept it off hook (one that ignores DTR, or took
+  // a call while it answered nothing) hangs up first.
+  Try("ATH");
   // As the last open asked: the requests since may have carried other values.
   FDialect = openDialect_;
   codecPreference_ = openCodecPreference_;
