@@ -249,7 +249,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   int silentCommands_ = 0;
 
   // Whether the last open read the identity, what it read and what its quirks change.
-  bool quirksOn_ = true;
+  bool quirksOn_ = false;
   ModemIdentity identity_;
   QuirkEffects quirks_;
 

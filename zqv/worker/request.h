@@ -29,8 +29,9 @@ struct TRequest {
   std::string country = {};
   // Open: what the codec choice weighs (unless told, the port of 38400 baud, 8N1).
   CodecPreference codecPreference = {std::nullopt, 3840};
-  // Open: whether the modem's identity is read and the quirks known for it applied.
-  bool quirks = true;
+  // Open: whether the modem's identity is read and the quirks known for it applied (the
+  // component asks for it unless told not to).
+  bool quirks = false;
   // Open: how long a line that stopped answering, or whose modem went away, is worked on
   // before it counts as lost (0: never: requests fail as they come, as without it).
   std::int32_t lineRecoveryMs = 0;
