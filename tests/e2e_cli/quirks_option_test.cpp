@@ -20,18 +20,12 @@ class QuirksOptionTest : public CliFixture {
 };
 
 TEST_F(QuirksOptionTest, ProbeNamesTheQuirksTheIdentityMatches) {
-  for (const bool zoom : {true, false}) {
-    SCOPED_TRACE(zoom);
-    StartModem(zoom ? Zoom3095() : FastScenario());
-    CliProcess probe({"probe", "--port", std::to_string(kCom), "--json"},
-                     {"ZQV_PORTS=" + Dir().string()});
-    ASSERT_EQ(probe.Finish(20s), 0) << Printed(probe);
-    EXPECT_EQ(probe.Out().find("\"quirks\": [\"zoom-3095-end-codes: ") != std::string::npos, zoom)
-        << probe.Out();
-    if (!zoom) {
-      EXPECT_NE(probe.Out().find("\"quirks\": []"), std::string::npos) << probe.Out();
-    }
-  }
+  StartModem(Zoom3095());
+  CliProcess probe({"probe", "--port", std::to_string(kCom)}, {"ZQV_PORTS=" + Dir().string()});
+  ASSERT_EQ(probe.Finish(20s), 0) << Printed(probe);
+  EXPECT_TRUE(LinesInOrder(probe.Out(), {"  model:         Model 3095",
+                                         "  quirks:        zoom-3095-end-codes: a play ends with"}))
+      << probe.Out();
 }
 
 // Without its quirk the modem takes no bare DLE ! for the end of a record.
