@@ -294,6 +294,17 @@ Options Parse(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--no-quirks") {
+      options.quirks = false;
+    } else if (auto seconds = TakeOptionValue(in, arg, "--line-recovery")) {
+      std::int32_t n = -1;
+      const char* last = seconds->data() + seconds->size();
+      const auto [end, err] = std::from_chars(seconds->data(), last, n);
+      if (seconds->empty() || err != std::errc() || end != last || n < 0 || n > 86400) {
+        throw Failure{"--line-recovery needs seconds from 0 to 86400, not '" +
+                      zqv::PrintableText(*seconds) + "'"};
+      }
+      options.lineRecoverySeconds = n;
     } else if (arg == "--dither") {
       options.fax.dither = true;
     } else if (arg == "--no-header") {
@@ -526,6 +537,13 @@ std::string HelpText(const HelpParts& build) {
          "                       what a NUMBER's leading + dials (default " +
          std::string(kDefaultIntlPrefix) +
          ", or the --country's)\n"
+         "  --no-quirks          drive every modem alike: the open reads no identity and\n"
+         "                       applies none of the known models' quirks\n"
+         "  --line-recovery SECONDS\n"
+         "                       how long a modem that stops answering, or goes away, is\n"
+         "                       worked on (ATH, DTR dropped, the port opened anew until\n"
+         "                       it is back) before the line counts as lost; 0: never\n"
+         "                       (default 60 for answer-machine and attendant, else 0)\n"
          "  --force              record and fax-receive replace a FILE that exists (without\n"
          "                       it, such a FILE is refused before the call)\n"
          "  --dither             fax every page by error diffusion (default: chosen from\n"

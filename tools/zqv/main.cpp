@@ -207,8 +207,11 @@ int Main(const std::vector<std::string>& args) {
       if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
     }
     modem->SetFaxClass(options.faxClass);
+    modem->SetQuirks(options.quirks);
+    const bool machine = options.machine || options.attendant;
+    modem->SetLineRecovery(options.lineRecoverySeconds.value_or(machine ? 60 : 0) * 1000);
     // The answering machine keeps every message: a name taken already gets the next free one.
-    if (options.machine || options.attendant) {
+    if (machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);
     } else if (options.force) {
       modem->SetFileExisting(zqv::TFileExisting::Replace);

@@ -16,6 +16,7 @@
 #include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/quirks.h"
 #include "zqv/protocol/response_text.h"
 #include "zqv/protocol/t30/fax_class_choice.h"
 #include "zqv/protocol/voice_codec_kind.h"
@@ -159,6 +160,28 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // of its own with callWaiting set. False when the text holds none or no call is up.
   bool CallWaiting(const std::string& text);
 
+  // At a V.253 open with quirks on: the modem's identity read, and what the quirks known for it
+  // change (quirks_setup.cpp). The "#" set's modems have no entry, so their open is as it was.
+  void ReadIdentity();
+
+  // A line that heals itself (line_recovery.cpp). The command waits that ended without an
+  // answer are counted in a row; two, or the modem gone, on a line that was up and with
+  // recovery asked for, have the line recovered once the request's completion is out.
+  void NoteAnswer(TWaitOutcome outcome);
+  bool LineNeedsRecovery() const;
+  // The steps, each tried when the one before did not bring the modem back: the end codes and
+  // ATH; DTR dropped (the port closed) and the port opened again; the port's name opened anew
+  // until the limit. A step that reaches the modem sets it up as the last open did. The host is
+  // told by UM_LINE: Back, or Lost with the port closed.
+  void RecoverLine();
+  bool WakeLine();
+  bool OpenAgain();
+  bool AwaitModem();
+  bool SetUpAgain();
+  // Waits limitMs unless the stop comes first (false then).
+  bool Rest(std::int64_t limitMs);
+  void PostLine(TLineNotice notice);
+
   // The voice set's part of an open and a hang-up (voice_setup.cpp).
   bool SettleDialect();
   bool SendInitString();
@@ -230,6 +253,19 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   static constexpr std::size_t kRingTextLimit = 4096;
   std::string ringText_;
   std::optional<std::int64_t> lastRingMs_;
+
+  // What the last open asked for of a line that stops answering (see TRequest), whether it
+  // succeeded, its values for the set-up, and the command waits in a row that had no answer.
+  std::int64_t lineRecoveryMs_ = 0;
+  bool lineUp_ = false;
+  TDialect openDialect_ = TDialect::Hash;
+  CodecPreference openCodecPreference_ = {std::nullopt, 3840};
+  int silentCommands_ = 0;
+
+  // Whether the last open read the identity, what it read and what its quirks change.
+  bool quirksOn_ = false;
+  ModemIdentity identity_;
+  QuirkEffects quirks_;
 
   // The last open failed and completion_.errorText says why.
   bool openFailed_ = false;
