@@ -294,6 +294,8 @@ Options Parse(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--no-ecm") {
+      options.faxEcm = false;
     } else if (arg == "--dither") {
       options.fax.dither = true;
     } else if (arg == "--no-header") {
@@ -515,6 +517,8 @@ std::string HelpText() {
          "                       fax), auto (the best the modem lists: 2.0, then 1.0,\n"
          "                       then 1), 1 or 1.0 (the fax procedure runs in zqv), or 2\n"
          "                       (which zqv does not run yet: the fax fails)\n"
+         "  --no-ecm             class 1 and 1.0 fax without error correction (by default\n"
+         "                       it is used where the far end has it too)\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries), and the open\n"

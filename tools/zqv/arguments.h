@@ -64,6 +64,7 @@ struct Options {
   std::optional<std::string> country;               // --country CC, upper case
   FaxPageOptions fax;
   zqv::TFaxClass faxClass = zqv::TFaxClass::Class2_0;  // --fax-class
+  bool faxEcm = true;                                  // --no-ecm turns it off
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;      // answer-machine in place of steps
   std::optional<AttendantOptions> attendant;  // attendant in place of steps

@@ -205,6 +205,7 @@ int Main(const std::vector<std::string>& args) {
       if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
     }
     modem->SetFaxClass(options.faxClass);
+    modem->SetFaxEcm(options.faxEcm);
     // The answering machine keeps every message: a name taken already gets the next free one.
     if (options.machine || options.attendant) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);

@@ -169,6 +169,15 @@ class TZQV : public TCustomControl {
     owner_.Check();
     FFaxClass = faxClass;
   }
+  // Whether a class 1 or 1.0 fax uses error correction where the far end has it (on by default).
+  bool FaxEcm() const {
+    owner_.Check();
+    return FFaxEcm;
+  }
+  void SetFaxEcm(bool on) {
+    owner_.Check();
+    FFaxEcm = on;
+  }
 
   // Requests.
   void OpenPort(bool open);
@@ -296,6 +305,7 @@ class TZQV : public TCustomControl {
   std::optional<VoiceCodecKind> FCodecOverride;
   NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
   TFaxClass FFaxClass = TFaxClass::Class2_0;
+  bool FFaxEcm = true;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

@@ -19,6 +19,8 @@ constexpr std::int64_t DialMs = 70000;
 constexpr std::int64_t TrainingMs = 10000;  // the check follows its DCS within 75 ms
 constexpr std::int64_t FrameMs = 10000;     // one frame: at 300 bit/s, 100 octets take 3 s
 constexpr std::size_t FrameMost = 512;
+// A data frame: address, control, FCF, frame number, 256 octets and the FCS, with room to spare.
+constexpr std::size_t DataFrameMost = 1024;
 constexpr std::size_t TrainingMost = 64 * 1024;
 constexpr std::size_t PageMost = 8u << 20;
 // How long a page at its rate may take to receive: the longest page a machine sends (about
@@ -59,8 +61,17 @@ TPortEnd TClass1Call::Run(TUntil until) {
         deadlines_[static_cast<std::size_t>(start->Timer)] = MonotonicMs() + start->Milliseconds;
       } else if (const auto* stop = std::get_if<t30::TStopTimer>(&action)) {
         deadlines_[static_cast<std::size_t>(stop->Timer)].reset();
-      } else if (std::holds_alternative<t30::TKeepPage>(action)) {
-        if (keep_ && session_.Settings()) keep_(page_, *session_.Settings());
+      } else if (const auto* kept = std::get_if<t30::TKeepPage>(&action)) {
+        if (keep_ && session_.Settings()) {
+          const t30::TSettings& settings = *session_.Settings();
+          if (settings.Ecm) {
+            // The frames' last octets after the RTC are padding, no part of the page.
+            const auto pages = t30::SplitPages(kept->Data, settings.TwoDimensional);
+            keep_(pages.empty() ? kept->Data : pages.front(), settings);
+          } else {
+            keep_(page_, settings);
+          }
+        }
       } else if (const auto* hangUp = std::get_if<t30::THangUp>(&action)) {
         ended_ = true;
         code_ = hangUp->Code;
@@ -101,8 +112,10 @@ bool TClass1Call::Failed(const TPortAnswer& answer) {
 }
 
 std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
-  if (const auto* send = std::get_if<t30::TSendFrames>(&action)) return SendFrames(*send);
-  if (std::holds_alternative<t30::TReceiveFrame>(action)) return ReceiveFrame();
+  if (const auto* send = std::get_if<t30::TSendFrames>(&action))
+    return SendFrames(send->Frames, "AT+FTH=3");
+  if (std::holds_alternative<t30::TReceiveFrame>(action))
+    return ReceiveFrame("AT+FRH=3", FrameMost);
   if (const auto* silence = std::get_if<t30::TSendSilence>(&action))
     return Silence("AT+FTS=", silence->Milliseconds);
   if (const auto* silence = std::get_if<t30::TAwaitSilence>(&action))
@@ -119,18 +132,27 @@ std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
             ? t30::FillScanLines(pages_[page->Page], t30::ScanLineBits(t30::BitRate(settings.Rate),
                                                                        settings.ScanTimeMs))
             : std::string();
+    // In error correction the session sends the page itself, in frames.
+    if (settings.Ecm) return t30::TPageTaken{data};
     return Transmit("AT+FTM=" + Number(t30::ModemCode(settings.Rate, false)), data,
                     t30::BitRate(settings.Rate));
   }
   if (const auto* receive = std::get_if<t30::TReceivePage>(&action)) return ReceivePage(*receive);
+  if (const auto* send = std::get_if<t30::TSendDataFrames>(&action))
+    return SendFrames(send->Frames,
+                      "AT+FTH=" + Number(t30::ModemCode(send->Rate, send->LongTraining)));
+  if (const auto* receive = std::get_if<t30::TReceiveDataFrame>(&action))
+    return ReceiveFrame("AT+FRH=" + Number(t30::ModemCode(receive->Rate, receive->LongTraining)),
+                        DataFrameMost);
   return t30::TCommandDone{t30::TResult::Error};
 }
 
-std::optional<t30::TEvent> TClass1Call::SendFrames(const t30::TSendFrames& send) {
+std::optional<t30::TEvent> TClass1Call::SendFrames(const std::vector<t30::TFrame>& frames,
+                                                   const std::string& command) {
   const t30::TCommandDone failed{t30::TResult::Error};
-  for (const t30::TFrame& frame : send.Frames) {
+  for (const t30::TFrame& frame : frames) {
     if (!framesOpen_) {
-      const TPortAnswer open = port_.Command("AT+FTH=3", CommandMs);
+      const TPortAnswer open = port_.Command(command, CommandMs);
       if (Failed(open)) return std::nullopt;
       if (open.Result != TClass1Result::Connect) return failed;
     }
@@ -159,13 +181,13 @@ std::optional<std::pair<t30::TTimer, std::int64_t>> TClass1Call::NextDeadline() 
   return next;
 }
 
-std::optional<t30::TEvent> TClass1Call::ReceiveFrame() {
+std::optional<t30::TEvent> TClass1Call::ReceiveFrame(const std::string& receive, std::size_t most) {
   const bool dial = !dialCommand_.empty();
-  const std::string command = dial ? std::exchange(dialCommand_, {}) : "AT+FRH=3";
+  const std::string command = dial ? std::exchange(dialCommand_, {}) : receive;
   const auto next = NextDeadline();
   const std::int64_t connectMs =
       dial ? DialMs : (next ? std::max<std::int64_t>(next->second - MonotonicMs(), 0) : DialMs);
-  const TPortAnswer answer = port_.Receive(command, connectMs, FrameMs, FrameMost);
+  const TPortAnswer answer = port_.Receive(command, connectMs, FrameMs, most);
   if (Failed(answer)) return std::nullopt;
   const bool connected = answer.Text.find("CONNECT") != std::string::npos;
   if (dial && !connected && answer.End == TPortEnd::Done) {

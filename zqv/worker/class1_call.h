@@ -43,8 +43,10 @@ class TClass1Call {
 
  private:
   std::optional<t30::TEvent> Execute(const t30::TAction& action);
-  std::optional<t30::TEvent> SendFrames(const t30::TSendFrames& send);
-  std::optional<t30::TEvent> ReceiveFrame();
+  // Frames through the command (+FTH at a rate), and one frame through +FRH at a rate.
+  std::optional<t30::TEvent> SendFrames(const std::vector<t30::TFrame>& frames,
+                                        const std::string& command);
+  std::optional<t30::TEvent> ReceiveFrame(const std::string& command, std::size_t most);
   std::optional<t30::TEvent> ReceiveTraining(const t30::TReceiveTraining& receive);
   std::optional<t30::TEvent> ReceivePage(const t30::TReceivePage& receive);
   std::optional<t30::TEvent> Transmit(const std::string& command, const std::string& data,

@@ -69,6 +69,9 @@ struct Class1Line::Hooks {
   static void SendFrame(void* user, const std::uint8_t* msg, int len) {
     static_cast<Class1Line*>(user)->SendFarFrame(msg, len);
   }
+  static void ReceiveFrame(void* user, const std::uint8_t* msg, int len, int ok) {
+    static_cast<Class1Line*>(user)->ReceiveFarFrame(msg, len, ok);
+  }
 };
 
 void Class1Line::T31Free::operator()(t31_state_s* s) const {
@@ -132,6 +135,8 @@ void Class1Line::Connect(bool farEndCalls, const Class1Settings& settings) {
   trainingsToSpoil_ = settings.failTrainings;
   rtnToSend_ = settings.rtnPages;
   framesSent_ = 0;
+  dataFramesReceived_ = 0;
+  farReceive_ = nullptr;
   spoiling_ = false;
   t31_call_event(modem_.get(), farEndCalls ? AT_CALL_EVENT_ANSWERED : AT_CALL_EVENT_CONNECTED);
 }
@@ -161,6 +166,7 @@ void Class1Line::RunBlock() {
     t31_rx(modem_.get(), toModem.data(), kBlockSamples);
     return;
   }
+  HookFarReceive();
   fax_rx(far_.get(), toFar.data(), kBlockSamples);
   if (spoiling_) {
     // A training it was told to refuse: its check of the zero run never passes.
@@ -171,6 +177,31 @@ void Class1Line::RunBlock() {
   const int got = fax_tx(far_.get(), toModem.data(), kBlockSamples);
   for (int i = got; i < kBlockSamples; ++i) toModem[static_cast<std::size_t>(i)] = 0;
   t31_rx(modem_.get(), toModem.data(), kBlockSamples);
+}
+
+void Class1Line::HookFarReceive() {
+  if (settings_.spoilDataFrames.empty()) return;
+  // The far end sets up its receiver again at each change of modem: wrap it each time.
+  hdlc_rx_state_t& rx = far_->modems.hdlc_rx;
+  if (rx.frame_handler == Hooks::ReceiveFrame) return;
+  farReceive_ = rx.frame_handler;
+  farReceiveUser_ = rx.frame_user_data;
+  rx.frame_handler = Hooks::ReceiveFrame;
+  rx.frame_user_data = this;
+}
+
+void Class1Line::ReceiveFarFrame(const std::uint8_t* msg, int len, int ok) {
+  constexpr std::uint8_t kFcd = 0x06;
+  if (ok && msg != nullptr && len >= 3 && (msg[2] & ~kXBit) == kFcd) {
+    ++dataFramesReceived_;
+    for (const int n : settings_.spoilDataFrames) {
+      if (n == dataFramesReceived_) {
+        Note("~FCD " + std::to_string(len > 3 ? msg[3] : 0));
+        ok = 0;
+      }
+    }
+  }
+  if (farReceive_) farReceive_(farReceiveUser_, msg, len, ok);
 }
 
 void Class1Line::FarEndFrame(bool incoming, std::uint8_t fcf) {
