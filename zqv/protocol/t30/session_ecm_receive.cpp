@@ -81,8 +81,17 @@ void TSession::ReceiveDataFrame(const TFrame& frame) {
     EndOfData();
     return;
   }
-  if (kind == fcf::FCD && Frames_.Take(frame)) ReceiveLong_ = false;
-  AskDataFrame();
+  if (kind == fcf::FCD) {
+    if (Frames_.Take(frame)) ReceiveLong_ = false;
+    AskDataFrame();
+    return;
+  }
+  // A command where data was due (the modem passed it on at the message rate): read it as one.
+  State_ = TState::AwaitCommand;
+  if (Gather(frame))
+    ReceiveGroup();
+  else
+    Listen();
 }
 
 void TSession::EndOfData() {
