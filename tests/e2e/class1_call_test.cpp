@@ -39,13 +39,26 @@ class Class1Fax : public testing::Test {
     settings.lineSpeed = 10;
     scenario.class1 = std::move(settings);
     sim = std::make_unique<sim::SimModem>(
-        scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
+        scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom},
+        [](const sim::LogEntry& e) {
+          if (!getenv("ZQV_DEBUG")) return;
+          std::string t = e.text;
+          if (t.size() > 80) t = t.substr(0, 80) + "...";
+          for (char& ch : t)
+            if (ch == '\r' || ch == '\n') ch = '|';
+          fprintf(stderr, "%d %s\n", int(e.kind), t.c_str());
+        });
     modem = std::make_unique<TModem>(testing_support::PrivateLockDir());
     modem->SetPortName("COM" + std::to_string(kCom));
     modem->SetSettings("38400,n,8,1");
     ASSERT_TRUE(modem->Open());
     fax = std::make_unique<TClass1Fax>(*modem, stop, nullptr);
     TClass1Port(*modem, stop, nullptr).Command("ATE0", 2000);
+    if (getenv("ZQV_DEBUG")) {
+      TClass1Port(*modem, stop, nullptr).Command("AT+FCLASS=1", 2000);
+      TClass1Port(*modem, stop, nullptr).Command("AT+FTH=?", 2000);
+      TClass1Port(*modem, stop, nullptr).Command("AT+FRH=?", 2000);
+    }
   }
   void End() {
     TClass1Port(*modem, stop, nullptr).Command("ATH", 2000);

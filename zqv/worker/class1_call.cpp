@@ -6,6 +6,7 @@
 #include "zqv/faxfile/t4_rows.h"
 #include "zqv/os/clock.h"
 #include "zqv/protocol/t30/hangup_codes.h"
+#include "zqv/protocol/t30/hdlc_bits.h"
 #include "zqv/protocol/t30/page_data.h"
 
 namespace zqv {
@@ -19,8 +20,6 @@ constexpr std::int64_t DialMs = 70000;
 constexpr std::int64_t TrainingMs = 10000;  // the check follows its DCS within 75 ms
 constexpr std::int64_t FrameMs = 10000;     // one frame: at 300 bit/s, 100 octets take 3 s
 constexpr std::size_t FrameMost = 512;
-// A data frame: address, control, FCF, frame number, 256 octets and the FCS, with room to spare.
-constexpr std::size_t DataFrameMost = 1024;
 constexpr std::size_t TrainingMost = 64 * 1024;
 constexpr std::size_t PageMost = 8u << 20;
 // How long a page at its rate may take to receive: the longest page a machine sends (about
@@ -112,6 +111,11 @@ bool TClass1Call::Failed(const TPortAnswer& answer) {
 }
 
 std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
+  if (!std::holds_alternative<t30::TReceiveDataFrame>(action)) {
+    // Frames of a carrier the session no longer reads (the RCPs after the first) are dropped.
+    dataFrames_.clear();
+    dataEnded_ = false;
+  }
   if (const auto* send = std::get_if<t30::TSendFrames>(&action))
     return SendFrames(send->Frames, "AT+FTH=3");
   if (std::holds_alternative<t30::TReceiveFrame>(action))
@@ -138,12 +142,14 @@ std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
                     t30::BitRate(settings.Rate));
   }
   if (const auto* receive = std::get_if<t30::TReceivePage>(&action)) return ReceivePage(*receive);
-  if (const auto* send = std::get_if<t30::TSendDataFrames>(&action))
-    return SendFrames(send->Frames,
-                      "AT+FTH=" + Number(t30::ModemCode(send->Rate, send->LongTraining)));
+  if (const auto* send = std::get_if<t30::TSendDataFrames>(&action)) {
+    // Modems frame only at the low rate: the frames go out as data, framed here.
+    const std::int32_t bitRate = t30::BitRate(send->Rate);
+    return Transmit("AT+FTM=" + Number(t30::ModemCode(send->Rate, send->LongTraining)),
+                    t30::HdlcBits(send->Frames, std::max<std::size_t>(8, bitRate / 400)), bitRate);
+  }
   if (const auto* receive = std::get_if<t30::TReceiveDataFrame>(&action))
-    return ReceiveFrame("AT+FRH=" + Number(t30::ModemCode(receive->Rate, receive->LongTraining)),
-                        DataFrameMost);
+    return ReceiveDataFrame(*receive);
   return t30::TCommandDone{t30::TResult::Error};
 }
 
@@ -260,6 +266,45 @@ std::optional<t30::TEvent> TClass1Call::ReceivePage(const t30::TReceivePage& rec
   // A page that holds no line, or was cut by its limit, is not one to confirm.
   const bool good = answer.End == TPortEnd::Done && CountT4Rows(page_, layout) > 0;
   return t30::TPageDataDone{good};
+}
+
+std::optional<t30::TEvent> TClass1Call::ReceiveDataFrame(const t30::TReceiveDataFrame& receive) {
+  if (dataFrames_.empty()) {
+    if (std::exchange(dataEnded_, false)) return t30::TCommandDone{t30::TResult::NoCarrier};
+    const auto next = NextDeadline();
+    const std::int64_t connectMs =
+        next ? std::max<std::int64_t>(next->second - MonotonicMs(), 0) : TrainingMs;
+    const TPortAnswer answer =
+        port_.Receive("AT+FRM=" + Number(t30::ModemCode(receive.Rate, receive.LongTraining)),
+                      connectMs, PageMs, PageMost);
+    if (Failed(answer)) return std::nullopt;
+    const bool connected = answer.Text.find("CONNECT") != std::string::npos;
+    if (answer.End == TPortEnd::TimedOut && !connected && next) {
+      deadlines_[static_cast<std::size_t>(next->first)].reset();
+      return t30::TTimerExpired{next->first};
+    }
+    if (!connected) {
+      if (answer.Result == TClass1Result::CarrierMismatch)
+        return t30::TCommandDone{t30::TResult::CarrierMismatch};
+      if (answer.Result == TClass1Result::Error) return t30::TCommandDone{t30::TResult::Error};
+      return t30::TCommandDone{t30::TResult::NoCarrier};
+    }
+    // The carrier's frames, each handed to the session as it asks for the next.
+    t30::THdlcReader reader;
+    reader.Feed(answer.Data);
+    for (const t30::THdlcFrame& found : reader.Take()) {
+      const auto frame = found.Good ? t30::ParseFrame(found.Octets) : std::nullopt;
+      if (frame)
+        dataFrames_.push_back(t30::TFrameReceived{*frame});
+      else
+        dataFrames_.push_back(t30::TFrameBad{});
+    }
+    if (dataFrames_.empty()) return t30::TCommandDone{t30::TResult::NoCarrier};
+    dataEnded_ = true;
+  }
+  t30::TEvent event = std::move(dataFrames_.front());
+  dataFrames_.pop_front();
+  return event;
 }
 
 std::optional<t30::TEvent> TClass1Call::Transmit(const std::string& command,

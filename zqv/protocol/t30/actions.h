@@ -56,16 +56,17 @@ struct TReceivePage {
   bool operator==(const TReceivePage&) const = default;
 };
 
-// Error correction: send frames of page data at the message rate (+FTH at the rate, the long
-// training after a change of rate); ends with TCommandDone.
+// Error correction: send frames of page data at the message rate (framed by the host and sent
+// through +FTM, the long training after a change of rate); ends with TCommandDone.
 struct TSendDataFrames {
   TRate Rate = TRate::V27ter2400;
   bool LongTraining = false;
   std::vector<TFrame> Frames;
   bool operator==(const TSendDataFrames&) const = default;
 };
-// Error correction: take in one frame at the message rate (+FRH at the rate): TFrameReceived,
-// TFrameBad or TCommandDone (the carrier ended, or frames came at the low rate).
+// Error correction: take in one frame at the message rate (the carrier through +FRM, its frames
+// found by the host): TFrameReceived, TFrameBad or TCommandDone (the carrier ended, or frames
+// came at the low rate).
 struct TReceiveDataFrame {
   TRate Rate = TRate::V27ter2400;
   bool LongTraining = false;
