@@ -555,7 +555,8 @@ Fax class 1 and 1.0 (a T.31 modem; the far end is a T.30 fax machine):
   --class1-ftt N       the far end refuses the first N trainings it hears (FTT)
   --class1-rtn N       the far end answers the first N pages with RTN in place of MCF
   --class1-drop LIST   frames the far end sends (counted from 1 in the call, e.g. 2,5)
-                       arrive as no frame at all
+                       arrive as no frame at all (an error correction data frame: as a
+                       garbled one)
   --class1-spoil LIST  error correction data frames the far end receives (counted from 1
                        in the call) arrive with a bad frame check, so it asks for them again
 

@@ -13,6 +13,7 @@ namespace zqv::sim {
 namespace {
 
 constexpr std::uint8_t kXBit = 0x01;  // set in frames from the calling machine
+constexpr std::uint8_t kFcd = 0x06;   // an error correction data frame
 
 std::string FrameName(std::uint8_t fcf) {
   return t30_frametype(fcf);
@@ -191,7 +192,6 @@ void Class1Line::HookFarReceive() {
 }
 
 void Class1Line::ReceiveFarFrame(const std::uint8_t* msg, int len, int ok) {
-  constexpr std::uint8_t kFcd = 0x06;
   if (ok && msg != nullptr && len >= 3 && (msg[2] & ~kXBit) == kFcd) {
     ++dataFramesReceived_;
     for (const int n : settings_.spoilDataFrames) {
@@ -228,11 +228,18 @@ void Class1Line::SendFarFrame(const std::uint8_t* msg, int len) {
   ++framesSent_;
   const std::uint8_t type = static_cast<std::uint8_t>(msg[2] & ~kXBit);
   for (const int n : settings_.dropFrames) {
-    if (n == framesSent_) {
-      // Lost on the line: the far end goes on as if it had gone.
-      Note("-" + FrameName(type));
+    if (n != framesSent_) continue;
+    Note("-" + FrameName(type));
+    if (type == kFcd) {
+      // Its data frames go out one after the other as the line takes them: this one goes out
+      // garbled (no address) and reaches the terminal as no frame.
+      std::string frame(reinterpret_cast<const char*>(msg), static_cast<std::size_t>(len));
+      frame[0] = 0;
+      farSend_(farSendUser_, reinterpret_cast<const std::uint8_t*>(frame.data()), len);
       return;
     }
+    // Lost on the line: the far end goes on as if it had gone.
+    return;
   }
   if (type == T30_MCF && rtnToSend_ > 0) {
     // Its own state goes on as after MCF, so the page it kept stays kept.

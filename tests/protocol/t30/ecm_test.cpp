@@ -314,6 +314,12 @@ TEST(T30EcmReceive, FramesGatheredAndAskedForUntilTheBlockIsWhole) {
        {"send PPR", "send ERR", "send ERR", "keep 2", "send MCF"},
        {Joined({0})},
        hangup::Normal},
+      {"a sender that counts only the frames it sends again",
+       {Data({0, 2}), Rcp, Pps(fcf::EOP, 0, 0, 3), Data({1}), Rcp, Pps(fcf::EOP, 0, 0, 1),
+        Command(fcf::DCN)},
+       {"send PPR", "keep 6", "send MCF"},
+       {Joined({0, 1, 2})},
+       hangup::Normal},
       {"no data before T2", {Expire(TTimer::T2)}, {"send DCN"}, {}, hangup::PageNotReceived},
   };
   for (const TCase& c : cases) {

@@ -188,6 +188,8 @@ class TSession {
   std::string EcmData_;                 // the page's confirmed blocks
   bool EcmLost_ = false;                // a block of the page was given up
   std::optional<std::pair<std::uint8_t, std::uint8_t>> BlockDone_;  // page and block confirmed
+  // The block being taken in (page and block) and how many frames it has.
+  std::pair<std::pair<std::uint8_t, std::uint8_t>, std::size_t> BlockSize_{};
   bool ReceiveLong_ = false;
 };
 

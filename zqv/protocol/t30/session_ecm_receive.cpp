@@ -1,5 +1,6 @@
 // The receiving side in error correction: a block's frames taken in at the message rate, PPS
 // answered with MCF or with PPR naming the frames that did not come, CTC, EOR and RR answered.
+#include <algorithm>
 #include <utility>
 
 #include "zqv/protocol/t30/hangup_codes.h"
@@ -154,12 +155,17 @@ void TSession::ReceiveEcmCommand(const TFrame& command) {
     Listen();
     return;
   }
-  const TFrameSet missing = Frames_.Missing(pps->Frames);
+  // After frames were sent again, a sender may count only those: the block is as long as the
+  // longest count given for it.
+  if (BlockSize_.first != block) BlockSize_ = {block, 0};
+  BlockSize_.second = std::max(BlockSize_.second, pps->Frames);
+  const std::size_t frames = BlockSize_.second;
+  const TFrameSet missing = Frames_.Missing(frames);
   if (missing.any()) {
     RespondEcm(fcf::PPR, EncodeFrameSet(missing), TAfter::Data);
     return;
   }
-  EcmData_ += Frames_.Data(pps->Frames);
+  EcmData_ += Frames_.Data(frames);
   Frames_.Clear();
   BlockDone_ = block;
   if (named != 0) {
