@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,21 @@ struct TCase {
   bool send;
 };
 
-std::string Name(const testing::TestParamInfo<TCase>& info) {
-  const TCase& c = info.param;
+std::string Describe(const TCase& c) {
   return std::string(c.send ? "Send" : "Receive") +
          (c.faxClass == TFaxClass::Class1 ? "Class1" : "Class1_0") +
          (c.ecm == TEcm::On        ? "Ecm"
           : c.ecm == TEcm::OffHere ? "NoEcmHere"
                                    : "NoEcmThere") +
          (c.v253 ? "V253" : "Hash");
+}
+
+std::string Name(const testing::TestParamInfo<TCase>& info) {
+  return Describe(info.param);
+}
+
+void PrintTo(const TCase& c, std::ostream* os) {
+  *os << Describe(c);
 }
 
 sim::Scenario ScenarioOf(const TCase& c) {
