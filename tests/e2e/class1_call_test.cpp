@@ -188,7 +188,9 @@ TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
     // data frame is asked for again all the same.
     EXPECT_EQ(Count(far.frames, "-"), c.dropFrames.size());
     EXPECT_EQ(Count(far.frames, "<PPR") > 0, Count(far.frames, "-FCD") > 0);
-    if (!c.dropFrames.empty()) EXPECT_GT(Count(far.frames, "-FCD"), 0u);
+    if (!c.dropFrames.empty()) {
+      EXPECT_GT(Count(far.frames, "-FCD"), 0u);
+    }
   }
 }
 
