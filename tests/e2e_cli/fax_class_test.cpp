@@ -62,6 +62,20 @@ TEST_F(FaxClassTest, ErrorCorrectionRunsWhereTheFarEndHasItUnlessTurnedOff) {
   }
 }
 
+TEST_F(FaxClassTest, Class2SendsThePageInTheModemsOwnWords) {
+  StartModem();
+  const std::string page = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
+  auto cli = Start({"--fax-class", "2", "open", "fax", "5551234", page, "hangup", "close"});
+  EXPECT_EQ(cli->Finish(30s), 0) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 2 fax 5551234 " + page + ": ok"}));
+  const auto lines = modem->CommandLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "AT+FCLASS=2\r"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "AT+FET=2\r"), lines.end());
+  const sim::Recording rec = modem->Snapshot();
+  ASSERT_EQ(rec.pages.size(), 1u);
+  EXPECT_EQ(rec.pages[0].endCode, '\x03');
+}
+
 TEST_F(FaxClassTest, AClassTheModemLacksFailsAndABadOneIsRefused) {
   testing_support::TempDir dir;
   StartModem(Class1Modem(dir.Path() / "in.tif"));
