@@ -393,6 +393,9 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.class1.rtnPages = ToInt(key, value, 0, 100);
   } else if (key == "class1-drop") {
     for (const std::size_t n : Cuts(key, value)) s.class1.dropFrames.push_back(static_cast<int>(n));
+  } else if (key == "class1-spoil") {
+    for (const std::size_t n : Cuts(key, value))
+      s.class1.spoilDataFrames.push_back(static_cast<int>(n));
   } else if (key == "frame-ms") {
     s.framePeriod = std::chrono::microseconds(1000 * ToInt(key, value, 1, 1000));
   } else if (key == "fifo-ms") {
@@ -567,7 +570,10 @@ Fax class 1 and 1.0 (a T.31 modem; the far end is a T.30 fax machine):
   --class1-ftt N       the far end refuses the first N trainings it hears (FTT)
   --class1-rtn N       the far end answers the first N pages with RTN in place of MCF
   --class1-drop LIST   frames the far end sends (counted from 1 in the call, e.g. 2,5)
-                       arrive as no frame at all
+                       arrive as no frame at all (an error correction data frame: as a
+                       garbled one)
+  --class1-spoil LIST  error correction data frames the far end receives (counted from 1
+                       in the call) arrive with a bad frame check, so it asks for them again
 
 Faults:
   --delay MS           wait this long before every command's answer

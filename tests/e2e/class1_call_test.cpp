@@ -2,6 +2,7 @@
 // 1 modem, whose far end is spandsp's fax machine: an implementation ours shares nothing with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +40,26 @@ class Class1Fax : public testing::Test {
     settings.lineSpeed = 10;
     scenario.class1 = std::move(settings);
     sim = std::make_unique<sim::SimModem>(
-        scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom});
+        scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom},
+        [](const sim::LogEntry& e) {
+          if (!getenv("ZQV_DEBUG")) return;
+          std::string t = e.text;
+          if (t.size() > 80) t = t.substr(0, 80) + "...";
+          for (char& ch : t)
+            if (ch == '\r' || ch == '\n') ch = '|';
+          fprintf(stderr, "%d %s\n", int(e.kind), t.c_str());
+        });
     modem = std::make_unique<TModem>(testing_support::PrivateLockDir());
     modem->SetPortName("COM" + std::to_string(kCom));
     modem->SetSettings("38400,n,8,1");
     ASSERT_TRUE(modem->Open());
     fax = std::make_unique<TClass1Fax>(*modem, stop, nullptr);
     TClass1Port(*modem, stop, nullptr).Command("ATE0", 2000);
+    if (getenv("ZQV_DEBUG")) {
+      TClass1Port(*modem, stop, nullptr).Command("AT+FCLASS=1", 2000);
+      TClass1Port(*modem, stop, nullptr).Command("AT+FTH=?", 2000);
+      TClass1Port(*modem, stop, nullptr).Command("AT+FRH=?", 2000);
+    }
   }
   void End() {
     TClass1Port(*modem, stop, nullptr).Command("ATH", 2000);
@@ -72,6 +86,11 @@ const std::vector<Bitmap>& Pages() {
   return pages;
 }
 
+std::size_t Count(const std::vector<std::string>& frames, const std::string& prefix) {
+  return static_cast<std::size_t>(std::count_if(
+      frames.begin(), frames.end(), [&](const auto& f) { return f.rfind(prefix, 0) == 0; }));
+}
+
 // A page file as zqv-faxpage writes one: libtiff's strip, which holds no RTC, with its RTC.
 std::string PageFile(const Bitmap& page) {
   return t30::WithRtc(testing_support::CodePages({page}).front(), false);
@@ -84,12 +103,19 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
     bool ecm;
     int failTrainings;
     int rtnPages;
+    std::vector<int> spoilDataFrames = {};
   };
   const TCase cases[] = {
       {"class 1", TServiceClass::Class1, false, 0, 0},
-      {"class 1.0, the far end offers ECM", TServiceClass::Class1_0, true, 0, 0},
+      {"class 1.0 with ECM", TServiceClass::Class1_0, true, 0, 0},
       {"first training refused", TServiceClass::Class1, false, 1, 0},
       {"first page answered RTN", TServiceClass::Class1_0, false, 0, 1},
+      {"ECM frames spoilt on both pages are sent again",
+       TServiceClass::Class1,
+       true,
+       0,
+       0,
+       {2, 5, 60}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +125,7 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
     settings.ecm = c.ecm;
     settings.failTrainings = c.failTrainings;
     settings.rtnPages = c.rtnPages;
+    settings.spoilDataFrames = c.spoilDataFrames;
     Start(settings);
     ASSERT_TRUE(fax->Dial(c.serviceClass, "ATD5551234", "+1 555 0100")) << fax->ErrorText();
     // The page files joined, as the component hands them over: told apart by their RTC.
@@ -108,6 +135,10 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
     End();
     EXPECT_EQ(far.completion, 0) << far.completionText;
     EXPECT_EQ(far.remoteId, "+1 555 0100");
+    EXPECT_EQ(Count(far.frames, "<PPS") > 0, c.ecm);
+    // Frames 2 and 5 are of one block: one request names both; frame 60 is of the second page.
+    EXPECT_EQ(Count(far.frames, "~FCD"), c.spoilDataFrames.size());
+    EXPECT_EQ(Count(far.frames, ">PPR"), c.spoilDataFrames.empty() ? 0u : 2u);
     // The far end keeps a page it answered RTN as well: the page sent again follows it.
     std::vector<Bitmap> expected = Pages();
     if (c.rtnPages > 0) expected.insert(expected.begin(), Pages()[0]);
@@ -116,12 +147,24 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
 }
 
 TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
-  for (const bool ecm : {false, true}) {
-    SCOPED_TRACE(ecm ? "the far end offers ECM" : "no ECM");
+  struct TCase {
+    const char* name;
+    bool ecm;
+    std::vector<int> dropFrames;  // counted among every frame the far end sends
+  };
+  const TCase cases[] = {
+      {"no ECM", false, {}},
+      {"ECM", true, {}},
+      // Its TSI and DCS come first: frames 5 and 9 are data frames of the first page.
+      {"ECM frames lost on the line are asked for again", true, {5, 9}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
     sim::Class1Settings settings;
     settings.sendFile = dir.Path() / "out.tif";
-    settings.ecm = ecm;
+    settings.ecm = c.ecm;
+    settings.dropFrames = c.dropFrames;
     testing_support::WriteG3Tiff(settings.sendFile, Pages());
     Start(settings);
     ASSERT_TRUE(fax->Answer(TServiceClass::Class1_0, "+1 555 0123")) << fax->ErrorText();
@@ -140,6 +183,14 @@ TEST_F(Class1Fax, TwoPagesComeInAndDecodeAsTheyWere) {
     EXPECT_TRUE(far.farEndCalled);
     EXPECT_EQ(far.completion, 0) << far.completionText;
     EXPECT_EQ(far.remoteId, "+1 555 0123");
+    EXPECT_EQ(Count(far.frames, ">PPS") > 0, c.ecm);
+    // On a slow machine a frame the far end repeats may take a place in the count: every lost
+    // data frame is asked for again all the same.
+    EXPECT_EQ(Count(far.frames, "-"), c.dropFrames.size());
+    EXPECT_EQ(Count(far.frames, "<PPR") > 0, Count(far.frames, "-FCD") > 0);
+    if (!c.dropFrames.empty()) {
+      EXPECT_GT(Count(far.frames, "-FCD"), 0u);
+    }
   }
 }
 

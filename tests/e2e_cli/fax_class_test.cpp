@@ -1,6 +1,8 @@
 // --fax-class: the class a fax runs in, and the best the modem lists by default.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/e2e_cli/cli_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +37,28 @@ TEST_F(FaxClassTest, AClass1ModemTakesTheFaxWithAutoOrItsOwnClass) {
         10s));
     EXPECT_EQ(modem->Snapshot().class1Calls[0].pagesReceived, 1);
     EXPECT_EQ(modem->Snapshot().class1Calls[0].completion, 0);
+  }
+}
+
+TEST_F(FaxClassTest, ErrorCorrectionRunsWhereTheFarEndHasItUnlessTurnedOff) {
+  const std::string page = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "--no-ecm" : "by default");
+    testing_support::TempDir dir;
+    sim::Scenario scenario = Class1Modem(dir.Path() / "in.tif");
+    scenario.class1.ecm = true;
+    StartModem(scenario);
+    std::vector<std::string> args{"--fax-class", "1", "open", "fax", "5551234", page, "close"};
+    if (off) args.insert(args.begin(), "--no-ecm");
+    auto cli = Start(args);
+    EXPECT_EQ(cli->Finish(60s), 0) << Printed(*cli);
+    ASSERT_TRUE(modem->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    const sim::Class1Call far = modem->Snapshot().class1Calls[0];
+    EXPECT_EQ(far.pagesReceived, 1);
+    // The partial page signal follows a page only in error correction.
+    EXPECT_EQ(std::count(far.frames.begin(), far.frames.end(), "<PPS"), off ? 0 : 1);
   }
 }
 

@@ -294,6 +294,8 @@ Options Parse(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--no-ecm") {
+      options.faxEcm = false;
     } else if (arg == "--no-quirks") {
       options.quirks = false;
     } else if (auto seconds = TakeOptionValue(in, arg, "--line-recovery")) {
@@ -524,6 +526,8 @@ std::string HelpText(const HelpParts& build) {
          "                       fax), auto (the best the modem lists: 2.0, then 1.0,\n"
          "                       then 1, then 2), 1 or 1.0 (the fax procedure runs in\n"
          "                       zqv), or 2 (the pre-standard class: the modem runs it)\n"
+         "  --no-ecm             class 1 and 1.0 fax without error correction (by default\n"
+         "                       it is used where the far end has it too)\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries), and the open\n"

@@ -64,6 +64,7 @@ struct Options {
   std::optional<std::string> country;               // --country CC, upper case
   FaxPageOptions fax;
   zqv::TFaxClass faxClass = zqv::TFaxClass::Class2_0;  // --fax-class
+  bool faxEcm = true;                                  // --no-ecm turns it off
   bool quirks = true;                                  // --no-quirks: none applied
   // --line-recovery SECONDS: how long a line that stops answering is worked on (0: not at
   // all); by default 60 for answer-machine and attendant, 0 for steps.

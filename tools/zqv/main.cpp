@@ -207,6 +207,7 @@ int Main(const std::vector<std::string>& args) {
       if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
     }
     modem->SetFaxClass(options.faxClass);
+    modem->SetFaxEcm(options.faxEcm);
     modem->SetQuirks(options.quirks);
     const bool machine = options.machine || options.attendant;
     modem->SetLineRecovery(options.lineRecoverySeconds.value_or(machine ? 60 : 0) * 1000);

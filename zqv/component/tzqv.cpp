@@ -145,7 +145,7 @@ void TZQV::Dial(const std::string& number) {
 void TZQV::FaxDial(const std::string& number) {
   owner_.Check();
   PostRequest(opFaxDial, worker_queue::UM_FAXDIAL,
-              {.number = number, .localId = FLocalId, .faxClass = FFaxClass});
+              {.number = number, .localId = FLocalId, .faxClass = FFaxClass, .faxEcm = FFaxEcm});
 }
 
 void TZQV::WaitDTMF(std::int32_t count, std::int32_t timeout) {
@@ -198,7 +198,7 @@ void TZQV::SendFaxFiles(const std::string& files, std::int32_t timeout) {
 void TZQV::FaxAnswer() {
   owner_.Check();
   PostRequest(opFaxAnswer, worker_queue::UM_FAXANSWER,
-              {.localId = FLocalId, .faxClass = FFaxClass});
+              {.localId = FLocalId, .faxClass = FFaxClass, .faxEcm = FFaxEcm});
 }
 
 void TZQV::ReceiveFaxPages(const std::string& file, std::int32_t timeout) {

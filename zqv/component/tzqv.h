@@ -217,6 +217,15 @@ class TZQV : public TCustomControl {
     owner_.Check();
     FFaxClass = faxClass;
   }
+  // Whether a class 1 or 1.0 fax uses error correction where the far end has it (on by default).
+  bool FaxEcm() const {
+    owner_.Check();
+    return FFaxEcm;
+  }
+  void SetFaxEcm(bool on) {
+    owner_.Check();
+    FFaxEcm = on;
+  }
 
   // Requests.
   void OpenPort(bool open);
@@ -344,6 +353,7 @@ class TZQV : public TCustomControl {
   std::optional<VoiceCodecKind> FCodecOverride;
   NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
   TFaxClass FFaxClass = TFaxClass::Class2_0;
+  bool FFaxEcm = true;
   bool FQuirks = true;
   std::int32_t FLineRecovery = 0;
   TNotifyEvent FOnLine;

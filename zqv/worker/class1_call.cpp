@@ -6,6 +6,7 @@
 #include "zqv/faxfile/t4_rows.h"
 #include "zqv/os/clock.h"
 #include "zqv/protocol/t30/hangup_codes.h"
+#include "zqv/protocol/t30/hdlc_bits.h"
 #include "zqv/protocol/t30/page_data.h"
 
 namespace zqv {
@@ -59,8 +60,17 @@ TPortEnd TClass1Call::Run(TUntil until) {
         deadlines_[static_cast<std::size_t>(start->Timer)] = MonotonicMs() + start->Milliseconds;
       } else if (const auto* stop = std::get_if<t30::TStopTimer>(&action)) {
         deadlines_[static_cast<std::size_t>(stop->Timer)].reset();
-      } else if (std::holds_alternative<t30::TKeepPage>(action)) {
-        if (keep_ && session_.Settings()) keep_(page_, *session_.Settings());
+      } else if (const auto* kept = std::get_if<t30::TKeepPage>(&action)) {
+        if (keep_ && session_.Settings()) {
+          const t30::TSettings& settings = *session_.Settings();
+          if (settings.Ecm) {
+            // The frames' last octets after the RTC are padding, no part of the page.
+            const auto pages = t30::SplitPages(kept->Data, settings.TwoDimensional);
+            keep_(pages.empty() ? kept->Data : pages.front(), settings);
+          } else {
+            keep_(page_, settings);
+          }
+        }
       } else if (const auto* hangUp = std::get_if<t30::THangUp>(&action)) {
         ended_ = true;
         code_ = hangUp->Code;
@@ -101,8 +111,15 @@ bool TClass1Call::Failed(const TPortAnswer& answer) {
 }
 
 std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
-  if (const auto* send = std::get_if<t30::TSendFrames>(&action)) return SendFrames(*send);
-  if (std::holds_alternative<t30::TReceiveFrame>(action)) return ReceiveFrame();
+  if (!std::holds_alternative<t30::TReceiveDataFrame>(action)) {
+    // Frames of a carrier the session no longer reads (the RCPs after the first) are dropped.
+    dataFrames_.clear();
+    dataEnded_ = false;
+  }
+  if (const auto* send = std::get_if<t30::TSendFrames>(&action))
+    return SendFrames(send->Frames, "AT+FTH=3");
+  if (std::holds_alternative<t30::TReceiveFrame>(action))
+    return ReceiveFrame("AT+FRH=3", FrameMost);
   if (const auto* silence = std::get_if<t30::TSendSilence>(&action))
     return Silence("AT+FTS=", silence->Milliseconds);
   if (const auto* silence = std::get_if<t30::TAwaitSilence>(&action))
@@ -119,18 +136,29 @@ std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
             ? t30::FillScanLines(pages_[page->Page], t30::ScanLineBits(t30::BitRate(settings.Rate),
                                                                        settings.ScanTimeMs))
             : std::string();
+    // In error correction the session sends the page itself, in frames.
+    if (settings.Ecm) return t30::TPageTaken{data};
     return Transmit("AT+FTM=" + Number(t30::ModemCode(settings.Rate, false)), data,
                     t30::BitRate(settings.Rate));
   }
   if (const auto* receive = std::get_if<t30::TReceivePage>(&action)) return ReceivePage(*receive);
+  if (const auto* send = std::get_if<t30::TSendDataFrames>(&action)) {
+    // Modems frame only at the low rate: the frames go out as data, framed here.
+    const std::int32_t bitRate = t30::BitRate(send->Rate);
+    return Transmit("AT+FTM=" + Number(t30::ModemCode(send->Rate, send->LongTraining)),
+                    t30::HdlcBits(send->Frames, std::max<std::size_t>(8, bitRate / 400)), bitRate);
+  }
+  if (const auto* receive = std::get_if<t30::TReceiveDataFrame>(&action))
+    return ReceiveDataFrame(*receive);
   return t30::TCommandDone{t30::TResult::Error};
 }
 
-std::optional<t30::TEvent> TClass1Call::SendFrames(const t30::TSendFrames& send) {
+std::optional<t30::TEvent> TClass1Call::SendFrames(const std::vector<t30::TFrame>& frames,
+                                                   const std::string& command) {
   const t30::TCommandDone failed{t30::TResult::Error};
-  for (const t30::TFrame& frame : send.Frames) {
+  for (const t30::TFrame& frame : frames) {
     if (!framesOpen_) {
-      const TPortAnswer open = port_.Command("AT+FTH=3", CommandMs);
+      const TPortAnswer open = port_.Command(command, CommandMs);
       if (Failed(open)) return std::nullopt;
       if (open.Result != TClass1Result::Connect) return failed;
     }
@@ -159,13 +187,13 @@ std::optional<std::pair<t30::TTimer, std::int64_t>> TClass1Call::NextDeadline() 
   return next;
 }
 
-std::optional<t30::TEvent> TClass1Call::ReceiveFrame() {
+std::optional<t30::TEvent> TClass1Call::ReceiveFrame(const std::string& receive, std::size_t most) {
   const bool dial = !dialCommand_.empty();
-  const std::string command = dial ? std::exchange(dialCommand_, {}) : "AT+FRH=3";
+  const std::string command = dial ? std::exchange(dialCommand_, {}) : receive;
   const auto next = NextDeadline();
   const std::int64_t connectMs =
       dial ? DialMs : (next ? std::max<std::int64_t>(next->second - MonotonicMs(), 0) : DialMs);
-  const TPortAnswer answer = port_.Receive(command, connectMs, FrameMs, FrameMost);
+  const TPortAnswer answer = port_.Receive(command, connectMs, FrameMs, most);
   if (Failed(answer)) return std::nullopt;
   const bool connected = answer.Text.find("CONNECT") != std::string::npos;
   if (dial && !connected && answer.End == TPortEnd::Done) {
@@ -238,6 +266,45 @@ std::optional<t30::TEvent> TClass1Call::ReceivePage(const t30::TReceivePage& rec
   // A page that holds no line, or was cut by its limit, is not one to confirm.
   const bool good = answer.End == TPortEnd::Done && CountT4Rows(page_, layout) > 0;
   return t30::TPageDataDone{good};
+}
+
+std::optional<t30::TEvent> TClass1Call::ReceiveDataFrame(const t30::TReceiveDataFrame& receive) {
+  if (dataFrames_.empty()) {
+    if (std::exchange(dataEnded_, false)) return t30::TCommandDone{t30::TResult::NoCarrier};
+    const auto next = NextDeadline();
+    const std::int64_t connectMs =
+        next ? std::max<std::int64_t>(next->second - MonotonicMs(), 0) : TrainingMs;
+    const TPortAnswer answer =
+        port_.Receive("AT+FRM=" + Number(t30::ModemCode(receive.Rate, receive.LongTraining)),
+                      connectMs, PageMs, PageMost);
+    if (Failed(answer)) return std::nullopt;
+    const bool connected = answer.Text.find("CONNECT") != std::string::npos;
+    if (answer.End == TPortEnd::TimedOut && !connected && next) {
+      deadlines_[static_cast<std::size_t>(next->first)].reset();
+      return t30::TTimerExpired{next->first};
+    }
+    if (!connected) {
+      if (answer.Result == TClass1Result::CarrierMismatch)
+        return t30::TCommandDone{t30::TResult::CarrierMismatch};
+      if (answer.Result == TClass1Result::Error) return t30::TCommandDone{t30::TResult::Error};
+      return t30::TCommandDone{t30::TResult::NoCarrier};
+    }
+    // The carrier's frames, each handed to the session as it asks for the next.
+    t30::THdlcReader reader;
+    reader.Feed(answer.Data);
+    for (const t30::THdlcFrame& found : reader.Take()) {
+      const auto frame = found.Good ? t30::ParseFrame(found.Octets) : std::nullopt;
+      if (frame)
+        dataFrames_.push_back(t30::TFrameReceived{*frame});
+      else
+        dataFrames_.push_back(t30::TFrameBad{});
+    }
+    if (dataFrames_.empty()) return t30::TCommandDone{t30::TResult::NoCarrier};
+    dataEnded_ = true;
+  }
+  t30::TEvent event = std::move(dataFrames_.front());
+  dataFrames_.pop_front();
+  return event;
 }
 
 std::optional<t30::TEvent> TClass1Call::Transmit(const std::string& command,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,8 +44,12 @@ class TClass1Call {
 
  private:
   std::optional<t30::TEvent> Execute(const t30::TAction& action);
-  std::optional<t30::TEvent> SendFrames(const t30::TSendFrames& send);
-  std::optional<t30::TEvent> ReceiveFrame();
+  // Frames through the command (+FTH at a rate), and one frame through +FRH at a rate.
+  std::optional<t30::TEvent> SendFrames(const std::vector<t30::TFrame>& frames,
+                                        const std::string& command);
+  std::optional<t30::TEvent> ReceiveFrame(const std::string& command, std::size_t most);
+  // Error correction: the next frame of the carrier taken in through +FRM.
+  std::optional<t30::TEvent> ReceiveDataFrame(const t30::TReceiveDataFrame& receive);
   std::optional<t30::TEvent> ReceiveTraining(const t30::TReceiveTraining& receive);
   std::optional<t30::TEvent> ReceivePage(const t30::TReceivePage& receive);
   std::optional<t30::TEvent> Transmit(const std::string& command, const std::string& data,
@@ -61,7 +66,9 @@ class TClass1Call {
   std::string dialCommand_;
   bool framesOpen_ = false;  // the modem is in HDLC transmit already (after the answer)
   std::vector<std::string> pages_;
-  std::string page_;  // the page last received
+  std::string page_;                    // the page last received
+  std::deque<t30::TEvent> dataFrames_;  // frames of the last +FRM not yet handed to the session
+  bool dataEnded_ = false;              // and its carrier has ended
   TKeepPage keep_;
   bool ended_ = false;
   std::int32_t code_ = 0;

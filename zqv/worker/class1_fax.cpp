@@ -84,6 +84,7 @@ bool TClass1Fax::Dial(t30::TServiceClass serviceClass, const std::string& dialCo
   // Pages go out as the files hold them: MH at fine resolution, A4 wide.
   options.Fine = true;
   options.TwoDimensional = false;
+  options.Ecm = ecm_;
   call_.emplace(port_, options);
   call_->Begin(dialCommand);
   if (!Finish(call_->Run(TClass1Call::TUntil::PageDue))) return false;
@@ -131,6 +132,7 @@ bool TClass1Fax::Receive(const TKeep& keep) {
   options.TwoDimensional = true;
   options.Width = t30::TWidth::A4;
   options.Length = t30::TLength::Unlimited;
+  options.Ecm = ecm_;
   call_.emplace(port_, options);
   call_->SetKeepPage([&](const std::string& data, const t30::TSettings& dcs) {
     if (keep) keep({data, false, dcs.TwoDimensional, dcs.Fine, t30::Pixels(dcs.Width), false});

@@ -33,6 +33,9 @@ class TClass1Fax {
   // Runs the reception; each page the sender is told was received goes to keep.
   bool Receive(const TKeep& keep);
 
+  // Error correction where the far end has it too (on unless turned off).
+  void SetEcm(bool on) { ecm_ = on; }
+
   const std::string& ErrorText() const { return errorText_; }
   std::string RemoteId() const;
   std::int32_t Pages() const;
@@ -46,6 +49,7 @@ class TClass1Fax {
   std::optional<TClass1Call> call_;
   std::string localId_;
   std::string errorText_;
+  bool ecm_ = true;
 };
 
 // The text of a hang-up code, as a class 2.0 modem's status reads.

@@ -50,6 +50,7 @@ TClass1Fax& TFaxModem::StartClass1() {
       FWindow.Post(TMessage{notice_queue::UM_RESPONSE, text.size(), 0, std::move(block)});
     }
   });
+  class1_->SetEcm(FFaxEcm);
   return *class1_;
 }
 

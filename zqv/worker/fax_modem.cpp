@@ -179,6 +179,7 @@ void TFaxModem::TakeRequest(TRequest& request) {
   FFile = std::move(request.file);
   FLocalId = std::move(request.localId);
   FFaxClass = request.faxClass;
+  FFaxEcm = request.faxEcm;
   fileExisting_ = request.fileExisting;
   codecPreference_ = request.codecPreference;
   imaOrder_ = request.imaOrder;

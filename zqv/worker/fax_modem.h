@@ -235,6 +235,7 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   TDialect FDialect = TDialect::Hash;
   std::string FLocalId;
   TFaxClass FFaxClass = TFaxClass::Class2_0;
+  bool FFaxEcm = true;
   std::string FFile;
   TFileExisting fileExisting_ = TFileExisting::Refuse;
   // The bit order of the data the fax call reported, from its answer on.

@@ -39,6 +39,7 @@ struct TRequest {
   std::string file = {};                         // fax receive: where the pages go; record: the WAV
   std::string localId = {};                      // fax dial, fax answer: this station's id
   TFaxClass faxClass = TFaxClass::Class2_0;      // fax dial, fax answer: the service class
+  bool faxEcm = true;  // fax dial, fax answer in class 1: error correction where both have it
   TFileExisting fileExisting = TFileExisting::Refuse;  // fax receive, record: when `file` exists
 };
 

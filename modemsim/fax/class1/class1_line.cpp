@@ -13,6 +13,7 @@ namespace zqv::sim {
 namespace {
 
 constexpr std::uint8_t kXBit = 0x01;  // set in frames from the calling machine
+constexpr std::uint8_t kFcd = 0x06;   // an error correction data frame
 
 std::string FrameName(std::uint8_t fcf) {
   return t30_frametype(fcf);
@@ -68,6 +69,9 @@ struct Class1Line::Hooks {
   }
   static void SendFrame(void* user, const std::uint8_t* msg, int len) {
     static_cast<Class1Line*>(user)->SendFarFrame(msg, len);
+  }
+  static void ReceiveFrame(void* user, const std::uint8_t* msg, int len, int ok) {
+    static_cast<Class1Line*>(user)->ReceiveFarFrame(msg, len, ok);
   }
 };
 
@@ -132,6 +136,8 @@ void Class1Line::Connect(bool farEndCalls, const Class1Settings& settings) {
   trainingsToSpoil_ = settings.failTrainings;
   rtnToSend_ = settings.rtnPages;
   framesSent_ = 0;
+  dataFramesReceived_ = 0;
+  farReceive_ = nullptr;
   spoiling_ = false;
   t31_call_event(modem_.get(), farEndCalls ? AT_CALL_EVENT_ANSWERED : AT_CALL_EVENT_CONNECTED);
 }
@@ -161,6 +167,7 @@ void Class1Line::RunBlock() {
     t31_rx(modem_.get(), toModem.data(), kBlockSamples);
     return;
   }
+  HookFarReceive();
   fax_rx(far_.get(), toFar.data(), kBlockSamples);
   if (spoiling_) {
     // A training it was told to refuse: its check of the zero run never passes.
@@ -171,6 +178,30 @@ void Class1Line::RunBlock() {
   const int got = fax_tx(far_.get(), toModem.data(), kBlockSamples);
   for (int i = got; i < kBlockSamples; ++i) toModem[static_cast<std::size_t>(i)] = 0;
   t31_rx(modem_.get(), toModem.data(), kBlockSamples);
+}
+
+void Class1Line::HookFarReceive() {
+  if (settings_.spoilDataFrames.empty()) return;
+  // The far end sets up its receiver again at each change of modem: wrap it each time.
+  hdlc_rx_state_t& rx = far_->modems.hdlc_rx;
+  if (rx.frame_handler == Hooks::ReceiveFrame) return;
+  farReceive_ = rx.frame_handler;
+  farReceiveUser_ = rx.frame_user_data;
+  rx.frame_handler = Hooks::ReceiveFrame;
+  rx.frame_user_data = this;
+}
+
+void Class1Line::ReceiveFarFrame(const std::uint8_t* msg, int len, int ok) {
+  if (ok && msg != nullptr && len >= 3 && (msg[2] & ~kXBit) == kFcd) {
+    ++dataFramesReceived_;
+    for (const int n : settings_.spoilDataFrames) {
+      if (n == dataFramesReceived_) {
+        Note("~FCD " + std::to_string(len > 3 ? msg[3] : 0));
+        ok = 0;
+      }
+    }
+  }
+  if (farReceive_) farReceive_(farReceiveUser_, msg, len, ok);
 }
 
 void Class1Line::FarEndFrame(bool incoming, std::uint8_t fcf) {
@@ -197,11 +228,18 @@ void Class1Line::SendFarFrame(const std::uint8_t* msg, int len) {
   ++framesSent_;
   const std::uint8_t type = static_cast<std::uint8_t>(msg[2] & ~kXBit);
   for (const int n : settings_.dropFrames) {
-    if (n == framesSent_) {
-      // Lost on the line: the far end goes on as if it had gone.
-      Note("-" + FrameName(type));
+    if (n != framesSent_) continue;
+    Note("-" + FrameName(type));
+    if (type == kFcd) {
+      // Its data frames go out one after the other as the line takes them: this one goes out
+      // garbled (no address) and reaches the terminal as no frame.
+      std::string frame(reinterpret_cast<const char*>(msg), static_cast<std::size_t>(len));
+      frame[0] = 0;
+      farSend_(farSendUser_, reinterpret_cast<const std::uint8_t*>(frame.data()), len);
       return;
     }
+    // Lost on the line: the far end goes on as if it had gone.
+    return;
   }
   if (type == T30_MCF && rtnToSend_ > 0) {
     // Its own state goes on as after MCF, so the page it kept stays kept.

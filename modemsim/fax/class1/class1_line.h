@@ -65,6 +65,8 @@ class Class1Line {
   friend struct Hooks;
   void FarEndFrame(bool incoming, std::uint8_t fcf);
   void SendFarFrame(const std::uint8_t* msg, int len);
+  void ReceiveFarFrame(const std::uint8_t* msg, int len, int ok);
+  void HookFarReceive();
   void Note(const std::string& entry);  // a frame in the call's record and the log
 
   OutputFn output_;
@@ -83,6 +85,10 @@ class Class1Line {
   // The far end's own way of sending a frame, which its faults wrap.
   void (*farSend_)(void*, const std::uint8_t*, int) = nullptr;
   void* farSendUser_ = nullptr;
+  // And its way of taking in a frame, which the spoilt data frames wrap.
+  void (*farReceive_)(void*, const std::uint8_t*, int, int) = nullptr;
+  void* farReceiveUser_ = nullptr;
+  int dataFramesReceived_ = 0;
 };
 
 }  // namespace zqv::sim

@@ -21,6 +21,7 @@ struct Class1Settings {
   int failTrainings = 0;              // the first N trainings it receives are spoilt: FTT
   int rtnPages = 0;                   // the first N pages it receives are answered RTN
   std::vector<int> dropFrames;        // frames it sends (counted from 1) that never arrive
+  std::vector<int> spoilDataFrames;   // ECM data frames it receives (from 1) that arrive spoilt
 };
 
 // What the far end of one class 1 call did.

@@ -30,13 +30,32 @@ inline std::string FcfName(std::uint8_t octet) {
       {fcf::DIS, "DIS"}, {fcf::CSI, "CSI"}, {fcf::NSF, "NSF"}, {fcf::DTC, "DTC"}, {fcf::DCS, "DCS"},
       {fcf::TSI, "TSI"}, {fcf::CFR, "CFR"}, {fcf::FTT, "FTT"}, {fcf::MPS, "MPS"}, {fcf::EOP, "EOP"},
       {fcf::EOM, "EOM"}, {fcf::MCF, "MCF"}, {fcf::RTN, "RTN"}, {fcf::RTP, "RTP"}, {fcf::PIN, "PIN"},
-      {fcf::PIP, "PIP"}, {fcf::DCN, "DCN"}, {fcf::CRP, "CRP"},
+      {fcf::PIP, "PIP"}, {fcf::DCN, "DCN"}, {fcf::CRP, "CRP"}, {fcf::PPS, "PPS"}, {fcf::PPR, "PPR"},
+      {fcf::CTC, "CTC"}, {fcf::CTR, "CTR"}, {fcf::EOR, "EOR"}, {fcf::ERR, "ERR"}, {fcf::RR, "RR"},
+      {fcf::RNR, "RNR"}, {fcf::FCD, "FCD"}, {fcf::RCP, "RCP"},
   };
   const TFrame frame{octet, {}, true};
   const auto found = names.find(frame.Kind());
   std::string name = found != names.end() ? found->second : std::to_string(octet);
   if (frame.Kind() != octet) name += "/x";
   return name;
+}
+
+// Frame numbers as runs: "0-15", "4,7".
+inline std::string Runs(const std::vector<TFrame>& frames) {
+  std::vector<int> numbers;
+  for (const TFrame& frame : frames)
+    if (frame.Kind() == fcf::FCD && !frame.Info.empty()) numbers.push_back(frame.Info[0]);
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!text.empty()) text += ",";
+    text += std::to_string(numbers[i]);
+    if (j > i) text += "-" + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return text;
 }
 
 inline std::string TimerName(TTimer timer) {
@@ -69,9 +88,18 @@ inline std::string Describe(const TAction& action) {
     std::string operator()(const TReceivePage& a) const {
       return "page? " + std::to_string(BitRate(a.Settings.Rate));
     }
+    std::string operator()(const TSendDataFrames& a) const {
+      return "data " + std::to_string(BitRate(a.Rate)) + (a.LongTraining ? " long " : " ") +
+             Runs(a.Frames);
+    }
+    std::string operator()(const TReceiveDataFrame& a) const {
+      return "data? " + std::to_string(BitRate(a.Rate)) + (a.LongTraining ? " long" : "");
+    }
     std::string operator()(const TStartTimer& a) const { return TimerName(a.Timer); }
     std::string operator()(const TStopTimer& a) const { return "-" + TimerName(a.Timer); }
-    std::string operator()(const TKeepPage&) const { return "keep"; }
+    std::string operator()(const TKeepPage& a) const {
+      return a.Data.empty() ? "keep" : "keep " + std::to_string(a.Data.size());
+    }
     std::string operator()(const THangUp& a) const { return "hangup " + std::to_string(a.Code); }
   };
   return std::visit(TVisitor{}, action);
@@ -80,12 +108,15 @@ inline std::string Describe(const TAction& action) {
 inline bool IsReceive(const TAction& action) {
   return std::holds_alternative<TReceiveFrame>(action) ||
          std::holds_alternative<TReceiveTraining>(action) ||
-         std::holds_alternative<TReceivePage>(action);
+         std::holds_alternative<TReceivePage>(action) ||
+         std::holds_alternative<TReceiveDataFrame>(action);
 }
 
-// Every send and silence ends OK; each receive takes the next move. Stops when the session ends
-// or the moves run out; a move left over is a failure.
-inline std::vector<std::string> Drive(TSession& session, const std::vector<TMove>& moves) {
+// Every send and silence ends OK (a page in error correction is handed over from `pages`); each
+// receive takes the next move. Stops when the session ends or the moves run out; a move left
+// over is a failure.
+inline std::vector<std::string> Drive(TSession& session, const std::vector<TMove>& moves,
+                                      const std::vector<std::string>& pages = {}) {
   std::vector<std::string> trace;
   std::vector<TAction> actions = session.Start();
   auto record = [&](const std::vector<TAction>& got) {
@@ -96,14 +127,18 @@ inline std::vector<std::string> Drive(TSession& session, const std::vector<TMove
   std::size_t next = 0;
   while (!session.Done() && !actions.empty() && IsCommand(actions.back())) {
     if (!IsReceive(actions.back())) {
-      record(session.Handle(TCommandDone{TResult::Ok}));
+      const auto* page = std::get_if<TSendPage>(&actions.back());
+      if (page && page->Settings.Ecm)
+        record(session.Handle(TPageTaken{page->Page < pages.size() ? pages[page->Page] : ""}));
+      else
+        record(session.Handle(TCommandDone{TResult::Ok}));
       continue;
     }
     if (next >= moves.size()) break;
     const TMove& move = moves[next++];
     if (const auto* frames = std::get_if<TFrames>(&move)) {
       for (std::size_t i = 0; i < frames->Frames.size(); ++i) {
-        if (i > 0 && (actions.empty() || !std::holds_alternative<TReceiveFrame>(actions.back()))) {
+        if (i > 0 && (actions.empty() || !IsReceive(actions.back()))) {
           ADD_FAILURE() << "frame " << i << " of a group came when none was asked for";
           return trace;
         }

@@ -95,9 +95,17 @@ TEST(T30Receive, DisOffersTheModemsRatesAndNoScanTime) {
   ASSERT_EQ(send->Frames.size(), 2u);
   EXPECT_EQ(EncodeFrame(send->Frames[0])[2], 0x40);  // CSI, no X bit
   EXPECT_FALSE(send->Frames[0].Final);
-  // V.17, fine, MH, A4, any length, 0 ms.
+  // V.17, fine, MH, A4, any length, 0 ms, error correction (bit 27).
   EXPECT_EQ(EncodeFrame(send->Frames[1]),
-            (std::vector<std::uint8_t>{0xFF, 0x13, 0x80, 0x00, 0x6E, 0xF8, 0x00}));
+            (std::vector<std::uint8_t>{0xFF, 0x13, 0x80, 0x00, 0x6E, 0xF8, 0x04}));
+  // Without error correction, bit 27 stays clear.
+  TSessionOptions plain = Receiver();
+  plain.Ecm = false;
+  TSession without(plain);
+  const auto first = without.Start();
+  const auto* dis = std::get_if<TSendFrames>(&first.back());
+  ASSERT_TRUE(dis);
+  EXPECT_EQ(EncodeFrame(dis->Frames[1]).back(), 0x00);
 }
 
 TEST(T30Receive, AnswersEachFaultAsTheSenderExpects) {

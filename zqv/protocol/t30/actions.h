@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct TReceiveTraining {
   bool operator==(const TReceiveTraining&) const = default;
 };
 // Send page number Page (from 0), coded as Settings say (+FTM, short training): TCommandDone.
+// In error correction the page is not sent but handed back, as TPageTaken, to go out in frames.
 struct TSendPage {
   TSettings Settings;
   std::uint32_t Page = 0;
@@ -52,6 +54,23 @@ struct TSendPage {
 struct TReceivePage {
   TSettings Settings;
   bool operator==(const TReceivePage&) const = default;
+};
+
+// Error correction: send frames of page data at the message rate (framed by the host and sent
+// through +FTM, the long training after a change of rate); ends with TCommandDone.
+struct TSendDataFrames {
+  TRate Rate = TRate::V27ter2400;
+  bool LongTraining = false;
+  std::vector<TFrame> Frames;
+  bool operator==(const TSendDataFrames&) const = default;
+};
+// Error correction: take in one frame at the message rate (the carrier through +FRM, its frames
+// found by the host): TFrameReceived, TFrameBad or TCommandDone (the carrier ended, or frames
+// came at the low rate).
+struct TReceiveDataFrame {
+  TRate Rate = TRate::V27ter2400;
+  bool LongTraining = false;
+  bool operator==(const TReceiveDataFrame&) const = default;
 };
 
 // Notices: no event answers them.
@@ -64,8 +83,10 @@ struct TStopTimer {
   TTimer Timer = TTimer::T1;
   bool operator==(const TStopTimer&) const = default;
 };
-// The page last taken in is confirmed to the sender: keep it.
+// The page last taken in is confirmed to the sender: keep it. In error correction the page's
+// data comes with it, joined from its frames.
 struct TKeepPage {
+  std::string Data;
   bool operator==(const TKeepPage&) const = default;
 };
 // The session is over: put the line on hook. Code 0 is a fax that went through.
@@ -75,8 +96,8 @@ struct THangUp {
 };
 
 using TAction = std::variant<TSendFrames, TReceiveFrame, TSendSilence, TAwaitSilence, TSendTraining,
-                             TReceiveTraining, TSendPage, TReceivePage, TStartTimer, TStopTimer,
-                             TKeepPage, THangUp>;
+                             TReceiveTraining, TSendPage, TReceivePage, TSendDataFrames,
+                             TReceiveDataFrame, TStartTimer, TStopTimer, TKeepPage, THangUp>;
 
 // Whether the action is a command, which an event answers.
 bool IsCommand(const TAction& action);

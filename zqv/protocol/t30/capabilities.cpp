@@ -136,6 +136,7 @@ std::vector<std::uint8_t> EncodeCapabilities(const TCapabilities& capabilities) 
   });
   field.SetCode(ScanTimeBit, 3, scan != ScanCodes.end() ? scan->Code : 0b000);
   field.Set(EcmBit, capabilities.Ecm);
+  field.Set(FrameSizeBit, capabilities.Ecm && capabilities.Frames64);
   return field.Octets();
 }
 
@@ -163,6 +164,7 @@ TCapabilities DecodeCapabilities(std::span<const std::uint8_t> octets) {
                             return row.Code == scan;
                           })->Time;
   capabilities.Ecm = bits[EcmBit];
+  capabilities.Frames64 = capabilities.Ecm && bits[FrameSizeBit];
   return capabilities;
 }
 

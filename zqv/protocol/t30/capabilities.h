@@ -33,6 +33,7 @@ struct TCapabilities {
   TLength Length = TLength::A4;
   TScanTime ScanTime;
   bool Ecm = false;
+  bool Frames64 = false;  // it asks for error correction frames of 64 octets
   bool operator==(const TCapabilities&) const = default;
 };
 

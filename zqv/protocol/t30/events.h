@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -33,7 +34,12 @@ struct TPageDataDone {
   bool Good = true;
 };
 
+// Error correction: the data of the page a TSendPage named, as it goes out.
+struct TPageTaken {
+  std::string Data;
+};
+
 using TEvent = std::variant<TFrameReceived, TFrameBad, TCommandDone, TTimerExpired,
-                            TTrainingReceived, TPageDataDone>;
+                            TTrainingReceived, TPageDataDone, TPageTaken>;
 
 }  // namespace zqv::t30

@@ -47,6 +47,9 @@ constexpr std::uint8_t PIN = 0x2C;
 constexpr std::uint8_t PPR = 0xBC;
 constexpr std::uint8_t RNR = 0xEC;
 constexpr std::uint8_t ERR = 0x1C;
+// Error correction: the page data frames and the end of a block's data (no X bit).
+constexpr std::uint8_t FCD = 0x06;
+constexpr std::uint8_t RCP = 0x86;
 // Any time.
 constexpr std::uint8_t DCN = 0xFA;
 constexpr std::uint8_t CRP = 0x1A;

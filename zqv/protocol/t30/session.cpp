@@ -40,6 +40,10 @@ std::vector<TAction> TSession::Handle(const TEvent& event) {
   const bool transmit = Options_.Role == TRole::Transmit;
   std::visit(TOverloaded{
                  [&](const TFrameReceived& received) {
+                   if (State_ == TState::AwaitEcmData) {
+                     ReceiveDataFrame(received.Frame);
+                     return;
+                   }
                    if (!Listening()) return;
                    if (!Gather(received.Frame))
                      Listen();
@@ -49,6 +53,10 @@ std::vector<TAction> TSession::Handle(const TEvent& event) {
                      ReceiveGroup();
                  },
                  [&](const TFrameBad&) {
+                   if (State_ == TState::AwaitEcmData) {
+                     AskDataFrame();
+                     return;
+                   }
                    if (!Listening()) return;
                    Group_.clear();
                    Listen();
@@ -61,6 +69,9 @@ std::vector<TAction> TSession::Handle(const TEvent& event) {
                    }
                    if (Listening()) {
                      Listen();
+                   } else if (State_ == TState::AwaitEcmData) {
+                     // The data's carrier is gone, or the commands have begun.
+                     EndOfData();
                    } else if (State_ == TState::AwaitTraining) {
                      if (done.Result == TResult::CarrierMismatch) {
                        // Frames in place of the check: the sender repeats its DCS.
@@ -97,6 +108,10 @@ std::vector<TAction> TSession::Handle(const TEvent& event) {
                  [&](const TPageDataDone& data) {
                    if (State_ == TState::AwaitPage) ReceiveData(data.Good);
                  },
+                 [&](const TPageTaken& taken) {
+                   if (State_ == TState::SendingPage && Settings_ && Settings_->Ecm)
+                     TakePage(taken.Data);
+                 },
              },
              event);
   return std::exchange(Out_, {});
@@ -104,7 +119,8 @@ std::vector<TAction> TSession::Handle(const TEvent& event) {
 
 bool TSession::Listening() const {
   return State_ == TState::AwaitDis || State_ == TState::AwaitCfr || State_ == TState::AwaitMcf ||
-         State_ == TState::AwaitCommand || State_ == TState::AwaitDcn;
+         State_ == TState::AwaitPpsResponse || State_ == TState::AwaitCtr ||
+         State_ == TState::AwaitErr || State_ == TState::AwaitCommand || State_ == TState::AwaitDcn;
 }
 
 void TSession::Issue(std::vector<TAction> commands) {

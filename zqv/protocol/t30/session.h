@@ -5,10 +5,12 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zqv/protocol/t30/actions.h"
 #include "zqv/protocol/t30/capabilities.h"
+#include "zqv/protocol/t30/ecm_block.h"
 #include "zqv/protocol/t30/events.h"
 
 namespace zqv::t30 {
@@ -29,6 +31,8 @@ struct TSessionOptions {
   std::uint32_t Pages = 1;  // sending: how many pages the document has
   // How often one page is sent again after RTN before the session gives up.
   std::int32_t PageRetries = 3;
+  // Error correction, used where the far end has it too.
+  bool Ecm = true;
 };
 
 // The control procedure of one fax call, sending or receiving, as a machine of events and
@@ -67,12 +71,21 @@ class TSession {
     SendingPage,
     SendingPostPage,
     AwaitMcf,
+    // sending in error correction
+    SendingBlock,
+    SendingPps,
+    AwaitPpsResponse,
+    SendingCtc,
+    AwaitCtr,
+    SendingEor,
+    AwaitErr,
     // receiving
     SendingDis,
     AwaitCommand,
     AwaitTraining,
     SendingResponse,
     AwaitPage,
+    AwaitEcmData,
     AwaitDcn,
     // both
     Disconnecting,
@@ -105,6 +118,16 @@ class TSession {
   std::uint8_t PostPageCommand() const;
   std::int32_t PostPageUnanswered() const;
   std::int32_t PostPageInvalid() const;
+  // sending in error correction
+  void TakePage(std::string data);
+  void SendBlock(const TFrameSet& frames, bool quiet);
+  TPartialPage Partial() const;
+  void SendEcmCommand(TState sending, TFrame frame, bool afterData);
+  void RepeatEcmCommand();
+  void EcmResponse(const TFrame& response);
+  void BlockDone(bool confirmed);
+  void EcmSent();
+  void EcmTimer(TTimer timer);
 
   // receiving
   void ReceiveGroup();
@@ -115,6 +138,14 @@ class TSession {
   void SendDis();
   void Respond(std::uint8_t fcf);
   void AnswerPostPage(std::uint8_t command);
+  // receiving in error correction
+  enum class TAfter : std::uint8_t { None, Data, Commands, Dcn, Dis };
+  void RespondEcm(std::uint8_t code, std::vector<std::uint8_t> info, TAfter after);
+  bool EcmSentResponse();
+  void AskDataFrame();
+  void ReceiveDataFrame(const TFrame& frame);
+  void EndOfData();
+  void ReceiveEcmCommand(const TFrame& command);
 
   TSessionOptions Options_;
   TState State_;
@@ -137,12 +168,29 @@ class TSession {
   std::int32_t PostPageTries_ = 0;
   std::int32_t PageResends_ = 0;
   std::uint32_t Page_ = 0;
+  std::optional<TEcmPage> EcmPage_;
+  std::size_t Block_ = 0;
+  TFrameSet Resend_;           // the frames the far end asked for again
+  std::int32_t Pprs_ = 0;      // PPRs heard for the block
+  bool LongTraining_ = false;  // the next data follows a change of rate
+  bool PageLost_ = false;      // a block of the page was given up with EOR
+  TState EcmSending_ = TState::SendingPps;
+  TFrame EcmCommand_;  // the command repeated when its answer does not come
 
   // receiving
   bool PageWaiting_ = false;  // a page came and its post-page command is not answered yet
   bool PageGood_ = false;
   std::uint8_t LastCommand_ = 0;
   std::uint8_t LastResponse_ = 0;
+  std::vector<std::uint8_t> LastInfo_;  // the field of the last response (a PPR's frames)
+  TAfter After_ = TAfter::None;         // where the last error correction response leads
+  TEcmBlock Frames_;                    // the block's frames as they came
+  std::string EcmData_;                 // the page's confirmed blocks
+  bool EcmLost_ = false;                // a block of the page was given up
+  std::optional<std::pair<std::uint8_t, std::uint8_t>> BlockDone_;  // page and block confirmed
+  // The block being taken in (page and block) and how many frames it has.
+  std::pair<std::pair<std::uint8_t, std::uint8_t>, std::size_t> BlockSize_{};
+  bool ReceiveLong_ = false;
 };
 
 }  // namespace zqv::t30

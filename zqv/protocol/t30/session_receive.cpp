@@ -41,6 +41,7 @@ void TSession::SendDis() {
   ours.Width = Options_.Width;
   ours.Length = Options_.Length;
   ours.ScanTime = {0, 0};  // pages go to a file, not a printer
+  ours.Ecm = Options_.Ecm;
   std::vector<TFrame> frames;
   if (!Options_.LocalId.empty())
     frames.push_back(Own(fcf::CSI, EncodeStationId(Options_.LocalId), false));
@@ -56,7 +57,12 @@ void TSession::ReceiveSent() {
     return;
   }
   // SendingResponse
-  if (LastResponse_ == fcf::CFR || (LastResponse_ == fcf::MCF && LastCommand_ == fcf::MPS)) {
+  if (EcmSentResponse()) return;
+  if (LastResponse_ == fcf::CFR && Settings_->Ecm) {
+    State_ = TState::AwaitEcmData;
+    StartTimer(TTimer::T2);
+    AskDataFrame();
+  } else if (LastResponse_ == fcf::CFR || (LastResponse_ == fcf::MCF && LastCommand_ == fcf::MPS)) {
     State_ = TState::AwaitPage;
     StartTimer(TTimer::T2);
     Out_.push_back(TReceivePage{*Settings_});
@@ -93,6 +99,10 @@ void TSession::ReceiveGroup() {
     const bool finished = LastCommand_ == fcf::EOP && LastResponse_ == fcf::MCF && !PageWaiting_;
     End(finished ? hangup::Normal
                  : (Pages_ > 0 || PageWaiting_ ? hangup::ReceivePhaseD : hangup::ReceivePhaseB));
+    return;
+  }
+  if (kind == fcf::PPS || kind == fcf::CTC || kind == fcf::EOR || kind == fcf::RR) {
+    ReceiveEcmCommand(group.back());
     return;
   }
   if (State_ == TState::AwaitDcn && postPage != fcf::EOP) {
@@ -141,6 +151,8 @@ void TSession::AnswerPostPage(std::uint8_t command) {
 
 void TSession::Respond(std::uint8_t code) {
   LastResponse_ = code;
+  LastInfo_.clear();
+  After_ = TAfter::None;
   State_ = TState::SendingResponse;
   Issue({TAwaitSilence{TurnaroundMs}, TSendFrames{{Own(code)}}});
 }
@@ -166,7 +178,8 @@ void TSession::ReceiveTimer(TTimer timer) {
       SendDis();
     else if (timer == TTimer::T2)
       Disconnect(Pages_ > 0 || PageWaiting_ ? hangup::ReceivePhaseD : hangup::ReceivePhaseB);
-  } else if (State_ == TState::AwaitPage && timer == TTimer::T2) {
+  } else if ((State_ == TState::AwaitPage || State_ == TState::AwaitEcmData) &&
+             timer == TTimer::T2) {
     Disconnect(hangup::PageNotReceived);
   } else if (State_ == TState::AwaitDcn && timer == TTimer::T2) {
     // Every page is in; a far end that leaves without DCN loses nothing.

@@ -79,7 +79,10 @@ void TSession::TransmitGroup() {
     return;
   }
 
-  // AwaitMcf
+  if (State_ != TState::AwaitMcf) {
+    EcmResponse(group.back());
+    return;
+  }
   const bool last = Page_ + 1 >= Options_.Pages;
   if (kind == fcf::MCF || kind == fcf::RTP) {
     ++Pages_;
@@ -126,6 +129,8 @@ void TSession::TransmitTimer(TTimer timer) {
       Disconnect(PostPageUnanswered());
     else
       SendPostPage();
+  } else {
+    EcmTimer(timer);
   }
 }
 
@@ -146,6 +151,7 @@ void TSession::TransmitSent() {
       Listen();
       break;
     default:
+      EcmSent();
       break;
   }
 }
@@ -158,6 +164,12 @@ TSettings TSession::Choose() const {
   settings.Width = Options_.Width;
   settings.Length = std::min(Options_.Length, Remote_->Length);
   settings.ScanTimeMs = settings.Fine ? Remote_->ScanTime.FineMs : Remote_->ScanTime.NormalMs;
+  settings.Ecm = Options_.Ecm && Remote_->Ecm;
+  if (settings.Ecm) {
+    // Frames carry no fill: the receiver takes its lines from a buffer.
+    settings.ScanTimeMs = 0;
+    settings.Frames64 = Remote_->Frames64;
+  }
   return settings;
 }
 
