@@ -139,6 +139,18 @@ TEST(T4Recognise, DataThatIsNoT4PageIsNoneOfTheFormats) {
   }
 }
 
+TEST(T4Recognise, ALineSpoiltHereAndThereStillTellsTheFormat) {
+  // One line spoilt, as when a page file was closed by appending its RTC at its last 1 bit.
+  const T4PageFormat format{{true, true}, 2048};
+  T4EncodeOptions options;
+  options.layout = format.layout;
+  std::string data = EncodeT4Page(FromBitmap(SourcePage(2048, 60)), options);
+  const std::vector<std::size_t> ends = EolEnds(data, true);
+  data[ends[59] / 8 - 2] = '\x5A';  // a line near the end
+  ASSERT_EQ(DecodeT4Page(data, 2048, format.layout).badLines, 1);
+  EXPECT_EQ(RecogniseT4Page(data), format);
+}
+
 TEST(T4Recode, JoinedPagesComeOneAfterTheOther) {
   const std::vector<Bitmap> pages = {SourcePage(1728, 20), testing_support::PatternPage(3, 30)};
   const std::string first = EncodeT4Page(FromBitmap(pages[0]), {});

@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kLook = 16384;
 constexpr int kLines = 4;
 constexpr int kEolZeros = 11;
+// At most one line in this many may fail in the page's own format.
+constexpr int kMostBadShare = 20;
 
 bool StartsWithEol(std::string_view data, bool msbFirst) {
   std::size_t zeros = 0;
@@ -39,8 +41,11 @@ bool DecodesAsT4(std::string_view data, const T4PageFormat& format) {
   const std::string_view start = data.substr(0, std::min(data.size(), kLook));
   if (!StartsWithEol(start, format.layout.msbFirst)) return false;
   const T4Decoded decoded = DecodeT4Page(start, format.width, format.layout);
-  return decoded.badLines == 0 && decoded.page.Rows() > 0 &&
-         (decoded.page.Rows() >= kLines || decoded.ended);
+  const int rows = decoded.page.Rows();
+  if (rows == 0 || (rows < kLines && !decoded.ended)) return false;
+  // A line spoilt here and there (a page file's last line cut short, say) still tells the
+  // format: in another one nearly every line fails.
+  return decoded.badLines * kMostBadShare <= rows && decoded.badLines < rows;
 }
 
 std::optional<T4PageFormat> RecogniseT4Page(std::string_view data) {

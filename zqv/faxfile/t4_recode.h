@@ -19,8 +19,8 @@ struct T4PageFormat {
   bool operator==(const T4PageFormat&) const = default;
 };
 
-// Whether the data's first lines decode in the format without a fault: it starts with an EOL
-// and holds a few lines (or a whole, shorter page) before any fault.
+// Whether the data's first lines decode in the format: it starts with an EOL, holds a few lines
+// (or a whole, shorter page) and no more than one line in twenty fails.
 bool DecodesAsT4(std::string_view data, const T4PageFormat& format);
 
 // The format the data's first lines decode in: MH before MR, least significant bit first before
