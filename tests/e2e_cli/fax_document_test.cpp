@@ -26,6 +26,23 @@ namespace fs = std::filesystem;
 using testing_support::Bitmap;
 
 constexpr int kWidth = 1728;
+
+// A class 1 sender recodes its pages between the far end's CFR and the first page, while the far
+// end waits some 6 s of line time for it. On a line ten times fast that leaves 0.6 s, which a
+// sanitizer's build (about fifteen times slower at coding) on a loaded machine does not keep to.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQV_DOCUMENT_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQV_DOCUMENT_TEST_SANITIZED 1
+#endif
+#ifdef ZQV_DOCUMENT_TEST_SANITIZED
+constexpr int kClass1LineSpeed = 2;
+#else
+constexpr int kClass1LineSpeed = 10;
+#endif
 // The header line's rows at 196 lines an inch, left out of every comparison.
 constexpr int kHeaderRows = 40;
 
@@ -298,7 +315,7 @@ class FaxDocumentRoute : public FaxDocumentTest, public ::testing::WithParamInte
     const fs::path received = Dir() / "far-end.tif";
     if (route.class1) {
       scenario.class1.classes = {"0", "1", "1.0", "8"};
-      scenario.class1.lineSpeed = 10;
+      scenario.class1.lineSpeed = kClass1LineSpeed;
       scenario.class1.receiveFile = received;
       scenario.class1.fine = route.farFine;
       scenario.class1.twoDimensional = route.farTwoDimensional;
