@@ -32,7 +32,7 @@ void Ready(benchmark::State& state, bool photo, bool fine, bool twoDimensional) 
   dcs.Fine = fine;
   dcs.TwoDimensional = twoDimensional;
   dcs.ScanTimeMs = 10;
-  for (auto _ : state) benchmark::DoNotOptimize(zqv::Class1Pages(data, dcs));
+  for (auto _ : state) benchmark::DoNotOptimize(zqv::Class1PageData(data, dcs));
   state.counters["pages"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

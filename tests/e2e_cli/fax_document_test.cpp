@@ -27,9 +27,9 @@ using testing_support::Bitmap;
 
 constexpr int kWidth = 1728;
 
-// A class 1 sender recodes its pages between the far end's CFR and the first page, while the far
-// end waits some 6 s of line time for it. On a line ten times fast that leaves 0.6 s, which a
-// sanitizer's build (about fifteen times slower at coding) on a loaded machine does not keep to.
+// A class 1 sender recodes each page just before it goes, while the far end waits some 6 s of
+// line time for it. On a line ten times fast that leaves 0.6 s, which a sanitizer's build (about
+// fifteen times slower at coding a dense page) on a loaded machine does not keep to.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ZQV_DOCUMENT_TEST_SANITIZED 1
@@ -39,7 +39,7 @@ constexpr int kWidth = 1728;
 #define ZQV_DOCUMENT_TEST_SANITIZED 1
 #endif
 #ifdef ZQV_DOCUMENT_TEST_SANITIZED
-constexpr int kClass1LineSpeed = 2;
+constexpr int kClass1LineSpeed = 4;
 #else
 constexpr int kClass1LineSpeed = 10;
 #endif
@@ -326,7 +326,7 @@ class FaxDocumentRoute : public FaxDocumentTest, public ::testing::WithParamInte
     if (route.class1) steps.insert(steps.end(), {"--fax-class", "1"});
     steps.insert(steps.end(), {"open", "fax", "5551234", files, "close"});
     auto cli = Start(steps);
-    EXPECT_EQ(cli->Finish(120s), 0) << Printed(*cli);
+    EXPECT_EQ(cli->Finish(300s), 0) << Printed(*cli);
     EXPECT_NE(cli->Err().find(": 8 page(s) for the fax"), std::string::npos) << cli->Err();
     if (!route.class1) return FarEndPages(modem->Snapshot().AllPages());
     EXPECT_TRUE(modem->WaitUntil(

@@ -51,15 +51,15 @@ TEST(Class1Pages, PageFilesGoUnchangedWhenTheyFitAndAreCodedAgainWhenNot) {
     coding.layout = c.file;
     const std::string first = EncodeT4Page(pages[0], coding);
     const std::string second = EncodeT4Page(pages[1], coding);
-    const std::vector<std::string> sent =
-        Class1Pages(first + second, Dcs(c.fine, c.twoDimensional));
-    ASSERT_EQ(sent.size(), 2u);
-    if (c.unchanged) {
-      EXPECT_EQ(sent[0], first);
-      EXPECT_EQ(sent[1], second);
-    }
-    for (std::size_t n = 0; n < sent.size(); ++n) {
-      const T4Decoded decoded = DecodeT4Page(sent[n], 1728, {false, c.twoDimensional});
+    // The send cuts the joined files into pages as they came; each is readied as it goes.
+    const std::vector<std::string> split = SplitSendPages(first + second);
+    ASSERT_EQ(split, (std::vector<std::string>{first, second}));
+    for (std::size_t n = 0; n < split.size(); ++n) {
+      const std::string sent = Class1PageData(split[n], Dcs(c.fine, c.twoDimensional));
+      if (c.unchanged) {
+        EXPECT_EQ(sent, split[n]);
+      }
+      const T4Decoded decoded = DecodeT4Page(sent, 1728, {false, c.twoDimensional});
       EXPECT_EQ(decoded.badLines, 0);
       EXPECT_TRUE(decoded.ended);
       EXPECT_EQ(decoded.page, c.fine ? pages[n] : MergeRowPairs(pages[n]));
@@ -67,11 +67,25 @@ TEST(Class1Pages, PageFilesGoUnchangedWhenTheyFitAndAreCodedAgainWhenNot) {
   }
 }
 
+TEST(Class1Pages, APageWithoutItsRtcIsCodedWhole) {
+  // Appending the RTC after the last 1 bit would cut a last code that ends in 0s: the page is
+  // coded again instead, its last line whole.
+  const TBilevelPage page = Page(1, 12);
+  std::string data = EncodeT4Page(page, {});
+  data.resize(data.size() - 9);  // the RTC's six EOLs and a little of the last EOL's fill
+  const std::vector<std::string> split = SplitSendPages(data);
+  ASSERT_EQ(split.size(), 1u);
+  const std::string sent = Class1PageData(split[0], Dcs(true, false));
+  const T4Decoded decoded = DecodeT4Page(sent, 1728, {});
+  EXPECT_TRUE(decoded.ended);
+  EXPECT_EQ(decoded.badLines, 0);
+  EXPECT_EQ(decoded.page, page);
+}
+
 TEST(Class1Pages, DataWithoutACodedLineGivesNoPage) {
-  // What no format fits is split as it stands: here it holds no line, so the send has nothing.
   for (const std::string& data :
        {std::string(), std::string(300, '\x55') + t30::WithRtc("", false)}) {
-    EXPECT_TRUE(Class1Pages(data, Dcs(true, true)).empty());
+    EXPECT_TRUE(SplitSendPages(data).empty());
   }
 }
 

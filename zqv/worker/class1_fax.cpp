@@ -81,8 +81,8 @@ bool TClass1Fax::Dial(t30::TServiceClass serviceClass, const std::string& dialCo
   options.Role = t30::TRole::Transmit;
   options.LocalId = localId;
   options.Rates = rates_;
-  // Pages are coded again as the far end takes them (class1_pages.h): MR where it has it, fine
-  // or normal, A4 wide.
+  // Each page is coded again as the far end takes it just before it goes (class1_pages.h): MR
+  // where it has it, fine or normal, A4 wide.
   options.Fine = true;
   options.TwoDimensional = true;
   call_.emplace(port_, options);
@@ -94,11 +94,11 @@ bool TClass1Fax::Dial(t30::TServiceClass serviceClass, const std::string& dialCo
 }
 
 bool TClass1Fax::Send(const std::string& data) {
-  if (!call_ || call_->Ended() || !call_->Session().Settings()) {
+  if (!call_ || call_->Ended()) {
     errorText_ = "No fax call to send on";
     return false;
   }
-  std::vector<std::string> pages = Class1Pages(data, *call_->Session().Settings());
+  std::vector<std::string> pages = SplitSendPages(data);
   if (pages.empty()) {
     errorText_ = "The page data holds no coded line";
     return false;

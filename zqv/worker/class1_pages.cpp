@@ -17,34 +17,42 @@ TBilevelPage Fitted(const TBilevelPage& page, const T4Target& target) {
 
 }  // namespace
 
-std::vector<std::string> Class1Pages(std::string_view data, const t30::TSettings& dcs) {
-  const T4Target target{
-      dcs.TwoDimensional, dcs.Fine, t30::Pixels(dcs.Width),
-      static_cast<int>(t30::ScanLineBits(t30::BitRate(dcs.Rate), dcs.ScanTimeMs))};
-  const T4PageFormat fitting{{false, dcs.TwoDimensional}, target.width};
+std::vector<std::string> SplitSendPages(std::string_view data) {
   std::vector<std::string> pages;
-  // Cut at each RTC first, a look at the bits only, so that a page that fits is never decoded
-  // whole; a piece can still hold several pages of another bit order.
-  for (const std::string& piece : t30::SplitPages(data, dcs.TwoDimensional)) {
+  // Cut at each RTC first, a look at the bits only; an MR page's RTC keeps its last tag bit.
+  const std::optional<T4PageFormat> first = RecogniseT4Page(data);
+  const bool twoDimensional = first && first->layout.twoDimensional;
+  for (std::string& piece : t30::SplitPages(data, twoDimensional)) {
+    const std::optional<T4PageFormat> format = RecogniseT4Page(piece);
+    if (!format || !format->layout.msbFirst) {
+      pages.push_back(std::move(piece));
+      continue;
+    }
+    // The cut does not see the RTCs of the other bit order: the decoder does.
     std::string_view rest = piece;
     while (!rest.empty()) {
-      std::optional<T4PageFormat> format = RecogniseT4Page(rest);
-      // Data of no format after a page is what follows its RTC; a first page is read as the
-      // component's own format, keeping what decodes.
-      if (!format && !pages.empty()) break;
-      if (!format) format = T4PageFormat{};
-      if (*format == fitting && dcs.Fine == kFilesFine && rest.size() == piece.size() &&
-          t30::WithRtc(piece, dcs.TwoDimensional) == piece) {
-        pages.push_back(piece);
-        break;
-      }
       const T4Decoded decoded = DecodeT4Page(rest, format->width, format->layout);
       if (decoded.page.Rows() == 0 || decoded.used == 0) break;
-      pages.push_back(EncodeForTarget(Fitted(decoded.page, target), target));
+      pages.emplace_back(rest.substr(0, decoded.used));
       rest.remove_prefix(decoded.used);
     }
   }
   return pages;
+}
+
+std::string Class1PageData(std::string_view page, const t30::TSettings& dcs) {
+  const T4Target target{
+      dcs.TwoDimensional, dcs.Fine, t30::Pixels(dcs.Width),
+      static_cast<int>(t30::ScanLineBits(t30::BitRate(dcs.Rate), dcs.ScanTimeMs))};
+  const T4PageFormat format = RecogniseT4Page(page).value_or(T4PageFormat{});
+  const T4PageFormat fitting{{false, dcs.TwoDimensional}, target.width};
+  if (format == fitting && dcs.Fine == kFilesFine &&
+      t30::WithRtc(page, dcs.TwoDimensional) == page) {
+    return std::string(page);
+  }
+  const T4Decoded decoded = DecodeT4Page(page, format.width, format.layout);
+  if (decoded.page.Rows() == 0) return std::string(page);
+  return EncodeForTarget(Fitted(decoded.page, target), target);
 }
 
 }  // namespace zqv
