@@ -27,22 +27,11 @@ using testing_support::Bitmap;
 
 constexpr int kWidth = 1728;
 
-// A class 1 sender recodes each page just before it goes, while the far end waits some 6 s of
-// line time for it. On a line ten times fast that leaves 0.6 s, which a sanitizer's build (about
-// fifteen times slower at coding a dense page) on a loaded machine does not keep to.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQV_DOCUMENT_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQV_DOCUMENT_TEST_SANITIZED 1
-#endif
-#ifdef ZQV_DOCUMENT_TEST_SANITIZED
+// The class 1 line runs this many times faster than real time, and the far end's T.30 timers
+// with it. Eight full pages take long enough for a loaded machine to stall the sender past a
+// timer ten times short (and a sanitizer's build recodes a dense page in about 0.6 s, while the
+// far end waits 6 s of line time for it): four times keeps the margin.
 constexpr int kClass1LineSpeed = 4;
-#else
-constexpr int kClass1LineSpeed = 10;
-#endif
 // The header line's rows at 196 lines an inch, left out of every comparison.
 constexpr int kHeaderRows = 40;
 
