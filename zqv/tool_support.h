@@ -6,6 +6,7 @@
 #include "zqv/base/printable_text.h"  // PrintableText: received bytes shown on a terminal
 #include "zqv/component/file_list.h"  // SplitFileList: a request's list of files
 #include "zqv/faxfile/t4_coder.h"     // EncodeT4Page, DecodeT4Page, TBilevelPage: fax page data
+#include "zqv/faxfile/t4_recode.h"    // MergeRowPairs, DoubleRows: pages between resolutions
 #include "zqv/os/clock.h"             // MonotonicMs, SetTimeScale: pacing and the test time scale
 #include "zqv/os/port_names.h"        // ResolvePortName, PortsDirectory: what a port name opens
 #include "zqv/os/serial_port.h"       // TSerialPort: whether a port opens; zqv probe's own line

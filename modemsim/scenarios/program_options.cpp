@@ -383,6 +383,10 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.class1.sendFile = value;
   } else if (key == "class1-ecm") {
     s.class1.ecm = ToBool(key, value);
+  } else if (key == "class1-far-fine") {
+    s.class1.fine = ToBool(key, value);
+  } else if (key == "class1-far-2d") {
+    s.class1.twoDimensional = ToBool(key, value);
   } else if (key == "class1-id") {
     s.class1.farId = value;
   } else if (key == "class1-speed") {
@@ -564,6 +568,10 @@ Fax class 1 and 1.0 (a T.31 modem; the far end is a T.30 fax machine):
   --class1-send FILE   a class 1 ATA takes a call from a fax machine that sends this TIFF
                        file's pages (without it, NO CARRIER)
   --class1-ecm yes|no  the far end offers and takes error correction (yes)
+  --class1-far-fine yes|no
+                       the far end takes 196 lines an inch (yes; no: 98 only)
+  --class1-far-2d yes|no
+                       the far end takes MR coding (yes; no: MH only)
   --class1-id TEXT     the far end's station id (+1 555 0199)
   --class1-speed K     the line runs K times faster than real time (1), for a terminal
                        whose own timers run K times faster

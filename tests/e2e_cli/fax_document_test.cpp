@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 using testing_support::Bitmap;
 
 constexpr int kWidth = 1728;
+
+// The class 1 line runs this many times faster than real time, and the far end's T.30 timers
+// with it. Eight full pages take long enough for a loaded machine to stall the sender past a
+// timer ten times short (and a sanitizer's build recodes a dense page in about 0.6 s, while the
+// far end waits 6 s of line time for it): four times keeps the margin.
+constexpr int kClass1LineSpeed = 4;
 // The header line's rows at 196 lines an inch, left out of every comparison.
 constexpr int kHeaderRows = 40;
 
@@ -70,9 +76,9 @@ struct Agreement {
   double black = 0;
 };
 
-Agreement Compare(const Bitmap& got, const Bitmap& want) {
+Agreement Compare(const Bitmap& got, const Bitmap& want, int headerRows) {
   std::size_t equal = 0, all = 0, bothBlack = 0, eitherBlack = 0;
-  for (int y = kHeaderRows; y < std::min(got.rows, want.rows); ++y) {
+  for (int y = headerRows; y < std::min(got.rows, want.rows); ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool a = Black(got, x, y);
       const bool b = Black(want, x, y);
@@ -265,7 +271,64 @@ class FaxDocumentTest : public CliFixture {
   }
 };
 
-TEST_F(FaxDocumentTest, EveryKindArrivesAsPagesThatAgreeWithTheSource) {
+// The page at 98 lines an inch, as a sender makes it from 196: each pair of rows joined.
+Bitmap Normal(const Bitmap& fine) {
+  Bitmap page = Blank((fine.rows + 1) / 2);
+  for (int y = 0; y < fine.rows; ++y) {
+    for (std::size_t i = 0; i < fine.RowBytes(); ++i) {
+      page.bits[page.RowBytes() * static_cast<std::size_t>(y / 2) + i] |=
+          fine.bits[fine.RowBytes() * static_cast<std::size_t>(y) + i];
+    }
+  }
+  return page;
+}
+
+// How a fax goes out: the class the CLI runs, and for class 1 what the far end takes.
+struct FaxRoute {
+  const char* name;
+  bool class1 = false;
+  bool farFine = true;
+  bool farTwoDimensional = true;
+};
+
+void PrintTo(const FaxRoute& route, std::ostream* os) {
+  *os << route.name;
+}
+
+class FaxDocumentRoute : public FaxDocumentTest, public ::testing::WithParamInterface<FaxRoute> {
+ protected:
+  // Runs the fax of the files and hands back the pages the far end decoded.
+  std::vector<Bitmap> Fax(const std::string& files) {
+    const FaxRoute& route = GetParam();
+    sim::Scenario scenario = FastScenario();
+    const fs::path received = Dir() / "far-end.tif";
+    if (route.class1) {
+      scenario.class1.classes = {"0", "1", "1.0", "8"};
+      scenario.class1.lineSpeed = kClass1LineSpeed;
+      scenario.class1.receiveFile = received;
+      scenario.class1.fine = route.farFine;
+      scenario.class1.twoDimensional = route.farTwoDimensional;
+      scenario.faxDial.delay = std::chrono::milliseconds(10);
+    }
+    StartModem(scenario);
+    std::vector<std::string> steps{"--header", "+1 555 0199"};
+    if (route.class1) steps.insert(steps.end(), {"--fax-class", "1"});
+    steps.insert(steps.end(), {"open", "fax", "5551234", files, "close"});
+    auto cli = Start(steps);
+    EXPECT_EQ(cli->Finish(300s), 0) << Printed(*cli);
+    EXPECT_NE(cli->Err().find(": 8 page(s) for the fax"), std::string::npos) << cli->Err();
+    if (!route.class1) return FarEndPages(modem->Snapshot().AllPages());
+    EXPECT_TRUE(modem->WaitUntil(
+        [](const sim::Recording& r) { return !r.class1Calls.empty() && r.class1Calls[0].ended; },
+        10s));
+    EXPECT_EQ(modem->Snapshot().class1Calls.at(0).completion, 0)
+        << modem->Snapshot().class1Calls.at(0).completionText;
+    return testing_support::DecodeTiff(received);
+  }
+};
+
+TEST_P(FaxDocumentRoute, EveryKindArrivesAsPagesThatAgreeWithTheSource) {
+  const FaxRoute& route = GetParam();
   const std::string pdf = MakePdf(Dir());
   const std::vector<Bitmap> pdfPages = GhostscriptPages(pdf, Dir());
   ASSERT_EQ(pdfPages.size(), 2u);
@@ -283,60 +346,74 @@ TEST_F(FaxDocumentTest, EveryKindArrivesAsPagesThatAgreeWithTheSource) {
   ASSERT_EQ(RunProgram({"make", text.string(), textFax.string()}, ZQV_FAXPAGE), 0);
   const Bitmap textPage = FarEndPages(testing_support::FileContent(textFax)).at(0);
   const std::string sample = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
+  const std::string raw = testing_support::FileContent(sample);
+  const Bitmap samplePage = FarEndPages(raw).at(0);
 
-  sim::Scenario scenario = FastScenario();
-  StartModem(scenario);
   const std::string files = pdf + "," + png.string() + "," + jpeg.string() + "," + tiff.string() +
                             "," + text.string() + "," + sample;
-  auto cli = Start({"--header", "+1 555 0199", "open", "fax", "5551234", files, "close"});
-  ASSERT_EQ(cli->Finish(60s), 0) << Printed(*cli);
-  EXPECT_NE(cli->Err().find(": 8 page(s) for the fax"), std::string::npos) << cli->Err();
-
-  const std::string data = modem->Snapshot().AllPages();
-  // The page file goes unchanged, last.
-  const std::string raw = testing_support::FileContent(sample);
-  ASSERT_GE(data.size(), raw.size());
-  EXPECT_EQ(data.substr(data.size() - raw.size()), raw);
-  const std::vector<Bitmap> pages = FarEndPages(data.substr(0, data.size() - raw.size()));
-  ASSERT_EQ(pages.size(), 7u);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+  const std::vector<Bitmap> pages = Fax(files);
+  if (!route.class1) {
+    // The page file goes unchanged, last.
+    const std::string data = modem->Snapshot().AllPages();
+    ASSERT_GE(data.size(), raw.size());
+    EXPECT_EQ(data.substr(data.size() - raw.size()), raw);
+  }
+  ASSERT_EQ(pages.size(), 8u);
+  // Each page as the far end should see it: drawn at 196 lines an inch, and at 98 where the far
+  // end has no fine resolution.
+  const auto atFarEnd = [&](const Bitmap& fine) { return route.farFine ? fine : Normal(fine); };
+  const int headerRows = route.farFine ? kHeaderRows : kHeaderRows / 2;
+  for (std::size_t i = 0; i < pages.size() - 1; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
     EXPECT_EQ(pages[i].width, kWidth);
-    EXPECT_TRUE(AnyBlack(pages[i], 0, kHeaderRows)) << "a header line";
+    EXPECT_TRUE(AnyBlack(pages[i], 0, headerRows)) << "a header line";
   }
 
   const struct {
     std::size_t page;
     const Bitmap& want;
     int rows;
-  } drawn[] = {{0, pdfPages[0], 2292}, {1, pdfPages[1], 2292}, {2, pngPage, 1000},
-               {4, tiffPages[0], 300}, {5, tiffPages[1], 250}, {6, textPage, 2292}};
+  } drawn[] = {{0, pdfPages[0], 2292},          {1, pdfPages[1], 2292}, {2, pngPage, 1000},
+               {4, tiffPages[0], 300},          {5, tiffPages[1], 250}, {6, textPage, 2292},
+               {7, samplePage, samplePage.rows}};
   for (const auto& d : drawn) {
     SCOPED_TRACE("page " + std::to_string(d.page + 1));
-    EXPECT_EQ(pages[d.page].rows, d.rows);
-    const Agreement agreement = Compare(pages[d.page], d.want);
+    const Bitmap want = atFarEnd(d.want);
+    EXPECT_EQ(pages[d.page].rows, route.farFine ? d.rows : (d.rows + 1) / 2);
+    const Agreement agreement = Compare(pages[d.page], want, headerRows);
     EXPECT_GE(agreement.pixels, 0.98);
     EXPECT_GE(agreement.black, 0.9);
   }
-  // The photo is diffused: its shading shows as the share of black in each patch.
+  // The photo is diffused: its shading shows as the share of black in each patch (at normal
+  // resolution the joined rows take the black of either, so paper shows where both rows have it).
   const Bitmap& photo = pages[3];
   // Half the line's pixels fill the line: 600 rows at 864 / 8.47 dots an inch, fine.
-  EXPECT_EQ(photo.rows, 1153);
+  EXPECT_EQ(photo.rows, route.farFine ? 1153 : 577);
+  const int patch = route.farFine ? 16 : 8;
   double error = 0;
   int patches = 0;
-  for (int y0 = kHeaderRows; y0 + 16 <= photo.rows; y0 += 16) {
+  for (int y0 = headerRows; y0 + patch <= photo.rows; y0 += patch) {
     for (int x0 = 0; x0 + 16 <= kWidth; x0 += 16) {
       int black = 0;
-      for (int y = y0; y < y0 + 16; ++y) {
+      for (int y = y0; y < y0 + patch; ++y) {
         for (int x = x0; x < x0 + 16; ++x) black += Black(photo, x, y) ? 1 : 0;
       }
-      const double want = PhotoGrey((x0 + 8.0) / kWidth, (y0 + 8.0) / photo.rows);
-      error += std::abs((1 - black / 256.0) - want);
+      const double grey = PhotoGrey((x0 + 8.0) / kWidth, (y0 + patch / 2.0) / photo.rows);
+      const double want = route.farFine ? grey : grey * grey;
+      error += std::abs((1 - black / (16.0 * patch)) - want);
       ++patches;
     }
   }
   EXPECT_LT(error / patches, 0.06);
 }
+
+INSTANTIATE_TEST_SUITE_P(Classes, FaxDocumentRoute,
+                         ::testing::Values(FaxRoute{"Class20"}, FaxRoute{"Class1", true},
+                                           FaxRoute{"Class1NormalOnly", true, false, true},
+                                           FaxRoute{"Class1MhOnly", true, true, false}),
+                         [](const ::testing::TestParamInfo<FaxRoute>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(FaxDocumentTest, WhatIsNoDocumentIsRefusedBeforeTheCall) {
   StartModem();

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/faxfile/page_checks.h"
 #include "tests/support/g3_pages.h"
 #include "tests/support/temp_dir.h"
 #include "zqv/faxfile/fax_tiff_writer.h"
@@ -16,18 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Bitmap;
-
-TBilevelPage FromBitmap(const Bitmap& bitmap) {
-  TBilevelPage page(bitmap.width, bitmap.rows);
-  if (!bitmap.bits.empty()) std::memcpy(page.Row(0), bitmap.bits.data(), bitmap.bits.size());
-  return page;
-}
-
-Bitmap ToBitmap(const TBilevelPage& page) {
-  Bitmap bitmap{page.Width(), page.Rows(), {}};
-  bitmap.bits.assign(page.Row(0), page.Row(0) + page.RowBytes() * page.Rows());
-  return bitmap;
-}
+using namespace faxfile_testing;
 
 // Noise (two lines of it in a row, for MR's reference line), long runs, a full black line, lines
 // that start black and a lone pixel at the right edge: every mode of both codings comes up.
@@ -53,16 +43,6 @@ Bitmap MixedPage(int width, int rows, unsigned seed) {
         static_cast<std::uint8_t>(0xFFu << spare);
   }
   return page;
-}
-
-// libtiff decodes the page data as it stands, through a TIFF holding it unchanged.
-Bitmap LibtiffDecodes(const std::string& data, int width, T4Layout layout) {
-  const testing_support::TempDir dir("zqv-t4-coder");
-  const fs::path file = dir.Path() / "page.tif";
-  FaxTiffPage page{data, layout.msbFirst, layout.twoDimensional, true, width, false};
-  WriteFaxTiff(file.string(), std::span(&page, 1), TFileExisting::Replace);
-  auto pages = testing_support::DecodeTiff(file);
-  return pages.at(0);
 }
 
 struct CodingCase {
@@ -112,19 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
              (c.layout.msbFirst ? "MsbFirst" : "LsbFirst") + "Width" + std::to_string(c.width) +
              "K" + std::to_string(c.kFactor);
     });
-
-// Where each EOL ends, in bits from the start.
-std::vector<std::size_t> EolEnds(const std::string& data, bool msbFirst) {
-  std::vector<std::size_t> ends;
-  int zeros = 0;
-  for (std::size_t i = 0; i < data.size() * 8; ++i) {
-    const auto byte = static_cast<unsigned char>(data[i / 8]);
-    const int bit = (byte >> (msbFirst ? 7 - i % 8 : i % 8)) & 1;
-    if (bit == 1 && zeros >= 11) ends.push_back(i + 1);
-    zeros = bit == 0 ? zeros + 1 : 0;
-  }
-  return ends;
-}
 
 TEST(T4Fill, EveryLineTakesTheMinimumScanTimeAndEachEolEndsOnAByte) {
   Bitmap blank{1728, 30, {}};

@@ -13,11 +13,12 @@ ProgramOptions Parse(std::vector<std::string> args) {
 }
 
 TEST(Class1Options, FlagsSetTheModemAndItsFarEnd) {
-  const Class1Settings c = Parse({"--fax-classes", "0,1,1.0",  "--class1-receive", "in.tif",
-                                  "--class1-send", "out.tif",  "--class1-ecm",     "no",
-                                  "--class1-id",   "+1 555 7", "--class1-speed",   "8",
-                                  "--class1-ftt",  "1",        "--class1-rtn",     "2",
-                                  "--class1-drop", "3,5",      "--class1-spoil",   "2,4"})
+  const Class1Settings c = Parse({"--fax-classes",     "0,1,1.0",  "--class1-receive", "in.tif",
+                                  "--class1-send",     "out.tif",  "--class1-ecm",     "no",
+                                  "--class1-id",       "+1 555 7", "--class1-speed",   "8",
+                                  "--class1-ftt",      "1",        "--class1-rtn",     "2",
+                                  "--class1-drop",     "3,5",      "--class1-spoil",   "2,4",
+                                  "--class1-far-fine", "no",       "--class1-far-2d",  "no"})
                                .scenario.class1;
   EXPECT_EQ(c.classes, (std::vector<std::string>{"0", "1", "1.0"}));
   EXPECT_EQ(c.receiveFile, "in.tif");
@@ -29,6 +30,8 @@ TEST(Class1Options, FlagsSetTheModemAndItsFarEnd) {
   EXPECT_EQ(c.rtnPages, 2);
   EXPECT_EQ(c.dropFrames, (std::vector<int>{3, 5}));
   EXPECT_EQ(c.spoilDataFrames, (std::vector<int>{2, 4}));
+  EXPECT_FALSE(c.fine);
+  EXPECT_FALSE(c.twoDimensional);
 }
 
 TEST(Class1Options, BadValuesNameTheFlag) {

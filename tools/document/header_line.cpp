@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "tools/document/font_files.h"
-#include "tools/document/page_rows.h"
 #include "tools/document/text_renderer.h"
 
 namespace zqv::document {
@@ -41,7 +40,7 @@ void THeaderStamp::Stamp(zqv::TBilevelPage& page, int number, int total, bool fi
   const std::string pages = "page " + std::to_string(number) + "/" + std::to_string(total);
   font_->Draw(band, page.Width() - kSide - font_->Advance() * static_cast<int>(pages.size()), top,
               pages);
-  if (!fine) band = HalveRows(band);
+  if (!fine) band = zqv::MergeRowPairs(band);
   for (int y = 0; y < band.Rows() && y < page.Rows(); ++y) {
     std::memcpy(page.Row(y), band.Row(y), page.RowBytes());
   }

@@ -6,7 +6,6 @@
 
 #include "tools/document/document_refused.h"
 #include "tools/document/font_files.h"
-#include "tools/document/page_rows.h"
 #include "tools/document/text_renderer.h"
 
 namespace zqv::document {
@@ -88,7 +87,7 @@ class TTextDocument : public TDocument {
     for (const std::string& line : pages_[static_cast<std::size_t>(index)]) {
       y = font_.Draw(page, kMargin, y, line);
     }
-    return format.fine ? page : HalveRows(page);
+    return format.fine ? page : zqv::MergeRowPairs(page);
   }
 
  private:

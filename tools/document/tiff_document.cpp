@@ -5,10 +5,10 @@
 #include <iterator>
 #include <vector>
 
+#include "tools/document/bilevel_tiff.h"
 #include "tools/document/document_refused.h"
 #include "tools/document/fitting.h"
 #include "tools/document/memory_tiff.h"
-#include "tools/document/page_rows.h"
 
 namespace zqv::document {
 
@@ -48,24 +48,18 @@ class TTiffDocument : public TDocument {
     }
     std::uint32_t width = 0;
     std::uint32_t rows = 0;
-    std::uint16_t bits = 1;
-    std::uint16_t samples = 1;
     std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     if (width == 0 || rows == 0 || static_cast<std::uint64_t>(width) * rows > kMostPixels) {
       throw TDocumentRefused(which + " (" + std::to_string(width) + " x " + std::to_string(rows) +
                              " pixels) cannot be fitted to a fax page");
     }
     const double yDpi = Dpi(tif, TIFFTAG_YRESOLUTION);
-    const bool bilevel =
-        bits == 1 && samples == 1 &&
-        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) &&
-        TIFFScanlineSize64(tif) == (width + 7) / 8;
-    if (bilevel && width == kFaxWidth) return FaxPage(tif, which, rows, photometric, yDpi, format);
+    const bool bilevel = IsBilevelPage(file_) && (photometric == PHOTOMETRIC_MINISWHITE ||
+                                                  photometric == PHOTOMETRIC_MINISBLACK);
+    if (bilevel && width == kFaxWidth) return FaxPage(which, yDpi, format);
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(width) * rows);
     if (TIFFReadRGBAImageOriented(tif, width, rows, rgba.data(), ORIENTATION_TOPLEFT, 0) != 1) {
       throw TDocumentRefused(which + " cannot be read: " + file_.Problems());
@@ -83,25 +77,12 @@ class TTiffDocument : public TDocument {
   }
 
  private:
-  zqv::TBilevelPage FaxPage(TIFF* tif, const std::string& which, std::uint32_t rows,
-                            std::uint16_t photometric, double yDpi,
-                            const TFaxFormat& format) const {
-    zqv::TBilevelPage page(kFaxWidth, static_cast<int>(rows));
-    for (std::uint32_t y = 0; y < rows; ++y) {
-      std::uint8_t* row = page.Row(static_cast<int>(y));
-      if (TIFFReadScanline(tif, row, y, 0) != 1) {
-        throw TDocumentRefused(which + ": line " + std::to_string(y) +
-                               " cannot be decoded: " + file_.Problems());
-      }
-      if (photometric == PHOTOMETRIC_MINISBLACK) {
-        for (std::size_t i = 0; i < page.RowBytes(); ++i)
-          row[i] = static_cast<std::uint8_t>(~row[i]);
-      }
-    }
+  zqv::TBilevelPage FaxPage(const std::string& which, double yDpi, const TFaxFormat& format) const {
+    zqv::TBilevelPage page = ReadBilevelPage(file_, which);
     // A page of 98 lines an inch (or one that does not say) sent fine has each line twice.
     const bool fine = yDpi > 147;
-    if (fine && !format.fine) page = HalveRows(page);
-    if (!fine && format.fine) page = DoubleRows(page);
+    if (fine && !format.fine) page = zqv::MergeRowPairs(page);
+    if (!fine && format.fine) page = zqv::DoubleRows(page);
     return page;
   }
 

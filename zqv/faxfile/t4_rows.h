@@ -9,6 +9,7 @@ namespace zqv {
 struct T4Layout {
   bool msbFirst = false;        // the first bit on the line is each byte's high bit
   bool twoDimensional = false;  // MR: a tag bit follows each EOL
+  bool operator==(const T4Layout&) const = default;
 };
 
 // Counts the coded lines of T.4 page data as it comes, in pieces of any size: EOLs (eleven or

@@ -8,6 +8,7 @@
 #include "zqv/protocol/t30/hangup_codes.h"
 #include "zqv/protocol/t30/hdlc_bits.h"
 #include "zqv/protocol/t30/page_data.h"
+#include "zqv/worker/class1_pages.h"
 
 namespace zqv {
 namespace {
@@ -131,11 +132,11 @@ std::optional<t30::TEvent> TClass1Call::Execute(const t30::TAction& action) {
     return ReceiveTraining(*receive);
   if (const auto* page = std::get_if<t30::TSendPage>(&action)) {
     const t30::TSettings& settings = page->Settings;
-    const std::string data =
-        page->Page < pages_.size()
-            ? t30::FillScanLines(pages_[page->Page], t30::ScanLineBits(t30::BitRate(settings.Rate),
-                                                                       settings.ScanTimeMs))
-            : std::string();
+    const std::string data = page->Page < pages_.size()
+                                 ? t30::FillScanLines(Class1PageData(pages_[page->Page], settings),
+                                                      t30::ScanLineBits(t30::BitRate(settings.Rate),
+                                                                        settings.ScanTimeMs))
+                                 : std::string();
     // In error correction the session sends the page itself, in frames.
     if (settings.Ecm) return t30::TPageTaken{data};
     return Transmit("AT+FTM=" + Number(t30::ModemCode(settings.Rate, false)), data,

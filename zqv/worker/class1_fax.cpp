@@ -4,7 +4,7 @@
 
 #include "zqv/protocol/hangup_status.h"
 #include "zqv/protocol/t30/hangup_codes.h"
-#include "zqv/protocol/t30/page_data.h"
+#include "zqv/worker/class1_pages.h"
 
 namespace zqv {
 namespace {
@@ -81,9 +81,10 @@ bool TClass1Fax::Dial(t30::TServiceClass serviceClass, const std::string& dialCo
   options.Role = t30::TRole::Transmit;
   options.LocalId = localId;
   options.Rates = rates_;
-  // Pages go out as the files hold them: MH at fine resolution, A4 wide.
+  // Each page is coded again as the far end takes it just before it goes (class1_pages.h): MR
+  // where it has it, fine or normal, A4 wide.
   options.Fine = true;
-  options.TwoDimensional = false;
+  options.TwoDimensional = true;
   options.Ecm = ecm_;
   call_.emplace(port_, options);
   call_->Begin(dialCommand);
@@ -98,8 +99,7 @@ bool TClass1Fax::Send(const std::string& data) {
     errorText_ = "No fax call to send on";
     return false;
   }
-  std::vector<std::string> pages = t30::SplitPages(data, false);
-  for (std::string& page : pages) page = t30::WithRtc(page, false);
+  std::vector<std::string> pages = SplitSendPages(data);
   if (pages.empty()) {
     errorText_ = "The page data holds no coded line";
     return false;

@@ -118,7 +118,9 @@ void Class1Line::Connect(bool farEndCalls, const Class1Settings& settings) {
   t30_set_tx_ident(t30, settings.farId.c_str());
   t30_set_ecm_capability(t30, settings.ecm ? 1 : 0);
   t30_set_supported_compressions(t30,
-                                 T30_SUPPORT_T4_1D_COMPRESSION | T30_SUPPORT_T4_2D_COMPRESSION);
+                                 T30_SUPPORT_T4_1D_COMPRESSION |
+                                     (settings.twoDimensional ? T30_SUPPORT_T4_2D_COMPRESSION : 0));
+  if (!settings.fine) t30_set_supported_resolutions(t30, T30_SUPPORT_STANDARD_RESOLUTION);
   if (farEndCalls) {
     t30_set_tx_file(t30, settings.sendFile.c_str(), -1, -1);
   } else {

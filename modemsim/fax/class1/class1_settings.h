@@ -16,6 +16,8 @@ struct Class1Settings {
   // The far end, on an answered incoming call, sends the pages of this TIFF file.
   std::filesystem::path sendFile;
   bool ecm = true;                    // the far end offers and accepts error correction
+  bool fine = true;                   // it takes 196 lines an inch (else 98 only)
+  bool twoDimensional = true;         // it takes MR coding (else MH only)
   std::string farId = "+1 555 0199";  // its station id (CSI or TSI)
   int lineSpeed = 1;                  // the line runs this many times faster than real time
   int failTrainings = 0;              // the first N trainings it receives are spoilt: FTT
