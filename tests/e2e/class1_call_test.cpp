@@ -115,7 +115,7 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
        true,
        0,
        0,
-       {2, 5, 60}},
+       {2, 5, 30}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +136,8 @@ TEST_F(Class1Fax, TwoPagesGoOutAndDecodeAsTheyWere) {
     EXPECT_EQ(far.completion, 0) << far.completionText;
     EXPECT_EQ(far.remoteId, "+1 555 0100");
     EXPECT_EQ(Count(far.frames, "<PPS") > 0, c.ecm);
-    // Frames 2 and 5 are of one block: one request names both; frame 60 is of the second page.
+    // Frames 2 and 5 are of one block: one request names both; frame 30 is of the second page (the
+    // pages go as MR: 22 frames, then the two sent again).
     EXPECT_EQ(Count(far.frames, "~FCD"), c.spoilDataFrames.size());
     EXPECT_EQ(Count(far.frames, ">PPR"), c.spoilDataFrames.empty() ? 0u : 2u);
     // The far end keeps a page it answered RTN as well: the page sent again follows it.
