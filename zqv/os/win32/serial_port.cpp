@@ -305,6 +305,8 @@ TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) co
 
 TPortWait TSerialPort::WaitWritable(const TEvent& stop, std::int64_t limitMs) const {
   TDevice& d = *device_;
+  // A set stop wins over a port that is writable already, as it does for the reads.
+  if (stop.IsSet()) return TPortWait::Stopped;
   {
     std::lock_guard guard(d.writeLock);
     if (d.SettleWriteLocked()) return d.writeFailed ? TPortWait::Gone : TPortWait::Data;
