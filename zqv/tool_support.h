@@ -12,7 +12,8 @@
 #include "zqv/protocol/class_listing.h"  // ListsVoiceClass: zqv probe reads +FCLASS=? as an open does
 #include "zqv/protocol/codec_choice.h"  // ChooseCodec: the codec an open would take, for zqv probe
 #include "zqv/protocol/comm_settings.h"  // ParseCommSettings: an option checked before the port opens
-#include "zqv/protocol/vsm_listing.h"    // ParseVsmListing: AT+VSM=? as an open reads it
+#include "zqv/protocol/quirks.h"  // MatchingQuirks: zqv probe shows the quirks an open would apply
+#include "zqv/protocol/vsm_listing.h"   // ParseVsmListing: AT+VSM=? as an open reads it
 #include "zqv/voicefile/voice_codec.h"  // the line codecs, for the simulated line
 #include "zqv/voicefile/voice_file.h"   // PrepareVoiceFile and the steps of a voice file
 #include "zqv/zqv.h"

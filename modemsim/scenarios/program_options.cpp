@@ -318,6 +318,21 @@ void ApplyOption(ProgramOptions& o, const std::string& key, const std::string& v
     s.callerIdForget = ToBool(key, value);
   } else if (key == "wedge-after") {
     s.wedgeAfter = ToInt(key, value, 0, 1000000);
+  } else if (key == "vanish-after") {
+    s.vanishAfter = ToInt(key, value, 0, 1000000);
+  } else if (key == "return-after") {
+    s.returnAfter = ToMs(key, value);
+  } else if (key == "identity") {
+    // MAKER,MODEL,REVISION: what +GMI, +GMM and +GMR answer.
+    const std::size_t first = value.find(',');
+    const std::size_t second = first == std::string::npos ? first : value.find(',', first + 1);
+    if (second == std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+      throw std::invalid_argument(key + ": expected MAKER,MODEL,REVISION: '" + value + "'");
+    s.maker = value.substr(0, first);
+    s.model = value.substr(first + 1, second - first - 1);
+    s.revision = value.substr(second + 1);
+  } else if (key == "end-after-dle-pair") {
+    s.endAfterDlePair = ToBool(key, value);
   } else if (key == "call") {
     s.calls.push_back(Call(key, value));
   } else if (key == "fax-call") {
@@ -564,6 +579,16 @@ Faults:
   --bytewise MS        send answers one byte at a time, MS apart
   --wedge-after N      after N command lines answer nothing, echo included, until the
                        port is closed and opened again (0: never)
+  --vanish-after N     after N command lines unplug the modem: its ports entry and
+                       terminal go (0: never) ...
+  --return-after MS    ... and plug it in again MS later on another terminal, under the
+                       same ports entry
+  --identity MAKER,MODEL,REVISION
+                       what AT+GMI, AT+GMM (and ATI3) and AT+GMR answer
+                       (ZQV,modemsim V.253 voice/fax modem,1.0)
+  --end-after-dle-pair yes|no
+                       V.253: end a play on DLE ETX and a record on DLE ! only right after
+                       DLE DLE, as some modems do (no)
   --help               this text
 )";
 }

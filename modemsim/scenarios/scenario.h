@@ -184,6 +184,18 @@ struct Scenario {
   // After this many command lines the modem answers nothing, echo included, until its port is
   // closed and opened again (its line settings set anew); 0: never. Once.
   int wedgeAfter = 0;
+  // After this many command lines the modem is unplugged (its ports entry and terminal go);
+  // 0: never. With returnAfter it is plugged in again that much later, on another terminal
+  // under the same ports entry, as a USB modem that re-enumerates comes back.
+  int vanishAfter = 0;
+  std::optional<milliseconds> returnAfter;
+  // What the modem says it is: AT+GMI, AT+GMM (and ATI3), AT+GMR and the fax classes' names.
+  std::string maker = "ZQV";
+  std::string model = "modemsim V.253 voice/fax modem";
+  std::string revision = "1.0";
+  // V.253: a play ends only on DLE ETX, and a record only on DLE !, sent right after an
+  // escaped DLE (DLE DLE), as some modems want it; a bare end code is taken as nothing.
+  bool endAfterDlePair = false;
   std::vector<IncomingCall> calls;  // placed one after another from the start
 
   bool echo = true;                              // until ATE0

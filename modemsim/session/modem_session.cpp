@@ -91,6 +91,10 @@ void ModemSession::TakeCommandBytes(Clock::time_point now) {
       wedged_ = true;
       Log(LogEntry::Kind::Event, "wedged");
     }
+    if (++linesTaken_ == scenario_.vanishAfter) {
+      script_.vanish = true;  // the modem's thread unplugs it
+      break;
+    }
   }
   flushEcho();
   pending_.erase(0, i);
@@ -198,6 +202,18 @@ void ModemSession::OnVanished() {
   pending_.clear();
   record_.vanished = true;
   Log(LogEntry::Kind::Event, "vanished");
+}
+
+void ModemSession::OnReturned(Clock::time_point now) {
+  mode_ = Mode::Command;
+  line_.clear();
+  wedged_ = false;
+  incoming_.reset();
+  callScheduled_ = false;
+  callPending_ = false;
+  Reset();
+  Log(LogEntry::Kind::Event, "plugged in again");
+  StartNextCall(now);
 }
 
 void ModemSession::PortReopened() {

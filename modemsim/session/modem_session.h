@@ -42,6 +42,8 @@ class ModemSession {
   // A modem wedged after its scenario's count of commands, until its port is opened anew.
   bool Wedged() const { return wedged_; }
   void PortReopened();
+  // Plugged in again after vanishing: a modem just powered on, in command mode.
+  void OnReturned(Clock::time_point now);
 
  private:
   enum class Mode { Command, VoiceTransmit, VoiceReceive, FaxPage, FaxReceive, Class1Data, Gone };
@@ -184,6 +186,7 @@ class ModemSession {
   Codec codec_ = Codec::Linear8u;
   bool callerIdOn_ = false;
   int commandsTaken_ = 0;
+  int linesTaken_ = 0;          // every command line, for vanishAfter
   std::string country_ = "B5";  // +GCI, kept across ATZ as a modem's country is
   bool wedged_ = false;
   std::string class_ = "0";
@@ -195,6 +198,7 @@ class ModemSession {
   TimerList::Id callTimer_ = 0;
 
   DleDecoder decoder_;
+  bool afterDlePair_ = false;  // the last thing decoded was DLE DLE (see endAfterDlePair)
   // Voice transmit.
   std::optional<GsmCodec> decoderState_;
   std::optional<WaveformCoder> waveform_;      // the other codecs, both directions

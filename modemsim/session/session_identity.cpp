@@ -11,9 +11,6 @@ namespace zqv::sim {
 namespace {
 
 constexpr const char* kProductNumber = "2530";
-constexpr const char* kMaker = "ZQV";
-constexpr const char* kModel = "modemsim V.253 voice/fax modem";
-constexpr const char* kRevision = "1.0";
 
 }  // namespace
 
@@ -21,20 +18,23 @@ ModemSession::Outcome ModemSession::Identify(const AtCommand& command, std::stri
   const std::string& name = command.name;
   const std::string& value = command.value;
   const char* text = nullptr;
+  const char* maker = scenario_.maker.c_str();
+  const char* model = scenario_.model.c_str();
+  const char* revision = scenario_.revision.c_str();
   if (name == "I") {
     if (value.empty() || value == "0") text = kProductNumber;
-    if (value == "3") text = kModel;
+    if (value == "3") text = model;
     if (value == "4") text = "ZQV modemsim: voice class 8, fax classes 2 and 2.0";
   } else if (name.starts_with("+G")) {
     // Action commands: no "?" and no value.
     if (!value.empty()) return Outcome::Error;
-    text = name == "+GMI" ? kMaker : name == "+GMM" ? kModel : kRevision;
+    text = name == "+GMI" ? maker : name == "+GMM" ? model : revision;
   } else {
     if (value == "=?") return Outcome::Ok;
     if (value != "?") return Outcome::Error;
-    text = name == "+FMFR" || name == "+FMI"   ? kMaker
-           : name == "+FMDL" || name == "+FMM" ? kModel
-                                               : kRevision;
+    text = name == "+FMFR" || name == "+FMI"   ? maker
+           : name == "+FMDL" || name == "+FMM" ? model
+                                               : revision;
   }
   if (text == nullptr) return Outcome::Error;
   info += std::string("\r\n") + text + "\r\n";

@@ -44,10 +44,12 @@ bool LineSettingsSetAnew(int master) {
 SimModem::SimModem(Scenario scenario, PortOptions port, LogFn log)
     : scenario_(std::move(scenario)),
       log_(std::move(log)),
-      peer_(port.portsDir, port.comNumber),
+      port_(port),
+      peer_(std::make_unique<PtyPeer>(port.portsDir, port.comNumber)),
       session_(scenario_, script_, record_, out_, log_),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   if (!wake_.Valid()) throw std::system_error(errno, std::generic_category(), "eventfd");
+  portLink_ = peer_->PortLink();
   script_.calls.assign(scenario_.calls.begin(), scenario_.calls.end());
   thread_ = std::thread([this] { Run(); });
 }
@@ -72,27 +74,41 @@ void SimModem::Run() {
     Clock::time_point now = Clock::now();
     session_.ScriptChanged(now);
     session_.RunTimers(now);
-    if (script_.vanish && !peer_.Vanished()) {
-      peer_.Vanish();
+    if (script_.vanish && !peer_->Vanished()) {
+      if (scenario_.returnAfter) {
+        spare_ = std::make_unique<PtyPeer>(std::filesystem::path(), 0);
+        returnAt_ = now + *scenario_.returnAfter;
+      }
+      peer_->Vanish();
+      wedgeMarked_ = false;
       session_.OnVanished();
     }
-    if (session_.Wedged() && !wedgeMarked_ && !peer_.Vanished()) {
-      MarkLineSettings(peer_.MasterFd());
+    if (returnAt_ && now >= *returnAt_) {
+      returnAt_.reset();
+      script_.vanish = false;
+      peer_ = std::move(spare_);
+      peer_->Register(port_.portsDir, port_.comNumber);
+      ++record_.returns;
+      session_.OnReturned(now);
+    }
+    if (session_.Wedged() && !wedgeMarked_ && !peer_->Vanished()) {
+      MarkLineSettings(peer_->MasterFd());
       wedgeMarked_ = true;
     }
-    out_.Flush(peer_.MasterFd(), now, record_.answers);
+    out_.Flush(peer_->MasterFd(), now, record_.answers);
     changed_.notify_all();
 
     pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {-1, 0, 0}};
     std::size_t allowance = 0;
-    if (!peer_.Vanished()) {
+    if (!peer_->Vanished()) {
       allowance = script_.stalled ? 0 : session_.InputAllowance(now);
-      fds[1].fd = peer_.MasterFd();
+      fds[1].fd = peer_->MasterFd();
       fds[1].events =
           static_cast<short>((allowance > 0 ? POLLIN : 0) | (out_.HeadDue(now) ? POLLOUT : 0));
     }
     // The next thing due; output that is due already waits for POLLOUT instead.
     std::optional<Clock::time_point> deadline = session_.NextTimer(now);
+    if (returnAt_) deadline = deadline ? std::min(*deadline, *returnAt_) : *returnAt_;
     const auto outDue = out_.NextDue();
     if (outDue && !out_.HeadDue(now)) deadline = deadline ? std::min(*deadline, *outDue) : *outDue;
     const int timeout = deadline ? PollTimeoutUntil(*deadline) : -1;
@@ -105,7 +121,7 @@ void SimModem::Run() {
       std::uint64_t count;
       [[maybe_unused]] const auto n = ::read(wake_.Get(), &count, sizeof count);
     }
-    if (fds[1].fd < 0 || peer_.Vanished()) continue;
+    if (fds[1].fd < 0 || peer_->Vanished()) continue;
     // The script may have changed while the lock was free: a stall holds from its call on.
     allowance = script_.stalled ? 0 : session_.InputAllowance(Clock::now());
     if ((fds[1].revents & POLLIN) && allowance > 0) {
@@ -124,6 +140,11 @@ void SimModem::Run() {
       script_.vanish = true;  // the terminal is gone under us: behave as unplugged
     }
   }
+}
+
+std::string SimModem::DevicePath() const {
+  std::lock_guard lock(mu_);
+  return peer_->DevicePath();
 }
 
 void SimModem::QueueDial(CallPlan plan) {

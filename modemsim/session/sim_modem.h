@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +36,9 @@ class SimModem {
   SimModem(const SimModem&) = delete;
   SimModem& operator=(const SimModem&) = delete;
 
-  std::string DevicePath() const { return peer_.DevicePath(); }
-  const std::filesystem::path& PortLink() const { return peer_.PortLink(); }
+  // The terminal the modem is on now: another one once it has come back after vanishing.
+  std::string DevicePath() const;
+  const std::filesystem::path& PortLink() const { return portLink_; }
 
   // Scripting, before or during a call.
   void QueueDial(CallPlan plan);           // the next ATD; later ones get the scenario's
@@ -85,7 +87,12 @@ class SimModem {
   Recording record_;
   OutputQueue out_;
   LogFn log_;
-  PtyPeer peer_;
+  PortOptions port_;
+  std::unique_ptr<PtyPeer> peer_;
+  // Opened before a modem that will come back vanishes, so that its terminal gets another name.
+  std::unique_ptr<PtyPeer> spare_;
+  std::filesystem::path portLink_;
+  std::optional<Clock::time_point> returnAt_;
   ModemSession session_;
   UniqueFd wake_;
   bool stopping_ = false;

@@ -39,15 +39,18 @@ PtyPeer::PtyPeer(const std::filesystem::path& portsDir, int comNumber) {
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   if (::tcsetattr(slave_.Get(), TCSANOW, &tio) != 0) Fail("tcsetattr");
+  Register(portsDir, comNumber);
+}
 
-  if (!portsDir.empty()) {
-    std::filesystem::create_directories(portsDir);
-    const auto link = portsDir / ("COM" + std::to_string(comNumber));
-    std::error_code ec;
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink(device_, link);
-    link_ = link;
-  }
+void PtyPeer::Register(const std::filesystem::path& portsDir, int comNumber) {
+  if (portsDir.empty() || !master_.Valid()) return;
+  Unregister();
+  std::filesystem::create_directories(portsDir);
+  const auto link = portsDir / ("COM" + std::to_string(comNumber));
+  std::error_code ec;
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(device_, link);
+  link_ = link;
 }
 
 PtyPeer::~PtyPeer() {

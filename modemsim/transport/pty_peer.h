@@ -25,6 +25,10 @@ class PtyPeer : public BufferedReader<PtyPeer> {
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;
 
+  // Registers the slave as portsDir/"COM<n>" (replacing what the entry held); nothing when
+  // portsDir is empty or the peer has vanished.
+  void Register(const std::filesystem::path& portsDir, int comNumber);
+
   std::string DevicePath() const;  // "/dev/pts/N"
   int MasterFd() const;            // -1 once vanished
   // The registered link, empty when none was made.

@@ -56,6 +56,7 @@ struct Recording {
   int faxPagesSent = 0;   // pages an incoming fax call sent to the terminal
   int outputHolds = 0;    // XOFFs from the terminal that held the modem's output
   bool vanished = false;
+  int returns = 0;  // times the modem was plugged in again after vanishing
 
   std::vector<Class1Call> class1Calls;  // what the class 1 far end did, a call each
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "modemsim/session/modem_session.h"
 #include "modemsim/voice/wav_file.h"
@@ -16,6 +17,7 @@ ModemSession::Outcome ModemSession::StartTransmit(Clock::time_point now) {
   mode_ = Mode::VoiceTransmit;
   record_.transmits.emplace_back();
   decoder_.Reset();
+  afterDlePair_ = false;
   decoderState_.emplace();
   waveform_.reset();
   if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec(), scenario_.imaOrder);
@@ -35,10 +37,16 @@ void ModemSession::TakeTransmitBytes(Clock::time_point now) {
   std::size_t i = 0;
   while (i < pending_.size() && !transmitClosed_) {
     const DleDecoder::Step step = decoder_.Feed(pending_[i++]);
+    // The first DLE of a pair or a code decodes to nothing yet.
+    if (step.dataBytes == 0 && !step.isCode) continue;
+    const bool afterPair = std::exchange(afterDlePair_, false);
     if (step.dataBytes > 0) {
       const auto n = static_cast<std::size_t>(step.dataBytes);
       transmit.data.append(n, step.data);
       FillFifo(step.data, n, now);
+      afterDlePair_ = n == 1 && step.data == kDle;
+    } else if (step.isCode && step.code == kEtx && scenario_.endAfterDlePair && !afterPair) {
+      transmit.codes += step.code;  // taken as nothing: this modem wants DLE DLE first
     } else if (step.isCode && step.code == kEtx) {
       transmitClosed_ = true;
     } else if (step.isCode && step.code == kCan && V253()) {
@@ -145,6 +153,7 @@ ModemSession::Outcome ModemSession::StartReceive(Clock::time_point now) {
   record_.receives.emplace_back();
   receivePos_ = 0;
   decoder_.Reset();
+  afterDlePair_ = false;
   waveform_.reset();
   if (ActiveCodec() != Codec::Gsm) waveform_.emplace(ActiveCodec(), scenario_.imaOrder);
   PrepareReceiveVoice();
@@ -196,7 +205,10 @@ void ModemSession::TakeReceiveBytes(Clock::time_point now) {
     std::size_t i = 0;
     while (i < pending_.size()) {
       const DleDecoder::Step step = decoder_.Feed(pending_[i++]);
-      if (step.isCode && step.code == '!') {
+      if (step.dataBytes == 0 && !step.isCode) continue;  // half a pair
+      const bool afterPair = std::exchange(afterDlePair_, false);
+      if (step.dataBytes == 1 && step.data == kDle) afterDlePair_ = true;
+      if (step.isCode && step.code == '!' && (afterPair || !scenario_.endAfterDlePair)) {
         pending_.erase(0, i);
         EndReceive(now);
         return;

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/blocking_fifo.h"
 #include "tests/support/ports_dir.h"
 
 namespace zqv {
@@ -58,19 +57,13 @@ TEST(MemoryStream, LoadFromFile) {
   EXPECT_THROW(s.LoadFromFile(name), EFOpenError);
 }
 
-// What is not a regular file is refused at once, never waited for or read without end, and
-// the content stays as it was.
-TEST(MemoryStream, LoadFromFileRefusesWhatIsNotARegularFile) {
+// A folder is refused, and the content stays as it was (FIFOs and devices: the POSIX file).
+TEST(MemoryStream, LoadFromFileRefusesAFolder) {
   const std::string dir = testing_support::PrivateFilesDir();
-  testing_support::BlockingFifo fifo(dir + "zqv_stream_fifo");
-  ASSERT_TRUE(fifo.Made());
-  for (const std::string& name : {dir, dir + "zqv_stream_fifo", std::string("/dev/null")}) {
-    TMemoryStream s;
-    s.Write("old", 3);
-    EXPECT_THROW(s.LoadFromFile(name), EFOpenError) << name;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), s.Size()), "old") << name;
-  }
-  EXPECT_FALSE(fifo.Blocked()) << "opening the FIFO waited for a writer";
+  TMemoryStream s;
+  s.Write("old", 3);
+  EXPECT_THROW(s.LoadFromFile(dir), EFOpenError);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), s.Size()), "old");
 }
 
 TEST(MemoryStream, LoadFromFileTakesFilesUpToTheLimit) {

@@ -36,6 +36,8 @@ TEST_F(ArgumentsTest, BadArgumentsGetOneLineThatSaysWhatIsWrong) {
       {{"--intl-prefix", "", "open"}, "--intl-prefix needs the digits dialled for a leading +"},
       {{"--country", "USA", "open"}, "--country needs a two-letter country code"},
       {{"--country", "4", "open"}, "--country needs a two-letter country code"},
+      {{"--line-recovery", "-1", "open"}, "--line-recovery needs seconds from 0 to 86400"},
+      {{"--line-recovery", "1s", "open"}, "--line-recovery needs seconds from 0 to 86400"},
       {{"dtmf", "x"}, "dtmf: COUNT must be a whole number"},
       {{"dtmf", "-1"}, "dtmf: COUNT must be a whole number"},
       {{"play"}, "play needs FILES"},

@@ -121,6 +121,16 @@ TEST_F(AttendantConfigTest, BadSettingsAreRefusedBeforeTheModemIsOpened) {
        {"--greeting", greeting, "--db", (Dir() / "absent/calls.db").string()},
        3,
        "cannot open the call log"},
+      // A password in the address would be in the file and the process list: refused unshown.
+      {"db = \"postgresql://zqv:hunter2pw@localhost/zqv\"\n", {}, 2, "holds a password"},
+      {"",
+       {"--greeting", greeting, "--db", "postgres:///zqv?password=hunter2pw"},
+       2,
+       "holds a password"},
+      {"db = \"postgresql:///zqv?host=/nonexistent&connect_timeout=2\"\n",
+       {},
+       3,
+       "cannot reach the PostgreSQL call log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -133,6 +143,7 @@ TEST_F(AttendantConfigTest, BadSettingsAreRefusedBeforeTheModemIsOpened) {
     auto cli = Start(args, kScale);
     EXPECT_EQ(cli->Finish(10s), c.status) << Printed(*cli);
     EXPECT_NE(cli->Err().find(c.error), std::string::npos) << cli->Err();
+    EXPECT_EQ(cli->Err().find("hunter2pw"), std::string::npos) << cli->Err();
     EXPECT_EQ(cli->Out(), "");
   }
   EXPECT_TRUE(modem->CommandLines().empty()) << "nothing went to the modem";

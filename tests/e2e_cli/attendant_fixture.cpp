@@ -1,5 +1,6 @@
 #include "tests/e2e_cli/attendant_fixture.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -13,9 +14,43 @@ std::string Column(sqlite3_stmt* s, int i) {
   return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
 }
 
+constexpr const char* kRows =
+    "SELECT id, number, name, rule, action, outcome, file, pages, call_waiting, duration, "
+    "notify_error, time, line FROM calls ORDER BY id";
+
+std::vector<LoggedCall> ReadPostgres(const std::string& address) {
+  std::vector<LoggedCall> rows;
+  std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(address.c_str()), PQfinish);
+  EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
+  if (PQstatus(c.get()) != CONNECTION_OK) return rows;
+  std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), kRows), PQclear);
+  EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQerrorMessage(c.get());
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const auto at = [&](int column) { return std::string(PQgetvalue(r.get(), i, column)); };
+    LoggedCall row;
+    row.id = std::stoll(at(0));
+    row.number = at(1);
+    row.name = at(2);
+    row.rule = at(3);
+    row.action = at(4);
+    row.outcome = at(5);
+    row.file = at(6);
+    row.pages = std::stoi(at(7));
+    row.callWaiting = at(8) != "0";
+    row.duration = std::stod(at(9));
+    row.notifyError = at(10);
+    EXPECT_FALSE(at(11).empty()) << "every call has its time";
+    row.line = at(12);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 }  // namespace
 
-std::vector<LoggedCall> AttendantFixture::ReadLog(const std::filesystem::path& db) {
+std::vector<LoggedCall> AttendantFixture::ReadLog(const std::string& store) {
+  if (store.starts_with("postgresql://")) return ReadPostgres(store);
+  const std::string& db = store;
   std::vector<LoggedCall> rows;
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
@@ -23,12 +58,7 @@ std::vector<LoggedCall> AttendantFixture::ReadLog(const std::filesystem::path& d
   EXPECT_EQ(rc, SQLITE_OK) << db;
   if (rc != SQLITE_OK) return rows;
   sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(handle,
-                               "SELECT id, number, name, rule, action, outcome, file, pages, "
-                               "call_waiting, duration, notify_error, time, line FROM calls "
-                               "ORDER BY id",
-                               -1, &statement, nullptr),
-            SQLITE_OK)
+  EXPECT_EQ(sqlite3_prepare_v2(handle, kRows, -1, &statement, nullptr), SQLITE_OK)
       << sqlite3_errmsg(handle);
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> s(statement, sqlite3_finalize);
   while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -45,7 +75,7 @@ std::vector<LoggedCall> AttendantFixture::ReadLog(const std::filesystem::path& d
     row.duration = sqlite3_column_double(statement, 9);
     row.notifyError = Column(statement, 10);
     EXPECT_FALSE(Column(statement, 11).empty()) << "every call has its time";
-    EXPECT_EQ(Column(statement, 12), "COM" + std::to_string(kCom));
+    row.line = Column(statement, 12);
     rows.push_back(row);
   }
   return rows;

@@ -10,10 +10,10 @@
 
 namespace zqv::cli::testing {
 
-// One row of the attendant's call log, read back with SQLite's own interface.
+// One row of the attendant's call log, read back with SQLite's or libpq's own interface.
 struct LoggedCall {
   std::int64_t id = 0;
-  std::string number, name, rule, action, outcome, file, notifyError;
+  std::string line, number, name, rule, action, outcome, file, notifyError;
   std::int32_t pages = 0;
   bool callWaiting = false;
   double duration = 0;
@@ -22,8 +22,8 @@ struct LoggedCall {
 // Calls to the attendant: its log read back, a hook that writes down what it was given.
 class AttendantFixture : public IncomingFixture {
  protected:
-  // Every row, in the order written.
-  static std::vector<LoggedCall> ReadLog(const std::filesystem::path& db);
+  // Every row, in the order written, of an SQLite file or a postgresql:// database.
+  static std::vector<LoggedCall> ReadLog(const std::string& store);
   // A program that writes its ZQV_CALL_* variables, one NAME=value a line, to
   // `folder`/<ZQV_CALL_ID>.env, and exits with `status`.
   std::string HookWriting(const std::filesystem::path& folder, int status = 0);

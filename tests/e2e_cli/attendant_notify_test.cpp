@@ -57,21 +57,24 @@ TEST_F(AttendantNotifyTest, WebhookGetsEachCallAsJson) {
   WebhookServer server;
   StartModem(WithCallerId());
   const fs::path messages = Messages();
-  auto cli = Start({"attendant", "--greeting", VoiceFile(5), "--messages", messages.string(),
-                    "--block", "5550000", "--block", "/^\\+?1?800/", "--webhook", server.Url()},
-                   kScale);
+  auto cli =
+      Start({"attendant", "--greeting", VoiceFile(5), "--messages", messages.string(), "--block",
+             "5550000", "--block", "/^\\+?1?800/", "--block", "5552222", "--webhook", server.Url()},
+            kScale);
   sim::IncomingCall quoted = Call("5550000", "O\"NEIL \\ CO");
   sim::IncomingCall tollFree = Call("18005551111", "");
-  CallsAfterOpen({quoted, tollFree});
-  ASSERT_TRUE(cli->WaitForOut("call 2:", 20s)) << Printed(*cli);
+  // UTF-8 as it came, and a byte that starts no UTF-8 sequence.
+  sim::IncomingCall accented = Call("5552222", "JOS\xC3\x89 \xE6\x9D\xB1 \xE9!");
+  CallsAfterOpen({quoted, tollFree, accented});
+  ASSERT_TRUE(cli->WaitForOut("call 3:", 20s)) << Printed(*cli);
   cli->Signal(SIGINT);
   EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
 
   const auto rows = ReadLog(messages / "calls.db");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   const auto bodies = server.Bodies();
-  ASSERT_EQ(bodies.size(), 2u) << Printed(*cli);
-  EXPECT_EQ(server.Types(), (std::vector<std::string>{"application/json", "application/json"}));
+  ASSERT_EQ(bodies.size(), 3u) << Printed(*cli);
+  EXPECT_EQ(server.Types(), std::vector<std::string>(3, "application/json"));
   // The name's quote and backslash escaped; numbers as JSON numbers.
   EXPECT_NE(bodies[0].find("\"name\":\"O\\\"NEIL \\\\ CO\""), std::string::npos) << bodies[0];
   EXPECT_NE(bodies[0].find("\"id\":" + std::to_string(rows[0].id) + ","), std::string::npos)
@@ -81,6 +84,9 @@ TEST_F(AttendantNotifyTest, WebhookGetsEachCallAsJson) {
   EXPECT_NE(bodies[1].find("\"rule\":\"block /^\\\\+?1?800/\""), std::string::npos) << bodies[1];
   EXPECT_NE(bodies[1].find("\"action\":\"hangup\""), std::string::npos) << bodies[1];
   EXPECT_NE(bodies[1].find("\"pages\":0}"), std::string::npos) << bodies[1];
+  EXPECT_NE(bodies[2].find("\"name\":\"JOS\xC3\x89 \xE6\x9D\xB1 \xEF\xBF\xBD!\""),
+            std::string::npos)
+      << bodies[2];
   for (const auto& row : rows) EXPECT_EQ(row.notifyError, "");
 }
 

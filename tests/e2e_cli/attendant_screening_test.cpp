@@ -5,6 +5,7 @@
 
 #include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/attendant_fixture.h"
+#include "tests/e2e_cli/postgres_server.h"
 #include "tests/support/files_in.h"
 #include "tests/support/g3_pages.h"
 #include "tests/voicefile/speech_like.h"
@@ -17,9 +18,20 @@ namespace fs = std::filesystem;
 // Fast enough that the gate's 5 s and the hangup's listening take a fraction of a second.
 constexpr int kScale = 20;
 
-class AttendantScreeningTest : public AttendantFixture {};
+// Where the log is kept: the SQLite file beside the messages, or a PostgreSQL server.
+enum class Store { Sqlite, Postgres };
 
-TEST_F(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
+class AttendantScreeningTest : public AttendantFixture,
+                               public ::testing::WithParamInterface<Store> {};
+
+TEST_P(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
+  std::unique_ptr<PostgresServer> server;
+  if (GetParam() == Store::Postgres) {
+    if (const std::string missing = PostgresServer::Missing(); !missing.empty()) {
+      GTEST_SKIP() << missing;
+    }
+    server = std::make_unique<PostgresServer>();
+  }
   using testing_support::PatternPage;
   const std::vector<testing_support::Bitmap> pages = {PatternPage(2, 60), PatternPage(6, 45)};
   const fs::path source = Dir() / "source.tif";
@@ -45,10 +57,14 @@ TEST_F(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
 
   const fs::path messages = Messages();
   const fs::path seen = Dir() / "hook";
-  auto cli = Start({"attendant", "--greeting", VoiceFile(40), "--prompt", VoiceFile(20),
-                    "--messages", messages.string(), "--max", "20", "--allow", "555-1234",
-                    "--block", "/SALES/", "--hook", HookWriting(seen)},
-                   kScale);
+  std::vector<std::string> args = {"attendant",   "--greeting", VoiceFile(40),     "--prompt",
+                                   VoiceFile(20), "--messages", messages.string(), "--max",
+                                   "20",          "--allow",    "555-1234",        "--block",
+                                   "/SALES/",     "--hook",     HookWriting(seen)};
+  // The password comes from PGPASSWORD, never from the address.
+  const std::string store = server ? server->Address() : (messages / "calls.db").string();
+  if (server) args.insert(args.end(), {"--db", store});
+  auto cli = Start(args, kScale);
   CallsAfterOpen({alice, sales, robocall, bob, fax, bobAgain});
   ASSERT_TRUE(cli->WaitForOut("call 6:", 30s)) << Printed(*cli);
   cli->Signal(SIGINT);
@@ -65,7 +81,7 @@ TEST_F(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
   // All but the allowed caller, and the fax caller once more as a fax.
   EXPECT_EQ(modem->Snapshot().answeredCalls, 6);
 
-  const auto rows = ReadLog(messages / "calls.db");
+  const auto rows = ReadLog(store);
   ASSERT_EQ(rows.size(), 6u);
   const struct {
     const char* number;
@@ -83,6 +99,7 @@ TEST_F(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LoggedCall& row = rows[i];
     SCOPED_TRACE("call " + std::to_string(i + 1));
+    EXPECT_EQ(row.line, "COM" + std::to_string(kCom));
     EXPECT_EQ(row.number, expected[i].number);
     EXPECT_EQ(row.rule, expected[i].rule);
     EXPECT_EQ(row.action, expected[i].action);
@@ -110,11 +127,19 @@ TEST_F(AttendantScreeningTest, EachCallGetsItsRuleAndIsLoggedAndNotified) {
   EXPECT_EQ(rows[1].name, "SALES;$(id)`id`");
   EXPECT_EQ(testing_support::DecodeTiff(rows[4].file), pages);
   EXPECT_GT(ReadWav(rows[3].file).samples.size(), 0u);
+  EXPECT_EQ(cli->Out().find(PostgresServer::kPassword), std::string::npos);
+  EXPECT_EQ(cli->Err().find(PostgresServer::kPassword), std::string::npos);
   // Nothing kept that the log does not name, besides the log itself.
-  kept.push_back("calls.db");
+  if (!server) kept.push_back("calls.db");
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(testing_support::FilesIn(messages), kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AttendantScreeningTest,
+                         ::testing::Values(Store::Sqlite, Store::Postgres),
+                         [](const ::testing::TestParamInfo<Store>& store) {
+                           return store.param == Store::Sqlite ? "Sqlite" : "Postgres";
+                         });
 
 }  // namespace
 }  // namespace zqv::cli::testing

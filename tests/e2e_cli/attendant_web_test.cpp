@@ -8,7 +8,9 @@
 #include <cstring>
 #include <regex>
 
+#include "modemsim/fax/fax_call_pages.h"
 #include "tests/e2e_cli/attendant_fixture.h"
+#include "tests/support/g3_pages.h"
 #include "tests/voicefile/speech_like.h"
 
 namespace zqv::cli::testing {
@@ -25,7 +27,29 @@ std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
   return value;
 }
 
-class AttendantWebTest : public AttendantFixture {};
+std::uint32_t Be(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+class AttendantWebTest : public AttendantFixture {
+ protected:
+  // The page's port, from the note the attendant printed.
+  static int PagePort(const CliProcess& cli) {
+    std::smatch url;
+    const std::string err = cli.Err();
+    if (!std::regex_search(err, url, std::regex("on http://127\\.0\\.0\\.1:([0-9]+)/"))) return 0;
+    return std::stoi(url[1]);
+  }
+  static std::string TokenOf(const std::string& page) {
+    std::smatch token;
+    if (!std::regex_search(page, token, std::regex("name=\"token\" value=\"([0-9a-f]{32})\""))) {
+      return "";
+    }
+    return token[1];
+  }
+};
 
 TEST_F(AttendantWebTest, PageListsPlaysAndBlocks) {
   StartModem(WithCallerId());
@@ -112,6 +136,112 @@ TEST_F(AttendantWebTest, PageListsPlaysAndBlocks) {
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[1].rule, "block 5550000");
   EXPECT_EQ(after[1].action, "hangup");
+}
+
+TEST_F(AttendantWebTest, FaxesShowAsPdfAndPicturesListsAreEditedAndCallsDeleted) {
+  using testing_support::PatternPage;
+  const fs::path source = Dir() / "source.tif";
+  testing_support::WriteG3Tiff(source, {PatternPage(2, 60), PatternPage(6, 45)});
+  StartModem(WithCallerId());
+  const fs::path messages = Messages();
+  auto cli = Start({"attendant", "--greeting", VoiceFile(20), "--messages", messages.string(),
+                    "--web", "127.0.0.1:0"},
+                   kScale);
+  sim::IncomingCall fax = Call("5550100", "");
+  fax.voice = std::vector<std::int16_t>{};
+  fax.endCode = 0;
+  fax.faxPages = sim::LoadFaxCallPages(source);
+  sim::IncomingCall bob = Call("5550000", "BOB");
+  bob.keys = "1";
+  bob.voice = test::SpeechLike(0.6, 5);
+  CallsAfterOpen({fax, bob});
+  ASSERT_TRUE(cli->WaitForOut("call 2:", 30s)) << Printed(*cli);
+  httplib::Client web("127.0.0.1", PagePort(*cli));
+  const auto rows = ReadLog(messages / "calls.db");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].action, "fax");
+  ASSERT_TRUE(rows[1].file.ends_with(".wav")) << rows[1].file;
+  const std::string faxId = std::to_string(rows[0].id), wavId = std::to_string(rows[1].id);
+
+  auto page = web.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<a href=\"/fax/" + faxId + ".pdf\">PDF</a>"), std::string::npos)
+      << page->body;
+  for (const char* n : {"1", "2"}) {
+    EXPECT_NE(page->body.find("src=\"/fax/" + faxId + "/" + n + ".png\""), std::string::npos);
+  }
+  const std::string token = TokenOf(page->body);
+  ASSERT_FALSE(token.empty());
+
+  auto pdf = web.Get("/fax/" + faxId + ".pdf");
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pdf->status, 200);
+  EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+  EXPECT_TRUE(pdf->body.starts_with("%PDF-")) << pdf->body.substr(0, 16);
+  EXPECT_NE(pdf->body.find("/Count 2"), std::string::npos);
+  // A quarter of the page's 1728 dots across, its 45 rows scaled alike.
+  auto png = web.Get("/fax/" + faxId + "/2.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->status, 200);
+  ASSERT_GT(png->body.size(), 24u);
+  EXPECT_EQ(png->body.substr(1, 3), "PNG");
+  EXPECT_EQ(Be(png->body, 16), 432u);
+  EXPECT_GT(Be(png->body, 20), 0u);
+  EXPECT_LE(Be(png->body, 20), 45u / 2);
+  // Nothing but what a row names, as what it is.
+  for (const std::string& path :
+       std::vector<std::string>{"/fax/" + faxId + "/3.png", "/fax/" + faxId + "/0.png",
+                                "/fax/" + wavId + ".pdf", "/audio/" + faxId, "/fax/99999.pdf"}) {
+    auto refused = web.Get(path);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << path;
+  }
+
+  // Changes: each needs the token, and the list takes what the rules take.
+  const struct {
+    const char* path;
+    httplib::Params form;
+    bool token;
+    int status;
+  } changes[] = {
+      {"/list", {{"list", "block"}, {"entry", "/SALES/"}}, false, 403},
+      {"/list", {{"list", "block"}, {"entry", "/[/"}}, true, 400},
+      {"/list", {{"list", "other"}, {"entry", "555"}}, true, 400},
+      {"/list", {{"list", "allow"}, {"entry", "555*"}}, true, 303},
+      {"/list", {{"list", "block"}, {"entry", "/SALES/"}}, true, 303},
+      {"/unlist", {{"list", "allow"}, {"entry", "555*"}}, false, 403},
+      {"/unlist", {{"list", "allow"}, {"entry", "555*"}}, true, 303},
+      {"/delete", {{"id", wavId}}, false, 403},
+      {"/delete", {{"id", "99999"}}, true, 400},
+      {"/delete", {{"id", wavId}}, true, 303},
+  };
+  for (const auto& c : changes) {
+    httplib::Params form = c.form;
+    if (c.token) form.emplace("token", token);
+    auto answer = web.Post(c.path, form);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status) << c.path << " " << c.form.begin()->second;
+  }
+  page = web.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<code>/SALES/</code>"), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("<code>555*</code>"), std::string::npos) << page->body;
+  // The deleted call is gone with its message; the fax stays.
+  EXPECT_FALSE(fs::exists(rows[1].file));
+  EXPECT_TRUE(fs::exists(rows[0].file));
+  EXPECT_EQ(page->body.find("data-id=\"" + wavId + "\""), std::string::npos);
+
+  // The list entry decides the next call.
+  sim::IncomingCall sales = Call("5557777", "ACME SALES");
+  sales.voice = std::vector<std::int16_t>{};
+  modem->QueueCall(sales);
+  ASSERT_TRUE(cli->WaitForOut("call 3:", 20s)) << Printed(*cli);
+  cli->Signal(SIGINT);
+  EXPECT_EQ(cli->Finish(10s), 130) << Printed(*cli);
+  const auto after = ReadLog(messages / "calls.db");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].id, rows[0].id);
+  EXPECT_EQ(after[1].rule, "block /SALES/");
 }
 
 TEST_F(AttendantWebTest, OnlyALoopbackAddressIsServed) {

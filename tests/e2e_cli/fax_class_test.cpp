@@ -1,5 +1,7 @@
 // --fax-class: the class a fax runs in, and the best the modem lists by default.
 
+#include <algorithm>
+
 #include "tests/e2e_cli/cli_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,6 +36,20 @@ TEST_F(FaxClassTest, AClass1ModemTakesTheFaxWithAutoOrItsOwnClass) {
     EXPECT_EQ(modem->Snapshot().class1Calls[0].pagesReceived, 1);
     EXPECT_EQ(modem->Snapshot().class1Calls[0].completion, 0);
   }
+}
+
+TEST_F(FaxClassTest, Class2SendsThePageInTheModemsOwnWords) {
+  StartModem();
+  const std::string page = std::string(ZQV_SAMPLES_DIR) + "/test.fax";
+  auto cli = Start({"--fax-class", "2", "open", "fax", "5551234", page, "hangup", "close"});
+  EXPECT_EQ(cli->Finish(30s), 0) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Out(), {"step 2 fax 5551234 " + page + ": ok"}));
+  const auto lines = modem->CommandLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "AT+FCLASS=2\r"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "AT+FET=2\r"), lines.end());
+  const sim::Recording rec = modem->Snapshot();
+  ASSERT_EQ(rec.pages.size(), 1u);
+  EXPECT_EQ(rec.pages[0].endCode, '\x03');
 }
 
 TEST_F(FaxClassTest, AClassTheModemLacksFailsAndABadOneIsRefused) {

@@ -31,8 +31,9 @@ TEST_F(PortGoneTest, AnswerMachineEndsAtOnceAfterItsLastCall) {
   StartModem(scenario);
   const std::filesystem::path messages = Dir() / "messages";
   std::filesystem::create_directories(messages);
-  auto cli =
-      Start({"answer-machine", "--greeting", VoiceFile(100), "--messages", messages.string()});
+  // The machine waits a second for the modem to come back, then ends.
+  auto cli = Start({"--line-recovery", "1", "answer-machine", "--greeting", VoiceFile(100),
+                    "--messages", messages.string()});
   ASSERT_TRUE(modem->WaitForCommand("AT&H1", 10s));
   sim::IncomingCall call = testing_support::RingingCall("5551234", "ALICE");
   call.hangUpInGreeting = std::chrono::milliseconds(40);
@@ -42,6 +43,7 @@ TEST_F(PortGoneTest, AnswerMachineEndsAtOnceAfterItsLastCall) {
   modem->Vanish();
   EXPECT_EQ(cli->Finish(10s), 11) << Printed(*cli);
   EXPECT_NE(cli->Err().find(kGone), std::string::npos) << Printed(*cli);
+  EXPECT_TRUE(LinesInOrder(cli->Err(), {"zqv: line down", "zqv: line lost"})) << cli->Err();
 }
 
 using ItuFaxTest = CliFixture;

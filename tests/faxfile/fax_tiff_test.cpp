@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using testing_support::Bitmap;
 using testing_support::CodePages;
 using testing_support::DecodeTiff;
+using testing_support::OpenTiff;
 using testing_support::PatternPage;
 using testing_support::TiffHandle;
 
@@ -35,10 +36,10 @@ TEST_F(FaxTiff, PagesDecodeWithLibtiffToTheirBitmapsWithTheirTags) {
       {msb, true, true, false, 864, true},
   };
   const fs::path file = dir / "in.tif";
-  WriteFaxTiff(file, pages);
+  WriteFaxTiff(file.string(), pages);
   EXPECT_EQ(DecodeTiff(file), bitmaps);
 
-  TiffHandle tif(TIFFOpen(file.c_str(), "r"));
+  TiffHandle tif = OpenTiff(file);
   ASSERT_TRUE(tif);
   struct Expect {
     std::uint16_t fill;
@@ -78,15 +79,16 @@ TEST_F(FaxTiff, TheFileIsWholeOrAbsent) {
   const std::vector<FaxTiffPage> one = {{CodePages({PatternPage(2, 9)}).front()}};
   const fs::path file = dir / "fax.tif";
   std::ofstream(file) << "an older file";
-  EXPECT_THROW(WriteFaxTiff(file, one), EWriteError);
+  EXPECT_THROW(WriteFaxTiff(file.string(), one), EWriteError);
   EXPECT_EQ(fs::file_size(file), 13u);
-  WriteFaxTiff(file, one, TFileExisting::Replace);
+  WriteFaxTiff(file.string(), one, TFileExisting::Replace);
   EXPECT_EQ(DecodeTiff(file), std::vector<Bitmap>{PatternPage(2, 9)});
 
-  EXPECT_THROW(WriteFaxTiff(dir / "missing" / "fax.tif", one), std::runtime_error);
+  EXPECT_THROW(WriteFaxTiff((dir / "missing" / "fax.tif").string(), one), std::runtime_error);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   fs::create_directory(dir / "taken.tif");  // a folder where the file should go
-  EXPECT_THROW(WriteFaxTiff(dir / "taken.tif", one, TFileExisting::Replace), std::runtime_error);
+  EXPECT_THROW(WriteFaxTiff((dir / "taken.tif").string(), one, TFileExisting::Replace),
+               std::runtime_error);
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_TRUE(entry.path() == file || entry.path() == dir / "taken.tif") << entry.path();
 }
@@ -173,7 +175,7 @@ TEST_F(FaxTiff, PagesAndFilesStopAtTheirLimitsAsValidFiles) {
     EXPECT_FALSE(writer.AddPageData(data)) << c.what;
     writer.Publish(TFileExisting::Refuse);
     EXPECT_LE(fs::file_size(file), c.fileLimit) << c.what;
-    TiffHandle tif(TIFFOpen(file.c_str(), "r"));
+    TiffHandle tif = OpenTiff(file);
     ASSERT_TRUE(tif) << c.what;
     int directories = 0;
     std::uint32_t rows = 0;

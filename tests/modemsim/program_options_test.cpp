@@ -207,5 +207,24 @@ TEST(ProgramOptions, CallerIdFormsAndTheFaultsOfTheLine) {
   EXPECT_EQ(third.waitingAfter, 300ms);
 }
 
+TEST(ProgramOptions, AModelWithQuirksAndAModemThatComesBack) {
+  const ProgramOptions o = ParseProgramOptions(
+      {"--com", "1", "--identity", "Zoom Telephonics,Model 3095, 2.1", "--end-after-dle-pair",
+       "yes", "--vanish-after", "9", "--return-after", "5000"},
+      Env({}));
+  EXPECT_EQ(o.scenario.maker, "Zoom Telephonics");
+  EXPECT_EQ(o.scenario.model, "Model 3095");
+  EXPECT_EQ(o.scenario.revision, " 2.1");
+  EXPECT_TRUE(o.scenario.endAfterDlePair);
+  EXPECT_EQ(o.scenario.vanishAfter, 9);
+  EXPECT_EQ(o.scenario.returnAfter, 5000ms);
+  EXPECT_FALSE(ParseProgramOptions({"--com", "1"}, Env({})).scenario.returnAfter);
+  for (const char* bad : {"Zoom", "Zoom,3095"}) {
+    EXPECT_THROW(ParseProgramOptions({"--com", "1", "--identity", bad}, Env({})),
+                 std::invalid_argument)
+        << bad;
+  }
+}
+
 }  // namespace
 }  // namespace zqv::sim

@@ -26,6 +26,22 @@ TEST(FaxReceiveReports, TheAnswerOfAFaxCall) {
   EXPECT_EQ((FaxSession{1, 5, 9, 2, 0}.Pixels()), 0);
 }
 
+TEST(FaxReceiveReports, ClassTwoWordsAreReadOnlyWhenAskedFor) {
+  const std::string answer =
+      "\r\n+FCON\r\n\r\n+FTSI:\"+1 555 0100\"\r\n\r\n+FDCS:0,3,0,2,1,0,0,0\r\n\r\nOK\r\n";
+  EXPECT_EQ(RemoteIdReport(answer, "+FTSI:", "+FCSI:"), "+1 555 0100");
+  ASSERT_TRUE(SessionReport(answer, "+FDCS:"));
+  EXPECT_TRUE(SessionReport(answer, "+FDCS:")->TwoDimensional());
+  EXPECT_EQ(PageStatusReport("\r\n+FPTS:2,1100,0,0\r\n", "+FPTS:"), 2);
+  EXPECT_EQ(BitOrderReport("\r\n+FBOR:1\r\n", "+FBOR:"), 1);
+  // Class 2.0's words are not found inside class 2's, nor the other way round.
+  EXPECT_EQ(RemoteIdReport(answer), std::nullopt);
+  EXPECT_EQ(SessionReport(answer), std::nullopt);
+  EXPECT_EQ(SessionReport("+FCSI:\"1,3,0,2,0\"\r\n"), std::nullopt);
+  EXPECT_EQ(PageStatusReport("\r\n+FPTS:1\r\n"), std::nullopt);
+  EXPECT_EQ(RemoteIdReport("\r\n+FCSI:\"5551234\"\r\n", "+FTSI:", "+FCSI:"), "5551234");
+}
+
 TEST(FaxReceiveReports, AfterAPage) {
   struct Case {
     const char* text;

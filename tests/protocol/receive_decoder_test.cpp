@@ -14,6 +14,7 @@ struct FeedCase {
   std::uint8_t pending;
   std::string bytes;
   std::vector<TReceiveDecoder::TFeed> steps;  // one per call until the bytes are used
+  std::uint8_t ready = 0;                     // the byte a transmit waits for after CONNECT
 };
 
 // Each call stops right after a byte that raises signals, so the link can raise them in order.
@@ -49,12 +50,26 @@ TEST(ReceiveDecoder, FeedStopsAfterEachByteThatRaisesSignals) {
        "\r\nNO ANSWER\r\nok",
        {{13, okSignals}, {2, 0}}},
       {"no answer inside a line", kModeCommand, kModeCommand, "NO ANSWERS\r\n", {{12, 0}}},
+      // A class 2 modem takes the page once it has sent XON: only then does the data go out.
+      {"connect, then the ready byte",
+       kModeCommand,
+       kModeTransmit,
+       "\r\nCONNECT\r\nx\x11y\x11",
+       {{11, rsResponse | rsCommandModeReset}, {2, rsTransmit}, {2, 0}},
+       0x11},
+      {"a result code before the ready byte",
+       kModeCommand,
+       kModeTransmit,
+       "\r\nCONNECT\r\n\r\nOK\r\n\x11",
+       {{11, rsResponse | rsCommandModeReset}, {6, okSignals}, {1, 0}},
+       0x11},
   };
   for (const FeedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TReceiveDecoder decoder;
     decoder.FMode = c.mode;
     decoder.FPendingMode = c.pending;
+    decoder.FTransmitReady = c.ready;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
     std::size_t left = c.bytes.size();
     for (const TReceiveDecoder::TFeed& want : c.steps) {

@@ -43,10 +43,16 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
+// Opens a TIFF file by its name as a narrow string, which libtiff takes on every platform (a
+// path's own c_str() is wide on Windows).
+inline TiffHandle OpenTiff(const std::filesystem::path& file, const char* mode = "r") {
+  return TiffHandle(TIFFOpen(file.string().c_str(), mode));
+}
+
 // Writes the pages as a Group 3 TIFF file: 1-D or 2-D, in the given fill order.
 inline void WriteG3Tiff(const std::filesystem::path& file, const std::vector<Bitmap>& pages,
                         bool msbFirst = false, bool twoDimensional = false) {
-  TiffHandle tif(TIFFOpen(file.c_str(), "w"));
+  TiffHandle tif = OpenTiff(file, "w");
   if (!tif) throw std::runtime_error("cannot create " + file.string());
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const Bitmap& page = pages[p];
@@ -77,7 +83,7 @@ inline void WriteG3Tiff(const std::filesystem::path& file, const std::vector<Bit
 
 // The raw strip of each page of a TIFF file, as stored.
 inline std::vector<std::string> RawPages(const std::filesystem::path& file) {
-  TiffHandle tif(TIFFOpen(file.c_str(), "r"));
+  TiffHandle tif = OpenTiff(file);
   if (!tif) throw std::runtime_error("cannot open " + file.string());
   std::vector<std::string> pages;
   do {
@@ -101,7 +107,7 @@ inline std::vector<std::string> CodePages(const std::vector<Bitmap>& pages, bool
 
 // Every page of a TIFF file decoded by libtiff; throws on any libtiff error.
 inline std::vector<Bitmap> DecodeTiff(const std::filesystem::path& file) {
-  TiffHandle tif(TIFFOpen(file.c_str(), "r"));
+  TiffHandle tif = OpenTiff(file);
   if (!tif) throw std::runtime_error("cannot open " + file.string());
   std::vector<Bitmap> pages;
   do {

@@ -18,6 +18,11 @@
 #include "zqv/os/notice_window.h"
 #include "zqv/worker/fax_modem.h"
 
+// The worker's COM number; a program that runs beside the worker suite under Wine names its own.
+#ifndef ZQV_WORKER_TEST_COM
+#define ZQV_WORKER_TEST_COM 5
+#endif
+
 namespace zqv::testing_support {
 
 struct Notice {
@@ -33,7 +38,7 @@ struct Notice {
 // notices recorded on this thread.
 class WorkerFixture : public testing::Test {
  protected:
-  static constexpr int kCom = 5;
+  static constexpr int kCom = ZQV_WORKER_TEST_COM;
 
   WorkerFixture()
       : peer(PrivatePortsDir(), kCom),

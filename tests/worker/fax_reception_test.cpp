@@ -155,7 +155,7 @@ TEST_F(FaxReception, PagesGoToTheFileWithTheBadOneMarked) {
   EXPECT_EQ(completion.pagesReceived, 2);
   EXPECT_EQ(testing_support::RawPages(file), data);
   EXPECT_EQ(DecodeTiff(file), bitmaps);
-  testing_support::TiffHandle tif(TIFFOpen(file.c_str(), "r"));
+  testing_support::TiffHandle tif = testing_support::OpenTiff(file);
   std::uint16_t clean = 99;
   TIFFGetField(tif.get(), TIFFTAG_CLEANFAXDATA, &clean);
   EXPECT_EQ(clean, CLEANFAXDATA_UNCLEAN);

@@ -27,7 +27,8 @@ struct TakenCall {
 
 // On the call answered already: plays the greeting (none when it is empty), then records the
 // message into the messages folder. A fax machine's calling tone during either turns the call
-// into a fax received into the folder as a TIFF, and no message is kept.
+// into a fax received into the folder as a TIFF, in the modem's fax class as the component's
+// setting chooses it (class 1, 2 or 2.0), and no message is kept.
 TakenCall TakeMessage(const MachineOptions& machine, CallRunner& runner, Console& console, int call,
                       const Caller& caller);
 // On the call answered already whose caller sounded a fax calling tone: takes the pages.

@@ -294,6 +294,17 @@ Options Parse(const std::vector<std::string>& args) {
       options.simulate = true;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--no-quirks") {
+      options.quirks = false;
+    } else if (auto seconds = TakeOptionValue(in, arg, "--line-recovery")) {
+      std::int32_t n = -1;
+      const char* last = seconds->data() + seconds->size();
+      const auto [end, err] = std::from_chars(seconds->data(), last, n);
+      if (seconds->empty() || err != std::errc() || end != last || n < 0 || n > 86400) {
+        throw Failure{"--line-recovery needs seconds from 0 to 86400, not '" +
+                      zqv::PrintableText(*seconds) + "'"};
+      }
+      options.lineRecoverySeconds = n;
     } else if (arg == "--dither") {
       options.fax.dither = true;
     } else if (arg == "--no-header") {
@@ -489,15 +500,13 @@ std::string UsageText() {
          "The STEPs are listed under Steps below.\n";
 }
 
-std::string HelpText() {
+std::string HelpText(const HelpParts& build) {
   return "zqv: runs a call on a voice/fax modem as a list of steps, one after the other.\n\n" +
          UsageText() +
          "\n"
          "Options:\n"
-         "  --port N             the modem on port COMN (default 1)\n"
-         "  --simulate           a simulated modem in this program: it answers, presses the\n"
-         "                       digits asked for, rings on wait-ring, takes a fax and\n"
-         "                       calls with one on fax-receive\n"
+         "  --port N             the modem on port COMN (default 1)\n" +
+         build.simulate +
          "  --settings TEXT      line settings, e.g. \"38400,n,8,1\" or\n"
          "                       \"baud=38400 parity=n data=8 stop=1\"\n"
          "  --init TEXT          the modem's init string\n"
@@ -513,8 +522,8 @@ std::string HelpText() {
          "                       low (default, as voice modems) or high\n"
          "  --fax-class CLASS    the fax service class: 2.0 (default: the modem runs the\n"
          "                       fax), auto (the best the modem lists: 2.0, then 1.0,\n"
-         "                       then 1), 1 or 1.0 (the fax procedure runs in zqv), or 2\n"
-         "                       (which zqv does not run yet: the fax fails)\n"
+         "                       then 1, then 2), 1 or 1.0 (the fax procedure runs in\n"
+         "                       zqv), or 2 (the pre-standard class: the modem runs it)\n"
          "  --country CC         the country the modem is in, a two-letter code (US, GB,\n"
          "                       DE, ...): it sets the --intl-prefix (011 in North\n"
          "                       America, 00 in most other countries), and the open\n"
@@ -528,6 +537,13 @@ std::string HelpText() {
          "                       what a NUMBER's leading + dials (default " +
          std::string(kDefaultIntlPrefix) +
          ", or the --country's)\n"
+         "  --no-quirks          drive every modem alike: the open reads no identity and\n"
+         "                       applies none of the known models' quirks\n"
+         "  --line-recovery SECONDS\n"
+         "                       how long a modem that stops answering, or goes away, is\n"
+         "                       worked on (ATH, DTR dropped, the port opened anew until\n"
+         "                       it is back) before the line counts as lost; 0: never\n"
+         "                       (default 60 for answer-machine and attendant, else 0)\n"
          "  --force              record and fax-receive replace a FILE that exists (without\n"
          "                       it, such a FILE is refused before the call)\n"
          "  --dither             fax every page by error diffusion (default: chosen from\n"
@@ -547,25 +563,16 @@ std::string HelpText() {
          "                       --intl-prefix\n"
          "  hangup               hang up\n"
          "  dtmf COUNT [MS]      wait for COUNT digits (default limit " +
-         std::to_string(kDefaultDtmfMs) +
-         " ms)\n"
-         "  play FILES [MS]      play files, comma separated: voice files (GSM 6.10 WAV,\n"
-         "                       raw GSM 06.10 frames, modem voice data) as they are, any\n"
-         "                       other audio libsndfile reads (WAV, FLAC, Ogg, ...) converted\n"
-         "                       first (default limit: their length plus " +
+         std::to_string(kDefaultDtmfMs) + " ms)\n" + build.play +
+         "                       (default limit: their length plus " +
          std::to_string(kPlaySlackMs) +
          " ms)\n"
          "  stop-after MS        stop the next step (a play or fax) MS ms after its CONNECT\n"
          "  fax NUMBER FILES [MS]\n"
          "                       dial a fax call and send the files (default limit\n"
          "                       " +
-         std::to_string(kDefaultFaxMs) +
-         " ms for the pages); an empty NUMBER dials nothing.\n"
-         "                       FILES: PDF, PNG, JPEG, TIFF (any compression and page\n"
-         "                       count) or UTF-8 text, each page fitted to the fax width\n"
-         "                       (1728 pixels, fine resolution) and coded one-dimensionally;\n"
-         "                       T.4 page files (zqv-faxpage make) go unchanged\n"
-         "  wait-ring [MS]       wait for an incoming ring (default " +
+         std::to_string(kDefaultFaxMs) + " ms for the pages); an empty NUMBER dials nothing.\n" +
+         build.faxFiles + "  wait-ring [MS]       wait for an incoming ring (default " +
          std::to_string(kDefaultRingMs) +
          " ms) and print the caller;\n"
          "                       opens the port first when no step has\n"
@@ -608,13 +615,8 @@ std::string HelpText() {
          "Every step but open, close and stop-after needs an open port: it must come after\n"
          "an open (and not after a close). Time limits MS are from 1 ms; a dtmf COUNT from 1.\n"
          "\n"
-         "Other commands:\n"
-         "  ports                list the ports folder's COMn entries, where each leads and\n"
-         "                       whether it opens, and the stable /dev/serial/by-id/ name\n"
-         "                       to link an entry to where the device has one\n"
-         "  ports --udev-rule DEVICE\n"
-         "                       print a udev rule that keeps ModemManager off DEVICE and\n"
-         "                       gives it a stable name, /dev/zqv-modem\n"
+         "Other commands:\n" +
+         build.ports +
          "  probe                ask the modem what it can do (identity, classes, voice,\n"
          "                       caller ID, fax), try a short silent play and record, and\n"
          "                       print every command with its raw answer and ZQV's reading;\n"
@@ -645,10 +647,8 @@ std::string HelpText() {
          "           step 244 and later\n"
          "  128+SIG  interrupted by a signal: 130 for Ctrl-C, 143 for SIGTERM\n"
          "\n"
-         "Environment:\n"
-         "  ZQV_PORTS            folder whose COMn entries name the ports\n"
-         "  ZQV_SERIAL_BY_ID     folder of the stable device names zqv ports suggests\n"
-         "                       (default /dev/serial/by-id)\n"
+         "Environment:\n" +
+         build.environment +
          "  ZQV_TIME_SCALE       for tests: K runs every time limit K times faster\n";
 }
 

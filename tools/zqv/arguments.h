@@ -64,6 +64,10 @@ struct Options {
   std::optional<std::string> country;               // --country CC, upper case
   FaxPageOptions fax;
   zqv::TFaxClass faxClass = zqv::TFaxClass::Class2_0;  // --fax-class
+  bool quirks = true;                                  // --no-quirks: none applied
+  // --line-recovery SECONDS: how long a line that stops answering is worked on (0: not at
+  // all); by default 60 for answer-machine and attendant, 0 for steps.
+  std::optional<std::int32_t> lineRecoverySeconds;
   std::vector<Step> steps;
   std::optional<MachineOptions> machine;      // answer-machine in place of steps
   std::optional<AttendantOptions> attendant;  // attendant in place of steps
@@ -95,6 +99,15 @@ using ParseResult =
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
 std::string UsageText();
-std::string HelpText();
+// The parts of the help that differ by build, each from the files that hold what it tells of
+// (posix/ or win32/, with_ or without_ audio and documents).
+struct HelpParts {
+  std::string simulate;     // the --simulate option
+  std::string play;         // the play step
+  std::string faxFiles;     // what a fax step's FILES may be
+  std::string ports;        // the ports command
+  std::string environment;  // the environment variables of the ports
+};
+std::string HelpText(const HelpParts& build);
 
 }  // namespace zqv::cli

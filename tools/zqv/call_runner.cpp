@@ -89,6 +89,14 @@ void CallRunner::Attach() {
     if (text.find(kConnect) != std::string::npos) transferStart_ = Clock::now();
     Print("modem: " + zqv::PrintableText(text));
   });
+  // Always told, quiet or not: a line that heals itself is news for whoever runs the machine.
+  modem_->SetOnLine([this](zqv::TObject*) {
+    const zqv::TLineState state = modem_->LineState();
+    console_.Note(state == zqv::TLineState::Down ? "zqv: line down: the modem stopped answering "
+                                                   "or went away; bringing it back"
+                  : state == zqv::TLineState::Up ? "zqv: line back"
+                                                 : "zqv: line lost: the modem did not come back");
+  });
   modem_->SetOnRing([this](zqv::TObject*) {
     ++rings_;
     const Clock::time_point now = Clock::now();

@@ -21,6 +21,9 @@ namespace zqv::cli {
 bool PrepareFaxFiles(std::vector<Step>& steps, const FaxPageOptions& options,
                      const std::function<std::filesystem::path()>& scratch, Console& console);
 
+// The help's lines for what the FILES of a fax step may be in this build.
+std::string FaxFilesHelp();
+
 // Writes the PDF of a received fax's TIFF: `tiff` with the extension .pdf. The name taken, or
 // std::runtime_error with the reason.
 std::string WriteReceivedPdf(const std::string& tiff, zqv::TFileExisting how);

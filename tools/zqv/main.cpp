@@ -118,7 +118,9 @@ int Main(const std::vector<std::string>& args) {
 
   auto parsed = ParseArguments(args);
   if (std::holds_alternative<HelpWanted>(parsed)) {
-    std::fputs(HelpText().c_str(), stdout);
+    const HelpParts build{SimulateHelp(), PlayHelp(), FaxFilesHelp(), PortsHelp(),
+                          PortsEnvironmentHelp()};
+    std::fputs(HelpText(build).c_str(), stdout);
     return kExitOk;
   }
   if (std::holds_alternative<VersionWanted>(parsed)) {
@@ -190,9 +192,9 @@ int Main(const std::vector<std::string>& args) {
   }
 
   // The component goes before the simulated modem, so its port is closed first.
-  auto makeModem = [&options] {
+  auto makeModemFor = [&options](int port) {
     auto modem = std::make_unique<zqv::TZQV>(nullptr);
-    modem->SetCommPort(options.simulate ? SimulatedLine::kComNumber : options.port.value_or(1));
+    modem->SetCommPort(port);
     modem->SetSettings(options.settings.value_or(modem->Settings()));
     if (options.initString) modem->SetInitString(*options.initString);
     if (options.endOfInput) modem->SetEndOfInput(*options.endOfInput);
@@ -205,13 +207,19 @@ int Main(const std::vector<std::string>& args) {
       if (const auto t35 = T35CountryOf(*options.country)) modem->SetCountry(*t35);
     }
     modem->SetFaxClass(options.faxClass);
+    modem->SetQuirks(options.quirks);
+    const bool machine = options.machine || options.attendant;
+    modem->SetLineRecovery(options.lineRecoverySeconds.value_or(machine ? 60 : 0) * 1000);
     // The answering machine keeps every message: a name taken already gets the next free one.
-    if (options.machine || options.attendant) {
+    if (machine) {
       modem->SetFileExisting(zqv::TFileExisting::NextFreeName);
     } else if (options.force) {
       modem->SetFileExisting(zqv::TFileExisting::Replace);
     }
     return modem;
+  };
+  auto makeModem = [&] {
+    return makeModemFor(options.simulate ? SimulatedLine::kComNumber : options.port.value_or(1));
   };
   MessagePump pump(signals);
   CallRunner runner(makeModem, console, pump, line.get());
@@ -219,8 +227,17 @@ int Main(const std::vector<std::string>& args) {
   int machineStatus = kExitInternal;
   try {
     if (options.attendant) {
-      machineStatus =
-          RunAttendant(*options.attendant, options.simulate, runner, console, scratchPath);
+      // The attendant's other lines, each on its own thread with its own pump.
+      const RunnerFor runnerFor = [&](int port, const auto& use) {
+        Console lineConsole;
+        MessagePump linePump(signals);
+        CallRunner lineRunner([&, port] { return makeModemFor(port); }, lineConsole, linePump,
+                              nullptr);
+        use(lineRunner, lineConsole);
+        lineRunner.Finish();
+      };
+      machineStatus = RunAttendant(*options.attendant, options.simulate, runner, runnerFor, console,
+                                   scratchPath);
     } else if (options.machine) {
       machineStatus = RunAnswerMachine(*options.machine, runner, console);
     } else {

@@ -20,6 +20,10 @@ std::string OpenFailureReason(int com);
 // set, when the device does not exist (or, on Windows, which has no udev).
 std::optional<std::string> UdevRule(const std::string& device, std::string& why);
 
+// The help's lines for the ports command and for the environment that names the ports.
+std::string PortsHelp();
+std::string PortsEnvironmentHelp();
+
 // "COMn (device)" for messages.
 std::string PortDescription(int com);
 

@@ -88,6 +88,8 @@ class Prober {
     r.maker = First({"AT+GMI", "AT+FMI?"});
     r.model = First({"AT+GMM", "AT+FMM?"});
     r.firmware = First({"AT+GMR", "AT+FMR?"});
+    for (const zqv::Quirk* quirk : zqv::MatchingQuirks({r.maker, r.model, r.firmware}))
+      r.quirks.push_back(std::string(quirk->name) + ": " + std::string(quirk->changes));
 
     const auto classes = Info("AT+FCLASS=?");
     const auto hashClasses = Info("AT#CLS=?");

@@ -11,9 +11,11 @@ namespace zqv::cli {
 // What ZQV makes of the answers: the modem as the library would drive it.
 struct ProbeReading {
   std::string maker, model, firmware;  // +GMI/+GMM/+GMR, else +FMI?/+FMM?/+FMR?
-  std::string voiceSet;                // "#", "V.253" or "none", as an open with auto would pick
-  std::vector<std::string> codecs;     // what AT+VSM=? lists, by name and number
-  std::string codec;                   // the one ZQV would choose, "" for none
+  // The quirks of the library's table an open with quirks on applies: "name: what it changes".
+  std::vector<std::string> quirks;
+  std::string voiceSet;             // "#", "V.253" or "none", as an open with auto would pick
+  std::vector<std::string> codecs;  // what AT+VSM=? lists, by name and number
+  std::string codec;                // the one ZQV would choose, "" for none
   std::uint32_t codecBytesPerSecond = 0;
   std::uint32_t lineBytesPerSecond = 0;  // what the port's rate and format carry
   bool codecFitsLine = false;

@@ -116,6 +116,7 @@ std::string ReportText(const ProbeReport& report) {
   text += "  maker:         " + Quoted(PrintableText(Scrubbed(r.maker))) + "\n";
   text += "  model:         " + Quoted(PrintableText(Scrubbed(r.model))) + "\n";
   text += "  firmware:      " + Quoted(PrintableText(Scrubbed(r.firmware))) + "\n";
+  text += "  quirks:        " + Joined(r.quirks, "none") + "\n";
   text += "  voice set:     " + r.voiceSet + "\n";
   text += "  codecs listed: " + PrintableText(Joined(r.codecs, "none")) + "\n";
   text += "  codec chosen:  " + CodecLine(r) + "\n";
@@ -144,6 +145,7 @@ std::string ReportJson(const ProbeReport& report) {
   json += "\n    \"maker\": " + JsonString(Scrubbed(r.maker));
   json += ",\n    \"model\": " + JsonString(Scrubbed(r.model));
   json += ",\n    \"firmware\": " + JsonString(Scrubbed(r.firmware));
+  json += ",\n    \"quirks\": " + JsonList(r.quirks);
   json += ",\n    \"voiceSet\": " + JsonString(r.voiceSet);
   json += ",\n    \"codecs\": " + JsonList(r.codecs);
   json += ",\n    \"codec\": " + JsonString(r.codec);

@@ -55,6 +55,9 @@ class SimulatedLine final : public FarEnd {
 #endif
 };
 
+// The help's lines for --simulate.
+std::string SimulateHelp();
+
 // Who calls when a wait-ring step starts; the caller then reads out the sample greeting.
 inline constexpr const char* kCallerNumber = "5551234";
 inline constexpr const char* kCallerName = "ALICE";

@@ -36,4 +36,7 @@ class VoiceScratch {
 bool PrepareVoiceFiles(std::vector<Step>& steps,
                        const std::function<std::filesystem::path()>& scratch, Console& console);
 
+// The help's lines for the play step, up to its time limit: what it takes in this build.
+std::string PlayHelp();
+
 }  // namespace zqv::cli

@@ -126,12 +126,15 @@ void TZQV::OpenPort(bool open) {
     PostRequest(opClose, worker_queue::UM_CLOSE);
     return;
   }
+  lineState_ = TLineState::Up;
   const TCommSettings port = ParseCommSettings(FSettings, {}).value_or(TCommSettings{});
   PostRequest(opOpen, worker_queue::UM_INIT,
               {.dialect = FDialect,
                .callerIdReporting = FCallerIdReporting,
                .country = FCountry,
-               .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)}});
+               .codecPreference = CodecPreference{FCodecOverride, PortBytesPerSecond(port)},
+               .quirks = FQuirks,
+               .lineRecoveryMs = FLineRecovery});
 }
 
 void TZQV::Dial(const std::string& number) {
@@ -328,6 +331,16 @@ void TZQV::NoticeProc(TMessage& message) {
       // The worker has closed the link (IsPortOpen is false now) and the call went with it.
       caller_ = {};
       break;
+    case notice_queue::UM_LINE: {
+      const auto notice = static_cast<TLineNotice>(message.WParam);
+      lineState_ = notice == TLineNotice::Down   ? TLineState::Down
+                   : notice == TLineNotice::Back ? TLineState::Up
+                                                 : TLineState::Lost;
+      // The call went with the line.
+      caller_ = {};
+      if (FOnLine) FOnLine(this);
+      break;
+    }
     case notice_queue::UM_RESPONSE: {
       const auto count = static_cast<std::int64_t>(message.WParam);
       if (count > 0) {

@@ -40,6 +40,13 @@ inline constexpr std::int32_t opFaxSend = 10;
 inline constexpr std::int32_t opFaxAnswer = 11;
 inline constexpr std::int32_t opFaxReceive = 12;
 
+// The state of the line to the modem, as the line notices tell it (OnLine).
+enum class TLineState {
+  Up,    // as opened (also before any open)
+  Down,  // the modem stopped answering or went away; the line is being brought back
+  Lost,  // it could not be brought back within the limit: the port is closed
+};
+
 // The control a host places to drive the modem. Every request is posted to the component's
 // worker and returns at once; the outcome comes back as OnComplete, on the thread that created
 // the component, when that thread pumps its notices. Every method but the destructor throws
@@ -157,6 +164,47 @@ class TZQV : public TCustomControl {
   void SetLocalId(const std::string& id) {
     owner_.Check();
     FLocalId = id;
+  }
+
+  // Whether the next open reads a V.253 modem's identity (AT+GMI, AT+GMM, AT+GMR) and applies
+  // what the library's table of quirks knows of that model (on by default; off: every modem
+  // is driven alike, and the open sends no identity commands).
+  bool Quirks() const {
+    owner_.Check();
+    return FQuirks;
+  }
+  void SetQuirks(bool on) {
+    owner_.Check();
+    FQuirks = on;
+  }
+
+  // How long, in ms, a line that stops answering is worked on from the next open on: when two
+  // commands in a row have no answer, or the port's modem goes away, the worker tries the end
+  // codes and ATH, then drops DTR (closes the port) and opens it again, then opens the port's
+  // name anew until this limit has passed, so that a USB modem that comes back as another
+  // device under its ports entry is found again. OnLine tells the host: LineState Down, then Up
+  // (a request that ran into it failed and said so) or Lost (the port is closed). 0 (the
+  // default): no recovery, and every request fails until the port is opened again.
+  std::int32_t LineRecovery() const {
+    owner_.Check();
+    return FLineRecovery;
+  }
+  void SetLineRecovery(std::int32_t limitMs) {
+    owner_.Check();
+    FLineRecovery = limitMs < 0 ? 0 : limitMs;
+  }
+  // Raised on the host's thread each time LineState changes.
+  const TNotifyEvent& OnLine() const {
+    owner_.Check();
+    return FOnLine;
+  }
+  void SetOnLine(TNotifyEvent handler) {
+    owner_.Check();
+    FOnLine = std::move(handler);
+  }
+  TLineState LineState() const {
+    owner_.Check();
+    return lineState_;
   }
 
   // The fax service class the next fax dial or answer runs (Class2_0 by default: see
@@ -296,6 +344,10 @@ class TZQV : public TCustomControl {
   std::optional<VoiceCodecKind> FCodecOverride;
   NibbleOrder FImaNibbleOrder = NibbleOrder::LowFirst;
   TFaxClass FFaxClass = TFaxClass::Class2_0;
+  bool FQuirks = true;
+  std::int32_t FLineRecovery = 0;
+  TNotifyEvent FOnLine;
+  TLineState lineState_ = TLineState::Up;
   TFileExisting FFileExisting = TFileExisting::Refuse;
   std::string FWrittenFile;
   std::unique_ptr<TEvent> stopEvent_;

@@ -192,7 +192,7 @@ void TModem::StartReceive(const std::string& command) {
   SendLocked(command + "\r");
 }
 
-void TModem::StartTransmit(const std::string& command) {
+void TModem::StartTransmit(const std::string& command, std::uint8_t readyByte) {
   std::lock_guard guard(linkLock_);
   if (!FReadThread || !FControlThread) return;
   FCommandModeEvent.Reset();
@@ -200,6 +200,7 @@ void TModem::StartTransmit(const std::string& command) {
   FControlThread->ClearSendData();
   FReadThread->ClearReceived();
   FControlThread->FillSendData(FTransmitData);
+  FReadThread->FDecoder.FTransmitReady = readyByte;
   FReadThread->FDecoder.FPendingMode = kModeTransmit;
   SendLocked(command + "\r");
 }

@@ -44,7 +44,9 @@ class TModem {
   void SetSettings(const std::string& text);
   void Send(const std::string& text);
   void StartReceive(const std::string& command);
-  void StartTransmit(const std::string& command);
+  // Streams FTransmitData once the modem answers the command with CONNECT, or, with a ready
+  // byte, once that byte follows the CONNECT.
+  void StartTransmit(const std::string& command, std::uint8_t readyByte = 0);
   void AbortReceive();
   // What AbortReceive has the control thread send: "AT\r" unless the command set asks for
   // other bytes (DLE ! for the ITU set).

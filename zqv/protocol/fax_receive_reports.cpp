@@ -61,16 +61,17 @@ int FaxSession::Pixels() const {
   }
 }
 
-std::optional<FaxSession> SessionReport(std::string_view text) {
-  const auto report = LastReport(text, "+FCS:");
+std::optional<FaxSession> SessionReport(std::string_view text, std::string_view word) {
+  const auto report = LastReport(text, word);
   if (!report) return std::nullopt;
   const std::vector<int> values = Numbers(*report);
   if (values.size() < 5) return std::nullopt;
   return FaxSession{values[0], values[1], values[2], values[3], values[4]};
 }
 
-std::optional<std::string> RemoteIdReport(std::string_view text) {
-  for (const char* name : {"+FTI:", "+FCI:"}) {
+std::optional<std::string> RemoteIdReport(std::string_view text, std::string_view callerWord,
+                                          std::string_view calledWord) {
+  for (const std::string_view name : {callerWord, calledWord}) {
     const auto report = LastReport(text, name);
     if (!report) continue;
     std::string_view id = Trim(*report);
@@ -80,8 +81,8 @@ std::optional<std::string> RemoteIdReport(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<int> PageStatusReport(std::string_view text) {
-  const auto report = LastReport(text, "+FPS:");
+std::optional<int> PageStatusReport(std::string_view text, std::string_view word) {
+  const auto report = LastReport(text, word);
   if (!report) return std::nullopt;
   const std::vector<int> values = Numbers(*report);
   if (values.empty()) return std::nullopt;
@@ -96,11 +97,11 @@ std::optional<int> PostPageReport(std::string_view text) {
   return values.front();
 }
 
-std::optional<int> BitOrderReport(std::string_view text) {
+std::optional<int> BitOrderReport(std::string_view text, std::string_view word) {
   while (!text.empty()) {
     const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
-    if (line.starts_with("+FBO:")) line.remove_prefix(5);
+    if (line.starts_with(word)) line.remove_prefix(word.size());
     if (const auto value = Number(line); value && !Trim(line).empty()) return value;
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);

@@ -57,6 +57,10 @@ std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
     KeepData(&data, 1);
     return 0;
   }
+  if (awaitingReady_ && byte == FTransmitReady) {
+    awaitingReady_ = false;
+    return rsTransmit;
+  }
   FLine.push_back(static_cast<char>(byte));
   KeepNewest(FLine);
   std::int32_t k = matcher_.AtEnd(FLine);
@@ -66,6 +70,7 @@ std::uint8_t TReceiveDecoder::DataByte(std::uint8_t byte) {
 
 std::uint8_t TReceiveDecoder::ResultCode(std::int32_t k) {
   std::uint8_t signals = rsResponse;
+  awaitingReady_ = false;
   if (k == rcConnect) {
     signals |= rsCommandModeReset;
   } else {
@@ -82,7 +87,10 @@ std::uint8_t TReceiveDecoder::ResultCode(std::int32_t k) {
       signals |= rsRing;
       break;
     case rcConnect:
-      if (FPendingMode == kModeTransmit) signals |= rsTransmit;
+      if (FPendingMode == kModeTransmit) {
+        awaitingReady_ = FTransmitReady != 0;
+        if (!awaitingReady_) signals |= rsTransmit;
+      }
       FMode = FPendingMode.load();
       break;
     default:

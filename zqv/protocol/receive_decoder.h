@@ -53,6 +53,9 @@ class TReceiveDecoder {
   std::string FExtraPattern = "\r\n+FCERROR\r\n";
   std::atomic<std::uint8_t> FMode{kModeCommand};
   std::atomic<std::uint8_t> FPendingMode{kModeCommand};
+  // The byte a modem sends after a transmit's CONNECT once it takes the data (XON in fax class
+  // 2): the transmit starts on it, not on the CONNECT. 0: it starts on the CONNECT.
+  std::atomic<std::uint8_t> FTransmitReady{0};
 
   // The answers completed by a result code, the codes, and the received data not yet taken.
   std::string FResponse;
@@ -78,6 +81,8 @@ class TReceiveDecoder {
   std::uint8_t ResultCode(std::int32_t k);
 
   TDleDecoder dle_;
+  // A transmit's CONNECT came and its FTransmitReady byte has not.
+  bool awaitingReady_ = false;
   TResultMatcher matcher_;
 };
 

@@ -25,6 +25,7 @@ bool TFaxModem::InitModem() {
     if (!FPortOpen) return false;
     Pause(100);
     if (!SettleDialect() || !SendInitString()) return false;
+    ReadIdentity();
     SetCountryOfInstallation();
     if (!SetUpVoiceSet()) return false;
     EnableCallerId();

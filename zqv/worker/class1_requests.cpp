@@ -21,10 +21,9 @@ TFaxModem::TFaxRoute TFaxModem::FaxRoute() {
     case TFaxClass::Class1_0:
       return {TFaxRoute::Kind::Class1, t30::TServiceClass::Class1_0};
     case TFaxClass::Class2:
-      completion_.errorText = "CLASS 2 not supported";
-      return {TFaxRoute::Kind::Fail, {}};
+      return {TFaxRoute::Kind::Modem, t30::TServiceClass::Class2, &Class2Dialect()};
     case TFaxClass::Class2_0:
-      return {TFaxRoute::Kind::Class20, {}};
+      return {TFaxRoute::Kind::Modem, t30::TServiceClass::Class2_0, &Class20Dialect()};
     case TFaxClass::Auto:
       break;
   }
@@ -32,12 +31,15 @@ TFaxModem::TFaxRoute TFaxModem::FaxRoute() {
   std::string listing;
   if (AnswerPastRings("AT+FCLASS=?\r", ListingMs, listing) != TWaitOutcome::Done)
     return {TFaxRoute::Kind::Fail, {}};
-  const auto best = t30::BestFaxClass(listing, false);
+  // Class 2 comes last: the pre-standard class, where each modem spoke it its own way.
+  const auto best = t30::BestFaxClass(listing, true);
   if (!best) {
     completion_.errorText = "The modem lists no fax class this library runs";
     return {TFaxRoute::Kind::Fail, {}};
   }
-  if (*best == t30::TServiceClass::Class2_0) return {TFaxRoute::Kind::Class20, {}};
+  if (*best == t30::TServiceClass::Class2_0)
+    return {TFaxRoute::Kind::Modem, *best, &Class20Dialect()};
+  if (*best == t30::TServiceClass::Class2) return {TFaxRoute::Kind::Modem, *best, &Class2Dialect()};
   return {TFaxRoute::Kind::Class1, *best};
 }
 
@@ -79,19 +81,8 @@ bool TFaxModem::Class1Answer(t30::TServiceClass serviceClass) {
 }
 
 bool TFaxModem::Class1Receive() {
-  pagesReceived_ = 0;
-  completion_.writtenFile = std::string();
-  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
-    completion_.errorText = *refused;
-    return false;
-  }
   std::optional<TFaxTiffWriter> tiff;
-  try {
-    tiff.emplace(FFile);
-  } catch (const EWriteError& e) {
-    completion_.errorText = e.what();
-    return false;
-  }
+  if (!OpenReceiveFile(tiff)) return false;
   std::optional<std::string> failed;
   const bool result = class1_->Receive([&](const FaxTiffPage& page) {
     if (failed) return;
@@ -110,17 +101,7 @@ bool TFaxModem::Class1Receive() {
     return false;
   }
   if (!result) completion_.errorText = class1_->ErrorText();
-  if (pagesReceived_ == 0) {
-    if (completion_.errorText.empty()) completion_.errorText = "No page received";
-    return false;
-  }
-  try {
-    completion_.writtenFile = tiff->Publish(fileExisting_);
-  } catch (const EWriteError& e) {
-    completion_.errorText = e.what();
-    return false;
-  }
-  return result;
+  return PublishReceived(*tiff, result, "No page received");
 }
 
 }  // namespace zqv

@@ -36,10 +36,12 @@ CodeMeaning MeaningOfItuCode(char code) {
   // The key markers frame a key and events report the line: neither is a pressed key.
   const VoiceCode voice = ClassifyVoiceCode(static_cast<std::uint8_t>(code));
   meaning.key = voice.codeClass == VoiceCodeClass::Key;
-  meaning.endsTransfer = EndsTransfer(voice.event);
-  meaning.endsRecordSlice = EndsRecordSlice(voice.event);
+  // Dial tone back on the line: the far end hung up without the exchange sending busy.
+  const bool dialTone = voice.event == VoiceEvent::DialTone;
+  meaning.endsTransfer = EndsTransfer(voice.event) || dialTone;
+  meaning.endsRecordSlice = EndsRecordSlice(voice.event) || dialTone;
   meaning.farEndHungUp =
-      voice.event == VoiceEvent::Busy || voice.event == VoiceEvent::LoopInterruption;
+      voice.event == VoiceEvent::Busy || voice.event == VoiceEvent::LoopInterruption || dialTone;
   meaning.faxCalling = voice.event == VoiceEvent::FaxCalling;
   return meaning;
 }

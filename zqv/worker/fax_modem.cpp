@@ -5,6 +5,7 @@
 
 #include "zqv/os/clock.h"
 #include "zqv/os/wait_outcome.h"
+#include "zqv/worker/line_recovery.h"
 
 namespace zqv {
 
@@ -82,6 +83,11 @@ void TFaxModem::Execute() {
 
 void TFaxModem::PortWentAway() {
   ForgetCaller();
+  if (LineNeedsRecovery()) {
+    PostLine(TLineNotice::Down);
+    RecoverLine();
+    return;
+  }
   ClosePort();
   FWindow.Post(TMessage{notice_queue::UM_PORTGONE, 0, 0, {}});
 }
@@ -149,6 +155,11 @@ void TFaxModem::DoOperation(TMessage& message) {
     if (message.Message == worker_queue::UM_INIT) {
       callerIdReporting_ = request->callerIdReporting;
       country_ = request->country;
+      quirksOn_ = request->quirks;
+      lineRecoveryMs_ = request->lineRecoveryMs;
+      openDialect_ = request->dialect;
+      openCodecPreference_ = request->codecPreference;
+      silentCommands_ = 0;
     }
     TakeRequest(*request);
   } else {
@@ -237,8 +248,15 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   if (!result && number != worker_queue::UM_CLOSE && FModem->PortGone() && !openSaidWhy) {
     completion_.errorText = kPortGoneText;
   }
+  if (number == worker_queue::UM_INIT) lineUp_ = result;
+  if (number == worker_queue::UM_CLOSE) lineUp_ = false;
+  // A line that an open brought up and that stopped answering under this request is brought
+  // back once its completion is out; the request fails and says why.
+  const bool recover =
+      number != worker_queue::UM_INIT && number != worker_queue::UM_CLOSE && LineNeedsRecovery();
+  if (recover && !result && !FModem->PortGone()) completion_.errorText = kLineDownText;
   // A port that went away is closed before the completion, which then finds it closed.
-  if (FPortOpen && FModem->PortGone()) {
+  if (!recover && FPortOpen && FModem->PortGone()) {
     ForgetCaller();
     ClosePort();
   }
@@ -246,7 +264,9 @@ void TFaxModem::DoOperation(std::uint32_t number) {
   completion_.remoteId = remoteId_;
   completion_.pagesReceived = pagesReceived_;
   FReady = true;
+  if (recover) PostLine(TLineNotice::Down);
   FWindow.Post(TMessage{notice_queue::UM_COMPLETE, 0, 0, {}, completion_});
+  if (recover) RecoverLine();
 }
 
 std::string TFaxModem::ReadResponse() {
@@ -283,6 +303,7 @@ TWaitOutcome TFaxModem::AwaitResponse(std::int64_t limitMs) {
                                     {&FModem->FGoneEvent, TWaitOutcome::TimedOut}},
                                    std::max<std::int64_t>(limitMs, 0), TWaitOutcome::TimedOut);
   FModem->FResponseEvent.Set();
+  NoteAnswer(outcome);
   return outcome;
 }
 

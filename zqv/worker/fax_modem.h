@@ -16,18 +16,22 @@
 #include "zqv/os/thread.h"
 #include "zqv/protocol/caller_id.h"
 #include "zqv/protocol/fax_receive_reports.h"
+#include "zqv/protocol/quirks.h"
 #include "zqv/protocol/response_text.h"
 #include "zqv/protocol/t30/fax_class_choice.h"
 #include "zqv/protocol/voice_codec_kind.h"
 #include "zqv/worker/class1_fax.h"
 #include "zqv/worker/digit_store.h"
 #include "zqv/worker/fax_class.h"
+#include "zqv/worker/fax_dialect.h"
 #include "zqv/worker/messages.h"
 #include "zqv/worker/port_gone_text.h"
 #include "zqv/worker/request.h"
 #include "zqv/worker/voice_set.h"
 
 namespace zqv {
+
+class TFaxTiffWriter;
 
 // Takes the data a receive delivered since the last call; false once it wants no more (its
 // bound is reached, or its file failed): the receive is then asked to end.
@@ -126,10 +130,21 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   bool FaxSend();
   bool FaxAnswer();
   bool FaxReceive();
-  // Class 1 and 1.0 (class1_requests.cpp): the class a fax call runs, and the requests in it.
+  // Class 2 and 2.0: one page sent and its post-page command (fax_transmission.cpp); a page
+  // the far end answered RTN goes again while mayRepeat.
+  enum class TPageAnswer { Taken, Again, Failed };
+  bool SendPage(std::uint8_t terminator);
+  TPageAnswer EndPageApart(std::int32_t page, bool last, bool mayRepeat);
+  // A receive's file (fax_reception.cpp): made before the first page is asked for, and
+  // published with the pages kept; false with completion_.errorText saying why it was not.
+  bool OpenReceiveFile(std::optional<TFaxTiffWriter>& tiff);
+  bool PublishReceived(TFaxTiffWriter& tiff, bool result, const std::string& noPageText);
+  // The class a fax call runs (class1_requests.cpp): the modem's own procedure in the words
+  // of class 2 or 2.0, or class 1 and 1.0 run here.
   struct TFaxRoute {
-    enum class Kind { Class20, Class1, Fail } kind;
+    enum class Kind { Modem, Class1, Fail } kind;
     t30::TServiceClass serviceClass;
+    const TFaxDialect* dialect = nullptr;
   };
   TFaxRoute FaxRoute();
   TClass1Fax& StartClass1();
@@ -145,6 +160,28 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // A caller ID read in a command's answer while a call is up: call waiting, posted as a ring
   // of its own with callWaiting set. False when the text holds none or no call is up.
   bool CallWaiting(const std::string& text);
+
+  // At a V.253 open with quirks on: the modem's identity read, and what the quirks known for it
+  // change (quirks_setup.cpp). The "#" set's modems have no entry, so their open is as it was.
+  void ReadIdentity();
+
+  // A line that heals itself (line_recovery.cpp). The command waits that ended without an
+  // answer are counted in a row; two, or the modem gone, on a line that was up and with
+  // recovery asked for, have the line recovered once the request's completion is out.
+  void NoteAnswer(TWaitOutcome outcome);
+  bool LineNeedsRecovery() const;
+  // The steps, each tried when the one before did not bring the modem back: the end codes and
+  // ATH; DTR dropped (the port closed) and the port opened again; the port's name opened anew
+  // until the limit. A step that reaches the modem sets it up as the last open did. The host is
+  // told by UM_LINE: Back, or Lost with the port closed.
+  void RecoverLine();
+  bool WakeLine();
+  bool OpenAgain();
+  bool AwaitModem();
+  bool SetUpAgain();
+  // Waits limitMs unless the stop comes first (false then).
+  bool Rest(std::int64_t limitMs);
+  void PostLine(TLineNotice notice);
 
   // The voice set's part of an open and a hang-up (voice_setup.cpp).
   bool SettleDialect();
@@ -218,6 +255,19 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::string ringText_;
   std::optional<std::int64_t> lastRingMs_;
 
+  // What the last open asked for of a line that stops answering (see TRequest), whether it
+  // succeeded, its values for the set-up, and the command waits in a row that had no answer.
+  std::int64_t lineRecoveryMs_ = 0;
+  bool lineUp_ = false;
+  TDialect openDialect_ = TDialect::Hash;
+  CodecPreference openCodecPreference_ = {std::nullopt, 3840};
+  int silentCommands_ = 0;
+
+  // Whether the last open read the identity, what it read and what its quirks change.
+  bool quirksOn_ = false;
+  ModemIdentity identity_;
+  QuirkEffects quirks_;
+
   // The last open failed and completion_.errorText says why.
   bool openFailed_ = false;
   DigitStore FDigits;
@@ -236,6 +286,8 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   std::string remoteId_;
   FaxSession session_;
   std::int32_t pagesReceived_ = 0;
+  // The words of the class the fax call runs in the modem, from its dial or answer on.
+  const TFaxDialect* faxDialect_ = &Class20Dialect();
   // The class 1 fax call in progress, from its dial or answer on.
   std::optional<TClass1Fax> class1_;
   // The outcome of the request that runs: empty when it starts, posted with UM_COMPLETE.

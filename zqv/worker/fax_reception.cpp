@@ -27,12 +27,6 @@ std::string NoLineText(std::int32_t page) {
   return "Page " + std::to_string(page) + " held no coded line (no EOL): not kept";
 }
 
-// A station id goes between quotes on the command line: printable ASCII without the quote.
-bool IsStationId(const std::string& id) {
-  return id.size() <= 20 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return c >= ' ' && c <= '~' && c != '"'; });
-}
-
 bool HoldsFinalCode(const std::string& text) {
   return Holds(text, "\r\nOK\r\n") || Holds(text, "\r\nERROR\r\n") ||
          Holds(text, "\r\nNO CARRIER\r\n");
@@ -64,8 +58,10 @@ TWaitOutcome TFaxModem::AnswerPastRings(const std::string& command, std::int64_t
 }
 
 void TFaxModem::NoteFaxReports(const std::string& text) {
-  if (auto id = RemoteIdReport(text)) remoteId_ = std::move(*id);
-  if (const auto session = SessionReport(text)) session_ = *session;
+  const TFaxDialect& dialect = *faxDialect_;
+  if (auto id = RemoteIdReport(text, dialect.callerId, dialect.calledId))
+    remoteId_ = std::move(*id);
+  if (const auto session = SessionReport(text, dialect.session)) session_ = *session;
 }
 
 bool TFaxModem::FaxAnswer() {
@@ -80,24 +76,27 @@ bool TFaxModem::FaxAnswer() {
   const TFaxRoute route = FaxRoute();
   if (route.kind == TFaxRoute::Kind::Fail) return false;
   if (route.kind == TFaxRoute::Kind::Class1) return Class1Answer(route.serviceClass);
-  const std::string select = std::string(voiceSet_->Texts().faxClass20) + "\r";
+  faxDialect_ = route.dialect;
+  const TFaxDialect& dialect = *faxDialect_;
+  const std::string select = SelectCommand(dialect, voiceSet_->Texts()) + "\r";
   // The caller may ring again while these run: a RING is never taken for a command's answer.
   std::string text;
   if (AnswerPastRings(select, 500, text) != TWaitOutcome::Done) return false;
   if (Holds(text, "\r\nERROR\r\n")) {
-    completion_.errorText = "CLASS 2.0 not supported";
+    completion_.errorText = NotSupportedText(dialect);
     return false;
   }
   // The set-up answers are not examined: a modem without one of them still takes the call.
   if (AnswerPastRings("AT+FCR=1\r", 500, text) != TWaitOutcome::Done) return false;
   if (!FLocalId.empty()) {
-    if (AnswerPastRings("AT+FLI=\"" + FLocalId + "\"\r", 500, text) != TWaitOutcome::Done)
+    if (AnswerPastRings(LocalIdCommand(dialect, FLocalId) + "\r", 500, text) != TWaitOutcome::Done)
       return false;
   }
-  if (AnswerPastRings(FFaxSetup + "\r", 500, text) != TWaitOutcome::Done) return false;
-  // Bit 0 of the bit order reverses the page data: its first bit is then each byte's high bit.
-  if (AnswerPastRings("AT+FBO?\r", 500, text) != TWaitOutcome::Done) return false;
-  FPagesMsbFirst = (BitOrderReport(text).value_or(0) & 1) != 0;
+  if (AnswerPastRings(SetupCommand(dialect, FFaxSetup) + "\r", 500, text) != TWaitOutcome::Done)
+    return false;
+  if (AnswerPastRings(std::string(dialect.bitOrderQuery) + "\r", 500, text) != TWaitOutcome::Done)
+    return false;
+  FPagesMsbFirst = zqv::PagesMsbFirst(dialect, text);
 
   const TWaitOutcome r = AnswerPastRings("ATA\r", 70000, text);
   NoteFaxReports(text);
@@ -113,19 +112,10 @@ bool TFaxModem::FaxAnswer() {
 
 bool TFaxModem::FaxReceive() {
   if (class1_) return Class1Receive();
-  pagesReceived_ = 0;
-  completion_.writtenFile = std::string();
-  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
-    completion_.errorText = *refused;  // before a page is asked for
-    return false;
-  }
+  const TFaxDialect& dialect = *faxDialect_;
+  const std::string hangup(dialect.hangup);
   std::optional<TFaxTiffWriter> tiff;
-  try {
-    tiff.emplace(FFile);
-  } catch (const EWriteError& e) {
-    completion_.errorText = e.what();
-    return false;
-  }
+  if (!OpenReceiveFile(tiff)) return false;
   const std::int64_t deadline = MonotonicMs() + std::max<std::int32_t>(FTimeout, 0);
   const auto left = [&](std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
     return std::clamp<std::int64_t>(deadline - MonotonicMs(), 0, most);
@@ -140,10 +130,10 @@ bool TFaxModem::FaxReceive() {
     std::string text = ReadResponse();
     NoteFaxReports(text);
     if (!Holds(text, "\r\nCONNECT\r\n")) {
-      // No page: the call is over. "+FHS:00" is the end the far end asked for.
+      // No page: the call is over. A hang-up status of 0 is the end the far end asked for.
       if (HangupCode(text) != 0) {
         completion_.errorText = HangupText(text);
-      } else if (r == TWaitOutcome::Done && Holds(text, "+FHS:")) {
+      } else if (r == TWaitOutcome::Done && Holds(text, hangup)) {
         result = tiff->Pages() > 0;
         if (!result) completion_.errorText = notKept.value_or("No page received");
       } else if (r == TWaitOutcome::Done) {
@@ -202,7 +192,7 @@ bool TFaxModem::FaxReceive() {
       text += ReadResponse();
     }
     NoteFaxReports(text);
-    const std::optional<int> status = PageStatusReport(text);
+    const std::optional<int> status = PageStatusReport(text, dialect.pageStatus);
     // Data the link could not keep leaves a hole in the page.
     const bool holed = FModem->ReceivedDropped() > 0;
     if (!tiff->EndPage((status && !PageGood(*status)) || holed)) notKept = NoLineText(pagesSeen);
@@ -210,20 +200,40 @@ bool TFaxModem::FaxReceive() {
       completion_.errorText = HangupText(text);
       break;
     }
-    if (Holds(text, "+FHS:")) {  // the modem ended the call with the page
+    if (Holds(text, hangup)) {  // the modem ended the call with the page
       result = tiff->Pages() > 0;
       if (!result) completion_.errorText = notKept.value_or("No page received");
       break;
     }
     if (!HoldsFinalCode(text)) break;  // no status in time: the call is lost
   }
-  pagesReceived_ = tiff->Pages();
-  if (pagesReceived_ == 0) {
-    if (notKept && completion_.errorText.empty()) completion_.errorText = *notKept;
+  return PublishReceived(*tiff, result, notKept.value_or(std::string()));
+}
+
+bool TFaxModem::OpenReceiveFile(std::optional<TFaxTiffWriter>& tiff) {
+  pagesReceived_ = 0;
+  completion_.writtenFile = std::string();
+  if (const auto refused = RefusedAtOnce(FFile, fileExisting_)) {
+    completion_.errorText = *refused;  // before a page is asked for
     return false;
   }
   try {
-    completion_.writtenFile = tiff->Publish(fileExisting_);
+    tiff.emplace(FFile);
+  } catch (const EWriteError& e) {
+    completion_.errorText = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool TFaxModem::PublishReceived(TFaxTiffWriter& tiff, bool result, const std::string& noPageText) {
+  pagesReceived_ = tiff.Pages();
+  if (pagesReceived_ == 0) {
+    if (completion_.errorText.empty()) completion_.errorText = noPageText;
+    return false;
+  }
+  try {
+    completion_.writtenFile = tiff.Publish(fileExisting_);
   } catch (const EWriteError& e) {
     completion_.errorText = e.what();
     return false;

@@ -28,7 +28,13 @@ inline constexpr std::uint32_t UM_RING = 2050;
 inline constexpr std::uint32_t UM_RESPONSE = 2051;
 // The port went away while no request ran; the worker has closed the link.
 inline constexpr std::uint32_t UM_PORTGONE = 2052;
+// The line's state changed; WParam is a TLineNotice.
+inline constexpr std::uint32_t UM_LINE = 2053;
 }  // namespace notice_queue
+
+// What a UM_LINE tells: the modem stopped answering (or went away) and is being brought back;
+// it is back; it could not be brought back, and the port is closed.
+enum class TLineNotice : std::uint32_t { Down = 0, Back = 1, Lost = 2 };
 
 // How one of the worker's waits for the modem ended.
 enum class TWaitOutcome {

@@ -29,6 +29,12 @@ struct TRequest {
   std::string country = {};
   // Open: what the codec choice weighs (unless told, the port of 38400 baud, 8N1).
   CodecPreference codecPreference = {std::nullopt, 3840};
+  // Open: whether the modem's identity is read and the quirks known for it applied (the
+  // component asks for it unless told not to).
+  bool quirks = false;
+  // Open: how long a line that stopped answering, or whose modem went away, is worked on
+  // before it counts as lost (0: never: requests fail as they come, as without it).
+  std::int32_t lineRecoveryMs = 0;
   NibbleOrder imaOrder = NibbleOrder::LowFirst;  // play, record: of IMA ADPCM on the line
   std::string file = {};                         // fax receive: where the pages go; record: the WAV
   std::string localId = {};                      // fax dial, fax answer: this station's id

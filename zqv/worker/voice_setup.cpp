@@ -65,7 +65,10 @@ bool TFaxModem::Try(const std::string& command) {
 }
 
 bool TFaxModem::SetUpVoiceSet() {
-  FModem->SetReceiveAbort(std::string(voiceSet_->Texts().abortReceive));
+  std::string abort(voiceSet_->Texts().abortReceive);
+  // DLE DLE first: an escaped DLE, which a modem without the quirk takes as nothing.
+  if (quirks_.endCodeAfterDlePair) abort = "\x10\x10" + abort;
+  FModem->SetReceiveAbort(abort);
   const std::optional<VoiceCodecKind> codec = voiceSet_->SetUp(*this, codecPreference_);
   if (!codec) return false;
   voiceCodec_ = *codec;

@@ -29,6 +29,15 @@ bool TFaxModem::Play() {
   const TVoiceTexts& texts = voiceSet_->Texts();
   FModem->SetTerminator(ETX);
   ConvertTransmitData();
+  // One DLE more at the end, stuffed as DLE DLE: the DLE ETX after it then follows an escaped
+  // DLE, as the quirk wants (a stop that cuts the data short drops it).
+  if (quirks_.endCodeAfterDlePair) {
+    TMemoryStream& data = FModem->FTransmitData;
+    data.Seek(0, TSeekOrigin::End);
+    const std::uint8_t dle = DLE;
+    data.Write(&dle, 1);
+    data.SetPosition(0);
+  }
   FModem->FCodeEvent.Reset();
   FModem->FResponseEvent.Reset();
   FModem->StartTransmit(std::string(texts.transmit));

@@ -1,16 +1,21 @@
 #include "tools/zqv/attendant/attendant.h"
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/zqv/answer_machine.h"
 #include "tools/zqv/attendant/attendant_settings.h"
+#include "tools/zqv/attendant/call_log_store.h"
 #include "tools/zqv/attendant/call_notice.h"
+#include "tools/zqv/attendant/local_time.h"
+#include "tools/zqv/attendant/raise_again.h"
 #include "tools/zqv/attendant/reload_signal.h"
-#include "tools/zqv/attendant/sqlite_call_log.h"
 #include "tools/zqv/attendant/web_page.h"
 #include "tools/zqv/exit_status.h"
 #include "tools/zqv/media_files.h"
@@ -68,7 +73,15 @@ AttendantSettings Load(const AttendantOptions& options, bool simulate, Console& 
   } catch (const std::invalid_argument& e) {
     throw Unusable{e.what(), kExitUsage};
   }
-  PrepareAudio(s, simulate, console, scratch);
+  if (s.lines.empty()) PrepareAudio(s, simulate, console, scratch);
+  for (AttendantLine& line : s.lines) {
+    try {
+      PrepareAudio(line.settings, simulate, console, scratch);
+    } catch (Unusable& u) {
+      u.why = line.name + ": " + u.why;
+      throw;
+    }
+  }
   return s;
 }
 
@@ -80,39 +93,86 @@ std::optional<fs::file_time_type> ChangedAt(const std::optional<std::string>& fi
   return time;
 }
 
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  char text[32] = "";
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  return text;
-}
-
-class Attendant {
+// The settings every line takes its own from: read again, for all lines at once, before a
+// call when the file changed or SIGHUP asked.
+class SharedSettings {
  public:
-  Attendant(const AttendantOptions& options, bool simulate, CallRunner& runner, Console& console,
-            const Scratch& scratch)
+  SharedSettings(const AttendantOptions& options, bool simulate, Console& console,
+                 const Scratch& scratch)
       : options_(options),
         simulate_(simulate),
-        runner_(runner),
         console_(console),
         scratch_(scratch),
         settings_(Load(options, simulate, console, scratch)),
-        loadedAt_(ChangedAt(options.config)) {
-    try {
-      log_ = std::make_unique<SqliteCallLog>(settings_.db);
-    } catch (const std::runtime_error& e) {
-      throw Unusable{e.what(), kExitFile};
+        loadedAt_(ChangedAt(options.config)) {}
+
+  const AttendantSettings& AtStart() const { return settings_; }
+
+  // The line's settings as they are now; `name` is empty for the one line of --port.
+  AttendantSettings For(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    ReloadIfAsked();
+    if (name.empty()) return settings_;
+    for (const AttendantLine& line : settings_.lines) {
+      if (line.name == name) return line.settings;
     }
-    if (settings_.web.empty()) return;
-    try {
-      web_ = std::make_unique<WebPage>(settings_.web, settings_.db, settings_.machine.messages);
-    } catch (const std::invalid_argument& e) {
-      throw Unusable{e.what(), kExitUsage};
-    } catch (const std::runtime_error& e) {
-      throw Unusable{e.what(), kExitFile};
-    }
-    console_.Note("zqv: attendant: the calls are on " + web_->Url());
+    throw std::logic_error("no line " + name);
   }
+
+ private:
+  void ReloadIfAsked() {
+    const auto changedAt = ChangedAt(options_.config);
+    const bool asked = reload_.Take();
+    if (!asked && changedAt == loadedAt_) return;
+    loadedAt_ = changedAt;
+    try {
+      AttendantSettings fresh = Load(options_, simulate_, console_, scratch_);
+      // The log, the page and the lines open stay.
+      fresh.db = settings_.db;
+      fresh.web = settings_.web;
+      for (const AttendantLine& line : settings_.lines) {
+        bool kept = false;
+        for (const AttendantLine& now : fresh.lines) kept = kept || now.name == line.name;
+        if (!kept) throw Unusable{"line " + line.name + " is gone (a new line needs a restart)", 0};
+      }
+      settings_ = std::move(fresh);
+      console_.Note("zqv: attendant: rules read again");
+    } catch (const Unusable& u) {
+      console_.Note("zqv: attendant: rules not read again, the old ones stay: " + u.why);
+    }
+  }
+
+  const AttendantOptions& options_;
+  bool simulate_;
+  Console& console_;
+  const Scratch& scratch_;
+  std::mutex mutex_;
+  ReloadSignal reload_;
+  AttendantSettings settings_;
+  std::optional<fs::file_time_type> loadedAt_;
+};
+
+std::unique_ptr<CallLog> OpenLog(const std::string& db) {
+  try {
+    return OpenCallLog(db);
+  } catch (const std::invalid_argument& e) {
+    throw Unusable{e.what(), kExitUsage};
+  } catch (const std::runtime_error& e) {
+    throw Unusable{e.what(), kExitFile};
+  }
+}
+
+// One modem's calls, through its own runner and its own connection to the log.
+class Line {
+ public:
+  Line(SharedSettings& shared, std::string name, CallRunner& runner, Console& console,
+       std::unique_ptr<CallLog> log)
+      : shared_(shared),
+        name_(std::move(name)),
+        runner_(runner),
+        console_(console),
+        settings_(shared.For(name_)),
+        log_(std::move(log)) {}
 
   int Run() {
     CallHandlers handlers;
@@ -124,23 +184,6 @@ class Attendant {
   }
 
  private:
-  // Before a call is decided: the rules again when the file changed or SIGHUP asked.
-  void ReloadIfAsked() {
-    const auto changedAt = ChangedAt(options_.config);
-    const bool asked = reload_.Take();
-    if (!asked && changedAt == loadedAt_) return;
-    loadedAt_ = changedAt;
-    try {
-      AttendantSettings fresh = Load(options_, simulate_, console_, scratch_);
-      fresh.db = settings_.db;  // the log and the page open stay
-      fresh.web = settings_.web;
-      settings_ = std::move(fresh);
-      console_.Note("zqv: attendant: rules read again");
-    } catch (const Unusable& u) {
-      console_.Note("zqv: attendant: rules not read again, the old ones stay: " + u.why);
-    }
-  }
-
   // The settings' rules with the entries the web page's buttons added to the log's lists.
   ScreeningRules RulesNow() {
     ScreeningRules rules = settings_.rules;
@@ -159,11 +202,11 @@ class Attendant {
   }
 
   TakenCall Take(int call, const Caller& caller) {
-    ReloadIfAsked();
+    settings_ = shared_.For(name_);
     started_ = std::chrono::steady_clock::now();
     record_ = CallRecord{};
     record_.time = LocalTimeNow();
-    record_.line = "COM" + std::to_string(runner_.Modem().CommPort());
+    record_.line = name_.empty() ? "COM" + std::to_string(runner_.Modem().CommPort()) : name_;
     const Decision decision = Decide(RulesNow(), caller, log_->Seen(caller.number));
     record_.rule = decision.rule;
     record_.action = ActionName(decision.action);
@@ -289,27 +332,90 @@ class Attendant {
     }
   }
 
-  const AttendantOptions& options_;
-  bool simulate_;
+  SharedSettings& shared_;
+  std::string name_;
   CallRunner& runner_;
   Console& console_;
-  const Scratch& scratch_;
-  ReloadSignal reload_;
   AttendantSettings settings_;
-  std::optional<fs::file_time_type> loadedAt_;
   std::unique_ptr<CallLog> log_;
-  std::unique_ptr<WebPage> web_;
   std::chrono::steady_clock::time_point started_;
   CallRecord record_;
+};
+
+// Lines end together: a signal one line's pump took is sent again for the next, and no line
+// closes its port before all have stopped taking calls (closing pumps, and would take it).
+class LinesEnding {
+ public:
+  explicit LinesEnding(int lines) : running_(lines) {}
+
+  // The line's calls ended with `status`; waits for the other lines.
+  void Ended(int status) {
+    std::unique_lock lock(mutex_);
+    if (!status_ || (*status_ <= kExitSignalBase && status > kExitSignalBase)) status_ = status;
+    --running_;
+    if (running_ > 0 && status > kExitSignalBase) RaiseAgain(status - kExitSignalBase);
+    allEnded_.notify_all();
+    allEnded_.wait(lock, [this] { return running_ == 0; });
+  }
+  // The first signal's status, else the first line's.
+  int Status() const { return status_.value_or(kExitInternal); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allEnded_;
+  int running_;
+  std::optional<int> status_;
 };
 
 }  // namespace
 
 int RunAttendant(const AttendantOptions& options, bool simulate, CallRunner& runner,
-                 Console& console, const Scratch& scratch) {
+                 const RunnerFor& runnerFor, Console& console, const Scratch& scratch) {
   try {
-    Attendant attendant(options, simulate, runner, console, scratch);
-    return attendant.Run();
+    SharedSettings shared(options, simulate, console, scratch);
+    // A copy: a line's thread may read the settings again while the others start.
+    const AttendantSettings s = shared.AtStart();
+    // Every line's connection before the first call, so that a store out of reach stops all.
+    std::vector<std::unique_ptr<CallLog>> logs;
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, s.lines.size()); ++i) {
+      logs.push_back(OpenLog(s.db));
+    }
+    std::unique_ptr<WebPage> web;
+    if (!s.web.empty()) {
+      std::vector<fs::path> messages;
+      if (s.lines.empty()) messages.emplace_back(s.machine.messages);
+      for (const AttendantLine& line : s.lines) {
+        messages.emplace_back(line.settings.machine.messages);
+      }
+      try {
+        web = std::make_unique<WebPage>(s.web, s.db, messages);
+      } catch (const std::invalid_argument& e) {
+        throw Unusable{e.what(), kExitUsage};
+      } catch (const std::runtime_error& e) {
+        throw Unusable{e.what(), kExitFile};
+      }
+      console.Note("zqv: attendant: the calls are on " + web->Url());
+    }
+    if (s.lines.empty()) return Line(shared, "", runner, console, std::move(logs[0])).Run();
+
+    LinesEnding ending(static_cast<int>(s.lines.size()));
+    const auto take = [&](std::size_t i) {
+      const AttendantLine& line = s.lines[i];
+      runnerFor(line.port, [&](CallRunner& own, Console& ownConsole) {
+        int status = kExitInternal;
+        try {
+          status = Line(shared, line.name, own, ownConsole, std::move(logs[i])).Run();
+        } catch (const std::exception& e) {
+          ownConsole.Note("zqv: attendant: " + line.name + ": " + zqv::PrintableText(e.what()));
+        }
+        ending.Ended(status);
+      });
+    };
+    std::vector<std::jthread> others;
+    for (std::size_t i = 1; i < s.lines.size(); ++i) others.emplace_back(take, i);
+    take(0);
+    others.clear();
+    return ending.Status();
   } catch (const Unusable& u) {
     console.Note("zqv: attendant: " + u.why);
     return u.status;

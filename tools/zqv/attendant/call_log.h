@@ -32,7 +32,9 @@ struct LoggedRow {
 // The lists a person edits (the web page's buttons); the rules add them to their own.
 enum class CallerList { Allow, Block };
 
-// Where the attendant keeps its calls; a store shared by several hosts can take its place.
+// Where the attendant keeps its calls: an SQLite file, or a PostgreSQL database several hosts
+// share (each writes its own lines' rows; the lists are everyone's). std::runtime_error when the
+// store cannot be read or written.
 class CallLog {
  public:
   virtual ~CallLog() = default;
@@ -46,8 +48,11 @@ class CallLog {
   virtual std::vector<LoggedRow> Newest(int most) = 0;
   // The file the call's row names, if the row exists and names one.
   virtual std::optional<std::string> FileOf(std::int64_t id) = 0;
+  // Removes the call's row; false when there was none.
+  virtual bool Remove(std::int64_t id) = 0;
   // Entries added to a list (each once, and then off the other list), in the order added.
   virtual void AddToList(CallerList list, const std::string& entry) = 0;
+  virtual void RemoveFromList(CallerList list, const std::string& entry) = 0;
   virtual std::vector<std::string> List(CallerList list) = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "tools/zqv/attendant/utf8_text.h"
+
 namespace zqv::cli {
 namespace {
 
@@ -12,20 +14,21 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// Every byte a caller may send, as JSON text: control characters and bytes past ASCII as
-// \u escapes, so that the text is valid whatever came.
+// Every byte a caller may send, as JSON text: valid UTF-8 passed through, other bytes as
+// U+FFFD, control characters as \u escapes.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const unsigned char c : text) {
+  for (const char c : ValidUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7f) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       out += escaped;
     } else {
-      out += static_cast<char>(c);
+      out += c;
     }
   }
   return out + "\"";

@@ -63,6 +63,7 @@ SqliteCallLog::SqliteCallLog(const std::string& file) {
       "SELECT id, time, line, number, name, call_waiting, rule, action, outcome, duration, file, "
       "pages, notify_error FROM calls ORDER BY id DESC LIMIT ?1");
   fileOf_ = Prepare("SELECT file FROM calls WHERE id = ?1");
+  remove_ = Prepare("DELETE FROM calls WHERE id = ?1");
   addToList_ = Prepare("INSERT OR IGNORE INTO lists (list, entry) VALUES (?1, ?2)");
   removeFromList_ = Prepare("DELETE FROM lists WHERE list = ?1 AND entry = ?2");
   list_ = Prepare("SELECT entry FROM lists WHERE list = ?1 ORDER BY id");
@@ -184,6 +185,16 @@ std::optional<std::string> SqliteCallLog::FileOf(std::int64_t id) {
   return file;
 }
 
+bool SqliteCallLog::Remove(std::int64_t id) {
+  sqlite3_stmt* s = remove_.get();
+  sqlite3_reset(s);
+  sqlite3_bind_int64(s, 1, id);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) Fail("call log");
+  return sqlite3_changes(db_.get()) > 0;
+}
+
 void SqliteCallLog::AddToList(CallerList list, const std::string& entry) {
   // On one list at a time: blocking a number takes it off the allow list, and the other way.
   const CallerList other = list == CallerList::Allow ? CallerList::Block : CallerList::Allow;
@@ -196,6 +207,16 @@ void SqliteCallLog::AddToList(CallerList list, const std::string& entry) {
     sqlite3_reset(statement);
     if (rc != SQLITE_DONE) Fail("call log");
   }
+}
+
+void SqliteCallLog::RemoveFromList(CallerList list, const std::string& entry) {
+  sqlite3_stmt* s = removeFromList_.get();
+  sqlite3_reset(s);
+  Bind(s, 1, ListName(list));
+  Bind(s, 2, entry);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) Fail("call log");
 }
 
 std::vector<std::string> SqliteCallLog::List(CallerList list) {

@@ -24,7 +24,9 @@ class SqliteCallLog final : public CallLog {
   void NoteNotifyFailure(std::int64_t id, const std::string& why) override;
   std::vector<LoggedRow> Newest(int most) override;
   std::optional<std::string> FileOf(std::int64_t id) override;
+  bool Remove(std::int64_t id) override;
   void AddToList(CallerList list, const std::string& entry) override;
+  void RemoveFromList(CallerList list, const std::string& entry) override;
   std::vector<std::string> List(CallerList list) override;
 
  private:
@@ -46,6 +48,7 @@ class SqliteCallLog final : public CallLog {
   Statement noteFailure_;
   Statement newest_;
   Statement fileOf_;
+  Statement remove_;
   Statement addToList_;
   Statement removeFromList_;
   Statement list_;

@@ -4,10 +4,10 @@
 
 namespace zqv::cli {
 
-int RunAttendant(const AttendantOptions&, bool, CallRunner&, Console& console,
+int RunAttendant(const AttendantOptions&, bool, CallRunner&, const RunnerFor&, Console& console,
                  const std::function<std::filesystem::path()>&) {
   console.Note(
-      "zqv: attendant: this build has no attendant (it needs SQLite, toml++, libcurl and "
+      "zqv: attendant: this build has no attendant (it needs SQLite, libpq, toml++, libcurl and "
       "cpp-httplib)");
   return kExitUsage;
 }

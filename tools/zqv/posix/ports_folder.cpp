@@ -207,4 +207,19 @@ std::string PortDescription(int com) {
   return ComName(com) + " (" + device + ")";
 }
 
+std::string PortsHelp() {
+  return "  ports                list the ports folder's COMn entries, where each leads and\n"
+         "                       whether it opens, and the stable /dev/serial/by-id/ name\n"
+         "                       to link an entry to where the device has one\n"
+         "  ports --udev-rule DEVICE\n"
+         "                       print a udev rule that keeps ModemManager off DEVICE and\n"
+         "                       gives it a stable name, /dev/zqv-modem\n";
+}
+
+std::string PortsEnvironmentHelp() {
+  return "  ZQV_PORTS            folder whose COMn entries name the ports\n"
+         "  ZQV_SERIAL_BY_ID     folder of the stable device names zqv ports suggests\n"
+         "                       (default /dev/serial/by-id)\n";
+}
+
 }  // namespace zqv::cli

@@ -106,4 +106,10 @@ std::string DigitsFor(int count) {
   return digits;
 }
 
+std::string SimulateHelp() {
+  return "  --simulate           a simulated modem in this program: it answers, presses the\n"
+         "                       digits asked for, rings on wait-ring, takes a fax and\n"
+         "                       calls with one on fax-receive\n";
+}
+
 }  // namespace zqv::cli

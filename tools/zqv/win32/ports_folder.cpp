@@ -52,4 +52,14 @@ std::optional<std::string> UdevRule(const std::string&, std::string& why) {
   return std::nullopt;
 }
 
+std::string PortsHelp() {
+  return "  ports                list the system's COM ports (port N is \\\\.\\COMN) and\n"
+         "                       whether each opens; Windows has no ports folder, and\n"
+         "                       --udev-rule, which is for Linux, is refused\n";
+}
+
+std::string PortsEnvironmentHelp() {
+  return "  (no ZQV_PORTS: on Windows the ports are the system's own COM ports)\n";
+}
+
 }  // namespace zqv::cli

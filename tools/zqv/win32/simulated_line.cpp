@@ -10,4 +10,10 @@ SimulatedLine::SimulatedLine(sim::Dialect) {
       "Linux and name its port with --port");
 }
 
+std::string SimulateHelp() {
+  return "  --simulate           not in this build: the simulated modem needs a\n"
+         "                       pseudo-terminal, which Windows has not; run zqv-modemsim on\n"
+         "                       Linux and name its port with --port\n";
+}
+
 }  // namespace zqv::cli

@@ -71,4 +71,11 @@ bool PrepareVoiceFiles(std::vector<Step>& steps,
   return DataChunksFit(steps, console);
 }
 
+std::string PlayHelp() {
+  return "  play FILES [MS]      play files, comma separated: voice files (GSM 6.10 WAV,\n"
+         "                       raw GSM 06.10 frames, modem voice data) as they are, any\n"
+         "                       other audio libsndfile reads (WAV, FLAC, Ogg, ...) converted\n"
+         "                       first\n";
+}
+
 }  // namespace zqv::cli

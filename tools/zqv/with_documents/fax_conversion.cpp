@@ -84,4 +84,11 @@ std::string WriteReceivedPdf(const std::string& tiff, zqv::TFileExisting how) {
       tiff, std::filesystem::path(tiff).replace_extension(".pdf").string(), how);
 }
 
+std::string FaxFilesHelp() {
+  return "                       FILES: PDF, PNG, JPEG, TIFF (any compression and page\n"
+         "                       count) or UTF-8 text, each page fitted to the fax width\n"
+         "                       (1728 pixels, fine resolution) and coded one-dimensionally;\n"
+         "                       T.4 page files (zqv-faxpage make) go unchanged\n";
+}
+
 }  // namespace zqv::cli

@@ -43,4 +43,11 @@ bool PrepareVoiceFiles(std::vector<Step>& steps,
   return DataChunksFit(steps, console);
 }
 
+std::string PlayHelp() {
+  return "  play FILES [MS]      play voice files, comma separated: GSM 6.10 WAV, raw GSM\n"
+         "                       06.10 frames, modem voice data; this build has no\n"
+         "                       libsndfile, so other audio is refused: convert it first\n"
+         "                       with zqv-voiceprep\n";
+}
+
 }  // namespace zqv::cli

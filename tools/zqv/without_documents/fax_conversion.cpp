@@ -41,4 +41,9 @@ std::string WriteReceivedPdf(const std::string&, zqv::TFileExisting) {
   throw std::runtime_error("this build writes received faxes as TIFF only");
 }
 
+std::string FaxFilesHelp() {
+  return "                       FILES: T.4 page files (zqv-faxpage make) only: this build\n"
+         "                       converts no documents (and fax-receive writes no PDF)\n";
+}
+
 }  // namespace zqv::cli
