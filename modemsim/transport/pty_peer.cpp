@@ -126,7 +126,7 @@ bool PtyPeer::Fill(Clock::time_point deadline) {
     char chunk[4096];
     const ssize_t n = ::read(master_.Get(), chunk, sizeof chunk);
     if (n > 0) {
-      buffer_.append(chunk, static_cast<std::size_t>(n));
+      Buffered().append(chunk, static_cast<std::size_t>(n));
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -137,40 +137,6 @@ bool PtyPeer::Fill(Clock::time_point deadline) {
     const int ready = ::poll(&p, 1, timeout);
     if (ready > 0 && !(p.revents & POLLIN)) return false;  // hang-up or error without data
   }
-}
-
-std::optional<std::string> PtyPeer::ReadUntil(std::string_view pattern,
-                                              std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  std::size_t searched = 0;
-  for (;;) {
-    const std::size_t from = searched >= pattern.size() ? searched - pattern.size() + 1 : 0;
-    const std::size_t at = buffer_.find(pattern, from);
-    if (at != std::string::npos) {
-      std::string out = buffer_.substr(0, at + pattern.size());
-      buffer_.erase(0, at + pattern.size());
-      return out;
-    }
-    searched = buffer_.size();
-    if (!Fill(deadline)) return std::nullopt;
-  }
-}
-
-std::optional<std::string> PtyPeer::ReadExactly(std::size_t n, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (buffer_.size() < n) {
-    if (!Fill(deadline)) return std::nullopt;
-  }
-  std::string out = buffer_.substr(0, n);
-  buffer_.erase(0, n);
-  return out;
-}
-
-std::string PtyPeer::ReadFor(std::chrono::milliseconds duration) {
-  const auto deadline = Clock::now() + duration;
-  while (Fill(deadline)) {
-  }
-  return std::exchange(buffer_, {});
 }
 
 void PtyPeer::Vanish() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modemsim/transport/buffered_reader.h"
 #include "modemsim/transport/unique_fd.h"
 
 namespace zqv::sim {
@@ -16,7 +17,7 @@ namespace zqv::sim {
 // It keeps a slave descriptor of its own, so the client may close and reopen the port at will
 // and the master never sees EIO meanwhile. Not shared between threads, except that one thread
 // may send while another reads.
-class PtyPeer {
+class PtyPeer : public BufferedReader<PtyPeer> {
  public:
   // Registers the slave as portsDir/"COM<n>" when portsDir is not empty.
   PtyPeer(const std::filesystem::path& portsDir, int comNumber);
@@ -41,18 +42,14 @@ class PtyPeer {
                  std::chrono::milliseconds gap);
   void SendBytewise(std::string_view bytes, std::chrono::milliseconds gap);
 
-  // Bytes from the client. ReadUntil: everything up to and including the first `pattern`, the
-  // rest stays buffered; nullopt on timeout with everything kept. ReadExactly: n bytes or
-  // nullopt. ReadFor: whatever arrives within the duration, plus what was buffered.
-  std::optional<std::string> ReadUntil(std::string_view pattern, std::chrono::milliseconds timeout);
-  std::optional<std::string> ReadExactly(std::size_t n, std::chrono::milliseconds timeout);
-  std::string ReadFor(std::chrono::milliseconds duration);
+  // Bytes from the client: ReadUntil, ReadExactly and ReadFor (BufferedReader).
 
   // Unplugs the modem: closes the master and the own slave descriptor. Idempotent.
   void Vanish();
   bool Vanished() const { return !master_.Valid(); }
 
  private:
+  friend class BufferedReader<PtyPeer>;
   // Reads what is waiting, waiting at most until the deadline for the first byte; false when
   // nothing came.
   bool Fill(std::chrono::steady_clock::time_point deadline);
@@ -63,7 +60,6 @@ class PtyPeer {
   UniqueFd slave_;
   std::string device_;
   std::filesystem::path link_;
-  std::string buffer_;
 };
 
 }  // namespace zqv::sim

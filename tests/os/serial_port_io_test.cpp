@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -65,6 +67,20 @@ TEST_F(SerialPortIo, WritesReachThePeerAndPurgeDropsWhatWaits) {
   port_.Purge(false, true);
   EXPECT_EQ(port_.BytesWaiting(), 0u);
   EXPECT_EQ(port_.WaitReadable(stop_, 0), TPortWait::TimedOut);
+}
+
+// Closing the link purges the input while its read thread may be between a wait that saw data
+// and its read: the read then ends at once with nothing rather than waiting for more bytes.
+TEST_F(SerialPortIo, AReadAfterAPurgeEmptiedTheQueueEndsAtOnce) {
+  peer_.Send("OK\r\n");
+  ASSERT_EQ(port_.WaitReadable(stop_, 2000), TPortWait::Data);
+  port_.Purge(false, true);
+  std::uint8_t buffer[64];
+  auto read = std::async(std::launch::async, [&] { return port_.Read(buffer, sizeof buffer); });
+  const bool ended = read.wait_for(10s) == std::future_status::ready;
+  if (!ended) peer_.Send("x");  // lets a read that waits end, so that the test can
+  EXPECT_TRUE(ended) << "the read waited for bytes after the purge";
+  EXPECT_EQ(read.get(), std::optional<std::size_t>(0));
 }
 
 TEST_F(SerialPortIo, AVanishedPeerIsGoneForWaitsAndReads) {

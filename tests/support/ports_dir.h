@@ -9,14 +9,15 @@
 namespace zqv::testing_support {
 
 // A private ports directory for this test process, made once and named in ZQV_PORTS, so that
-// tests run in parallel and never touch real ports.
+// tests run in parallel and never touch real ports. It goes, with all in it, when the process
+// ends.
 inline const std::filesystem::path& PrivatePortsDir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path path = MakeTempDir("zqv-ports");
-    SetEnv("ZQV_PORTS", path.string());
-    return path;
-  }();
-  return dir;
+  struct Named {
+    Named() { SetEnv("ZQV_PORTS", dir.Path().string()); }
+    TempDir dir{"zqv-ports"};
+  };
+  static const Named ports;
+  return ports.dir.Path();
 }
 
 // A private folder for files a test makes, with a trailing '/': tests running at once in other

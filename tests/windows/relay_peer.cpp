@@ -115,43 +115,8 @@ bool RelayPeer::Fill(Clock::time_point deadline) {
   char chunk[4096];
   const int n = ::recv(s, chunk, sizeof chunk, 0);
   if (n <= 0) return false;
-  buffer_.append(chunk, static_cast<std::size_t>(n));
+  Buffered().append(chunk, static_cast<std::size_t>(n));
   return true;
-}
-
-std::optional<std::string> RelayPeer::ReadUntil(std::string_view pattern,
-                                                std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  std::size_t searched = 0;
-  for (;;) {
-    const std::size_t from = searched >= pattern.size() ? searched - pattern.size() + 1 : 0;
-    const std::size_t at = buffer_.find(pattern, from);
-    if (at != std::string::npos) {
-      std::string out = buffer_.substr(0, at + pattern.size());
-      buffer_.erase(0, at + pattern.size());
-      return out;
-    }
-    searched = buffer_.size();
-    if (!Fill(deadline)) return std::nullopt;
-  }
-}
-
-std::optional<std::string> RelayPeer::ReadExactly(std::size_t n,
-                                                  std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (buffer_.size() < n) {
-    if (!Fill(deadline)) return std::nullopt;
-  }
-  std::string out = buffer_.substr(0, n);
-  buffer_.erase(0, n);
-  return out;
-}
-
-std::string RelayPeer::ReadFor(std::chrono::milliseconds duration) {
-  const auto deadline = Clock::now() + duration;
-  while (Fill(deadline)) {
-  }
-  return std::exchange(buffer_, {});
 }
 
 void RelayPeer::Vanish() {

@@ -156,6 +156,18 @@ TEST_F(CallControl, DigitWaitsEndAtTheCountOrTheEndOfInput) {
   }
 }
 
+// The link raises its code event after it stored the codes, so a wait that took them just
+// before may see the event once more with nothing behind it: that is no code.
+TEST_F(CallControl, ACodeEventWithNoCodesDoesNotEndAnAnyDigitWait) {
+  modem.FCodeEvent.Set();
+  worker.Post(worker_queue::UM_GETDTMF, {.timeout = 10000, .maxDigits = 0, .endOfInput = "#"});
+  std::this_thread::sleep_for(20ms);
+  Press("7");
+  ASSERT_TRUE(AwaitComplete());
+  EXPECT_TRUE(completion.result);
+  EXPECT_EQ(worker.TakeDigits(), "7");
+}
+
 TEST_F(CallControl, DigitWaitLimits) {
   SetTimeScale(1000);
   Press("5");

@@ -39,7 +39,8 @@ class FaxClass2 : public WorkerFixture {
   void SetUp() override {
     Start();
     OpenPort();
-    SetTimeScale(10);
+    // Each command's limit is 50 ms at this scale on POSIX: a slower peer gets a smaller scale.
+    SetTimeScale(10 / testing_support::kPeerAnswerSlowdown);
   }
   // A class 2 dial that the modem takes: its commands, each answered as given.
   std::vector<std::string> Dial(const std::vector<std::string>& answers) {

@@ -150,12 +150,15 @@ TEST_F(VoiceTransfer, RecordWithoutTimeIsAskedToEndRightAfterConnect) {
 }
 
 TEST_F(VoiceTransfer, ARecordWithoutDataEndsAfterItsFirstLongSlice) {
-  SetTimeScale(100);
+  // The scale leaves the peer 20 ms (on POSIX) to answer the ask to end the receive: a slower
+  // peer gets a smaller scale.
+  SetTimeScale(100 / testing_support::kPeerAnswerSlowdown);
   worker.Post(worker_queue::UM_RECORD, {.timeout = 600000});
   EXPECT_EQ(NextCommand(), "AT#VRX\r");
   const std::int64_t before = MonotonicMs();
   peer.Send("\r\nCONNECT\r\n");
-  EXPECT_EQ(peer.ReadExactly(3, 5s).value_or("<timeout>"), "AT\r");
+  EXPECT_EQ(peer.ReadExactly(3, 5s * testing_support::kPeerAnswerSlowdown).value_or("<timeout>"),
+            "AT\r");
   const std::int64_t waited = MonotonicMs() - before;
   EXPECT_GE(waited, 290000);
   EXPECT_LT(waited, 400000);

@@ -65,7 +65,8 @@ class TSerialPort {
   std::size_t BytesWaiting() const;
 
   // Reads what waits, at most size bytes, once a wait has said the port can be read: 0 when the
-  // read was interrupted, nothing when the device has hung up or failed.
+  // read was interrupted or a purge since the wait left nothing, nothing when the device has
+  // hung up or failed.
   std::optional<std::size_t> Read(std::uint8_t* buffer, std::size_t size) const;
   // Writes as much as the port takes now: 0 when its queue is full, nothing when the write
   // failed.

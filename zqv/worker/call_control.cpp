@@ -112,7 +112,9 @@ void TFaxModem::CollectDigits(std::int64_t limitMs) {
     if (wake == TDigitWake::Stop) break;
     if (wake == TDigitWake::PortGone) break;  // no digit can come, as at the limit
     const std::size_t kept = FDigits.Size();
-    if (wake == TDigitWake::Code) CollectCodes();
+    // The link sets the event after it stored the codes: a wait that took them just before
+    // finds the event set once more with nothing behind it.
+    if (wake == TDigitWake::Code && !CollectCodes()) continue;
     // A full store takes no more digits: the wait ends as at its count. Only the codes that
     // came now are searched for the end of input, so a flood of codes costs no rescans.
     if (static_cast<std::int64_t>(FDigits.Size()) >= FMaxDigits || FDigits.Full()) break;

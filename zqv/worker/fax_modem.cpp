@@ -322,7 +322,7 @@ std::size_t TFaxModem::ReceivedSize() const {
   return FModem->ReceivedSize();
 }
 
-void TFaxModem::CollectCodes() {
+bool TFaxModem::CollectCodes() {
   FModem->FCodeEvent.Reset();
   const std::string codes = FModem->TakeCodes();
   sliceEnded_ = false;
@@ -343,6 +343,7 @@ void TFaxModem::CollectCodes() {
     }
     if (meaning.key) FDigits.Append(code);
   }
+  return !codes.empty();
 }
 
 TWaitOutcome TFaxModem::WaitTransfer(std::int64_t limitMs, bool voiceEvents,

@@ -108,7 +108,8 @@ class TFaxModem final : public TThread, private TVoiceSetLine {
   // Shared routines.
   std::string ReadResponse();
   TWaitOutcome Command(const std::string& text, std::int64_t limitMs);
-  void CollectCodes();
+  // False when there were no codes to take: the code event was left from codes taken before.
+  bool CollectCodes();
   // Ends a receive that is still running once its wait is over: asks the modem to end it and
   // waits at most limitMs for the end (DLE ETX). A modem that does not end it has the link put
   // in command mode all the same; false then, with completion_.errorText saying so.

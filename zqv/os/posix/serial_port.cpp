@@ -263,7 +263,13 @@ std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t s
     if (errno == EAGAIN || errno == EINTR) return 0;
     return std::nullopt;
   }
-  if (n == 0) return std::nullopt;  // end of file: the line hung up
+  if (n == 0) {
+    // With VMIN and VTIME 0 an empty queue reads as 0 too (a purge came after the wait saw
+    // data): only a line that reports a hang-up has ended.
+    pollfd p{device_->fd.Get(), POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return std::nullopt;
+    return 0;
+  }
   return static_cast<std::size_t>(n);
 }
 

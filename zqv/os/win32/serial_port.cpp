@@ -21,6 +21,8 @@ namespace {
 constexpr DWORD kQueueSize = 16384;
 // How long closing waits for the system to end each pending operation.
 constexpr DWORD kAbandonMs = 1000;
+// How long a read that should end at once may stay pending before it is cancelled.
+constexpr DWORD kReadSettleMs = 50;
 
 using win32::SystemMessage;
 using win32::TOverlapped;
@@ -207,13 +209,16 @@ std::optional<std::size_t> TSerialPort::Read(std::uint8_t* buffer, std::size_t s
   op.Prepare();
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, kQueueSize));
   DWORD n = 0;
-  if (!ReadFile(port, buffer, want, &n, &op.ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
-    // The read timeouts make it end at once with what has arrived.
-    if (!GetOverlappedResult(port, &op.ov, &n, TRUE)) {
-      return GetLastError() == ERROR_OPERATION_ABORTED ? std::optional<std::size_t>(0)
-                                                       : std::nullopt;
-    }
+  if (ReadFile(port, buffer, want, &n, &op.ov)) return static_cast<std::size_t>(n);
+  if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
+  // The read timeouts should end it at once with what has arrived, but a read that finds the
+  // queue empty (a purge came after the wait saw data) may wait for the next byte (Wine's
+  // pty-backed ports do): one that has not ended soon is cancelled, keeping what it read.
+  if (WaitForSingleObject(op.ov.hEvent, kReadSettleMs) != WAIT_OBJECT_0) {
+    CancelIoEx(port, &op.ov);
+  }
+  if (!GetOverlappedResult(port, &op.ov, &n, TRUE)) {
+    if (GetLastError() != ERROR_OPERATION_ABORTED) return std::nullopt;
   }
   return static_cast<std::size_t>(n);
 }
@@ -305,6 +310,8 @@ TPortWait TSerialPort::WaitReadable(const TEvent& stop, std::int64_t limitMs) co
 
 TPortWait TSerialPort::WaitWritable(const TEvent& stop, std::int64_t limitMs) const {
   TDevice& d = *device_;
+  // A set stop wins over a port that is writable already, as it does for the reads.
+  if (stop.IsSet()) return TPortWait::Stopped;
   {
     std::lock_guard guard(d.writeLock);
     if (d.SettleWriteLocked()) return d.writeFailed ? TPortWait::Gone : TPortWait::Data;
