@@ -13,6 +13,7 @@
 #include "modemsim/session/sim_modem.h"
 #include "tests/support/g3_pages.h"
 #include "tests/support/ports_dir.h"
+#include "tests/support/sanitized_build.h"
 #include "tests/support/temp_dir.h"
 #include "zqv/faxfile/fax_tiff.h"
 #include "zqv/link/modem.h"
@@ -37,7 +38,7 @@ class Class1Fax : public testing::Test {
     scenario.framePeriod = 5ms;
     scenario.faxDial.delay = 10ms;
     settings.classes = {"0", "1", "1.0", "8"};
-    settings.lineSpeed = 10;
+    settings.lineSpeed = ::testing_support::kSanitizedBuild ? 5 : 10;  // see sanitized_build.h
     scenario.class1 = std::move(settings);
     sim = std::make_unique<sim::SimModem>(
         scenario, sim::PortOptions{testing_support::PrivatePortsDir(), kCom},

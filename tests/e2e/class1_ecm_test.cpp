@@ -13,6 +13,7 @@
 
 #include "tests/support/call_fixture.h"
 #include "tests/support/g3_pages.h"
+#include "tests/support/sanitized_build.h"
 #include "tests/support/temp_dir.h"
 #include "zqv/protocol/t30/page_data.h"
 
@@ -53,7 +54,7 @@ sim::Scenario ScenarioOf(const TCase& c) {
   s.framePeriod = 5ms;
   s.faxDial.delay = 10ms;
   s.class1.classes = {"0", "1", "1.0", "8"};
-  s.class1.lineSpeed = 10;
+  s.class1.lineSpeed = ::testing_support::kSanitizedBuild ? 5 : 10;  // see sanitized_build.h
   s.class1.ecm = c.ecm != TEcm::OffThere;
   if (c.v253) s.dialect = sim::Dialect::V253;
   return s;

@@ -16,6 +16,7 @@
 #include "tests/e2e_cli/cli_fixture.h"
 #include "tests/support/file_content.h"
 #include "tests/support/g3_pages.h"
+#include "tests/support/sanitized_build.h"
 #include "zqv/faxfile/fax_tiff_writer.h"
 #include "zqv/faxfile/t4_coder.h"
 
@@ -32,19 +33,7 @@ constexpr int kWidth = 1728;
 // timer ten times short (and a sanitizer's build recodes a dense page in about 0.6 s, while the
 // far end waits 6 s of line time for it): four times keeps the margin, three in a sanitizer's
 // build, where a dense page recoded on a loaded machine took past the far end's T2 at four.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZQV_SANITIZED_BUILD 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZQV_SANITIZED_BUILD 1
-#endif
-#ifdef ZQV_SANITIZED_BUILD
-constexpr int kClass1LineSpeed = 3;
-#else
-constexpr int kClass1LineSpeed = 4;
-#endif
+constexpr int kClass1LineSpeed = ::testing_support::kSanitizedBuild ? 3 : 4;
 // The header line's rows at 196 lines an inch, left out of every comparison.
 constexpr int kHeaderRows = 40;
 
